@@ -24,7 +24,8 @@ class ServiceRegistry {
   template <class Interface>
   [[nodiscard]] std::shared_ptr<Interface> get() const {
     auto found = services_.find(std::type_index(typeid(Interface)));
-    if (found == services_.end()) return nullptr;
+    if (found == services_.end())
+      return nullptr;
     return std::static_pointer_cast<Interface>(found->second);
   }
 
