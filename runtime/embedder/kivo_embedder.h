@@ -17,10 +17,19 @@ KivoProject* kivo_project_new(void);
 // Copies the null-terminated vector; the caller keeps its own.
 void kivo_project_set_entrypoint_arguments(KivoProject* project, char** arguments);
 
+// The arguments last set (never null: an empty vector until they are set).
+const gchar* const* kivo_project_get_entrypoint_arguments(KivoProject* project);
+
+// Absolute path of the application library: lib/libkivo_app.so in the directory
+// of the running executable.
+const gchar* kivo_project_get_application_library_path(KivoProject* project);
+
 // A registrar is handed to one plug-in's registration function; the plug-in
 // registers its services through it (see service_registry.h).
 #define KIVO_TYPE_PLUGIN_REGISTRAR (kivo_plugin_registrar_get_type())
 G_DECLARE_FINAL_TYPE(KivoPluginRegistrar, kivo_plugin_registrar, KIVO, PLUGIN_REGISTRAR, GObject)
+
+KivoPluginRegistrar* kivo_plugin_registrar_new(const gchar* plugin_name);
 
 const gchar* kivo_plugin_registrar_get_plugin_name(KivoPluginRegistrar* registrar);
 

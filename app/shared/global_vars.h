@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace kivo {
+
+enum class ThemeMode { system, light, dark };
+
+// A value with a signal emitted after every change to a different value.
+template <class T>
+class Observable {
+ public:
+  explicit Observable(T initial = T()) : value_(std::move(initial)) {}
+  Observable(const Observable&) = delete;
+  Observable& operator=(const Observable&) = delete;
+
+  [[nodiscard]] const T& value() const { return value_; }
+  void set(T value) {
+    if (value == value_)
+      return;
+    value_ = std::move(value);
+    changed_.emit();
+  }
+  sigc::signal<void()>& signal_changed() { return changed_; }
+
+ private:
+  T value_;
+  sigc::signal<void()> changed_;
+};
+
+// The process-wide session state that screens read and listen to. UI thread only.
+struct GlobalVars {
+  explicit GlobalVars(std::string api_address) : apiAddress(std::move(api_address)) {}
+
+  // Base of every server address, without a trailing slash. Never changes.
+  const std::string apiAddress;
+  // The text the last sign-in attempt returned (a token, or its error text);
+  // unset until the first attempt, kept at sign-out.
+  Observable<std::optional<std::string>> jwt;
+  Observable<bool> loggedIn{false};
+  Observable<ThemeMode> themeMode{ThemeMode::system};
+};
+
+GlobalVars& globalVars();
+
+// The server address: the environment's KIVO_API_ADDRESS when it is set and not
+// empty, else the built-in one; trailing slashes removed.
+std::string resolveApiAddress(const char* environment_value, const std::string& built_in);
+
+}  // namespace kivo
