@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kivo {
+
+// The one secret the program keeps: the remembered password. Every operation
+// completes exactly once on the UI thread, also when the store cannot be
+// reached or does not answer.
+class SecretStore {
+ public:
+  virtual ~SecretStore() = default;
+  // Replaces the stored password; `done(true)` when the store took it.
+  virtual void store(const std::string& password, std::function<void(bool)> done) = 0;
+  // The stored password, or nothing when there is none or the store failed.
+  virtual void lookup(std::function<void(std::optional<std::string>)> done) = 0;
+  // Deletes the stored password; `done(true)` when none is left.
+  virtual void clear(std::function<void(bool)> done) = 0;
+};
+
+// The desktop's Secret Service: one item of schema "kivo_ui" with the attribute
+// key = "password". A service that does not answer within `time_limit` (a locked
+// keyring waiting on a prompt, a hung daemon) counts as a failure.
+std::shared_ptr<SecretStore> makeSecretServiceStore(
+    std::chrono::milliseconds time_limit = std::chrono::seconds(3));
+
+}  // namespace kivo

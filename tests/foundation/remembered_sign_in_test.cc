@@ -1,0 +1,164 @@
+// The remembered sign-in against a real Secret Service: gnome-keyring in the
+// private D-Bus session of the headless test run.
+#include "app/shared/remembered_sign_in.h"
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include "tests/foundation/test_support.h"
+
+namespace fs = std::filesystem;
+using kivo::Preferences;
+using kivo::RememberedSignIn;
+using kivo::RememberedSignInStore;
+using kivo::test::readText;
+using kivo::test::runUntil;
+using kivo::test::writeText;
+
+namespace {
+
+// Written out here rather than taken from the program, so a change of the
+// program's item shows as a failure.
+const SecretSchema kItemSchema = {"kivo_ui",
+                                  SECRET_SCHEMA_NONE,
+                                  {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                  0,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr};
+
+std::optional<std::string> storedItem() {
+  g_autoptr(GError) error = nullptr;
+  gchar* secret =
+      secret_password_lookup_sync(&kItemSchema, nullptr, &error, "key", "password", nullptr);
+  EXPECT_EQ(error, nullptr) << error->message;
+  if (secret == nullptr)
+    return std::nullopt;
+  std::string value = secret;
+  secret_password_free(secret);
+  return value;
+}
+
+void storeItem(const char* password) {
+  g_autoptr(GError) error = nullptr;
+  ASSERT_TRUE(secret_password_store_sync(&kItemSchema, SECRET_COLLECTION_DEFAULT, "test", password,
+                                         nullptr, &error, "key", "password", nullptr))
+      << error->message;
+}
+
+class RememberedSignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+      GTEST_SKIP() << "needs a D-Bus session with a Secret Service (scripts/headless.sh)";
+    secret_password_clear_sync(&kItemSchema, nullptr, nullptr, "key", "password", nullptr);
+  }
+
+  // A store over a preferences file holding `json` (none when empty).
+  RememberedSignInStore storeWith(const std::string& json) {
+    if (!json.empty())
+      writeText(file_, json);
+    Preferences::Ptr preferences;
+    Preferences::load(file_.string(), [&](const Preferences::Ptr& p) { preferences = p; });
+    EXPECT_TRUE(runUntil([&] { return preferences != nullptr; }));
+    return RememberedSignInStore(preferences, kivo::makeSecretServiceStore());
+  }
+
+  std::optional<RememberedSignIn> load(RememberedSignInStore& store) {
+    bool done = false;
+    std::optional<RememberedSignIn> result;
+    store.load([&](std::optional<RememberedSignIn> r) {
+      result = std::move(r);
+      done = true;
+    });
+    EXPECT_TRUE(runUntil([&] { return done; }));
+    return result;
+  }
+
+  void save(RememberedSignInStore& store, const char* user, const char* password, bool remember) {
+    bool done = false;
+    store.save(user, password, remember, [&] { done = true; });
+    EXPECT_TRUE(runUntil([&] { return done; }));
+  }
+
+  kivo::test::TempDir dir_;
+  fs::path file_ = dir_.path() / "preferences.json";
+};
+
+TEST_F(RememberedSignInTest, SavedSignInLoadsBackWithThePasswordOnlyInTheSecretService) {
+  auto store = storeWith("");
+  save(store, "admin", "s3cret pass", true);
+  EXPECT_EQ(storedItem(), "s3cret pass");
+  EXPECT_EQ(readText(file_).find("s3cret"), std::string::npos);
+
+  auto loaded = load(store);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->userName, "admin");
+  EXPECT_EQ(loaded->password, "s3cret pass");
+
+  // A later sign-in replaces the item.
+  save(store, "other", "second", true);
+  EXPECT_EQ(storedItem(), "second");
+}
+
+TEST_F(RememberedSignInTest, MoveStepTakesTheOldPasswordOutOfThePreferences) {
+  struct Case {
+    const char* name;
+    const char* old_password;
+    std::optional<std::string> item_after;
+  };
+  const Case cases[] = {
+      {"non-empty old password moves", "from-old-version", "from-old-version"},
+      {"empty old password just goes", "", "already-there"},
+  };
+  for (const auto& c : cases) {
+    storeItem("already-there");
+    auto store =
+        storeWith(std::string(R"({"rememberMe": true, "username": "admin", "password": ")") +
+                  c.old_password + "\"}");
+    auto loaded = load(store);
+    EXPECT_EQ(storedItem(), c.item_after) << c.name;
+    ASSERT_TRUE(loaded) << c.name;
+    EXPECT_EQ(loaded->password, *c.item_after) << c.name;
+    EXPECT_EQ(readText(file_).find("\"password\""), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(RememberedSignInTest, NothingIsLoadedUnlessRememberMeIsTrue) {
+  const char* files[] = {
+      R"({"rememberMe": false, "username": "admin"})",
+      R"({"username": "admin"})",
+      R"({"rememberMe": "true", "username": "admin"})",
+  };
+  for (const char* json : files) {
+    storeItem("pw");
+    auto store = storeWith(json);
+    EXPECT_FALSE(load(store)) << json;
+  }
+  // Remembered, but the item is gone.
+  secret_password_clear_sync(&kItemSchema, nullptr, nullptr, "key", "password", nullptr);
+  auto store = storeWith(R"({"rememberMe": true, "username": "admin"})");
+  EXPECT_FALSE(load(store));
+}
+
+TEST_F(RememberedSignInTest, SignOutForgetsEverything) {
+  auto store = storeWith("");
+  save(store, "admin", "pw", true);
+  bool done = false;
+  store.clear([&] { done = true; });
+  ASSERT_TRUE(runUntil([&] { return done; }));
+  EXPECT_EQ(storedItem(), std::nullopt);
+  auto reloaded = storeWith("");
+  Preferences::Ptr preferences;
+  Preferences::load(file_.string(), [&](const Preferences::Ptr& p) { preferences = p; });
+  ASSERT_TRUE(runUntil([&] { return preferences != nullptr; }));
+  EXPECT_EQ(preferences->getBool("rememberMe"), false);
+  EXPECT_EQ(preferences->getString("username"), "");
+  EXPECT_FALSE(load(reloaded));
+}
+
+}  // namespace
