@@ -1,0 +1,42 @@
+#pragma once
+
+#include <glibmm/ustring.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include "runtime/toolkit/icon_button.h"
+#include "runtime/toolkit/screen.h"
+
+namespace kivo::runtime {
+
+// A screen with a top bar (back control, title, actions at the end) above its
+// body. The back control shows while there is a screen below to go back to,
+// and goes back through the navigator, so the screen may refuse.
+class Scaffold : public Screen {
+ public:
+  explicit Scaffold(const Glib::ustring& title = {});
+
+  void set_title(const Glib::ustring& title);
+  [[nodiscard]] Glib::ustring title() const { return title_.get_text(); }
+  // Actions sit at the end of the top bar, left to right in the order added.
+  void add_action(Gtk::Widget& action);
+  void set_body(Gtk::Widget& body);
+  // A button floating over the body's bottom-right corner.
+  void set_floating_button(Gtk::Widget& button);
+
+  [[nodiscard]] IconButton& back_button() { return back_; }
+
+ protected:
+  void on_map() override;
+
+ private:
+  Gtk::Box top_bar_{Gtk::ORIENTATION_HORIZONTAL};
+  IconButton back_;
+  Gtk::Label title_;
+  Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Overlay body_;
+  Gtk::Widget* floating_ = nullptr;
+};
+
+}  // namespace kivo::runtime
