@@ -1,0 +1,68 @@
+#include "server/data_directory.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace kivo::server {
+namespace {
+
+constexpr std::size_t kKeyBytes = 32;
+
+std::runtime_error systemError(const std::string& what, const std::string& path) {
+  return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+std::string readKey(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    throw systemError("cannot read", path);
+  }
+  std::string key(kKeyBytes, '\0');
+  ssize_t got = read(fd, key.data(), key.size());
+  close(fd);
+  if (got != static_cast<ssize_t>(kKeyBytes)) {
+    throw std::runtime_error("the signing key " + path + " is damaged");
+  }
+  return key;
+}
+
+}  // namespace
+
+DataDirectory::DataDirectory(std::string path) : path_(std::move(path)) {
+  if (g_mkdir_with_parents(path_.c_str(), 0700) != 0) {
+    throw systemError("cannot create", path_);
+  }
+  if (!g_file_test(path_.c_str(), G_FILE_TEST_IS_DIR)) {
+    throw std::runtime_error(path_ + " is not a directory");
+  }
+}
+
+std::string DataDirectory::signingKey() const {
+  auto path = signingKeyPath();
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      return readKey(path);
+    }
+    throw systemError("cannot create", path);
+  }
+  std::string key(kKeyBytes, '\0');
+  randombytes_buf(key.data(), key.size());
+  bool written =
+      write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
+  close(fd);
+  if (!written) {
+    unlink(path.c_str());
+    throw systemError("cannot write", path);
+  }
+  return key;
+}
+
+}  // namespace kivo::server

@@ -1,0 +1,563 @@
+#include "server/database.h"
+
+#include <array>
+#include <utility>
+
+#include "server/website_host.h"
+
+namespace kivo::server {
+
+// A prepared statement kept for the life of the connection; every use starts
+// with a reset, so a statement left half-stepped by an exception is harmless.
+class Database::Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt_, nullptr) != SQLITE_OK) {
+      throw DatabaseError(std::string("prepare: ") + sqlite3_errmsg(db));
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& start() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    next_ = 1;
+    return *this;
+  }
+  Statement& bind(std::int64_t value) {
+    check(sqlite3_bind_int64(stmt_, next_++, value));
+    return *this;
+  }
+  Statement& bind(const std::string& value) {
+    check(sqlite3_bind_text(stmt_, next_++, value.data(), static_cast<int>(value.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& bind(const std::optional<std::string>& value) {
+    if (value) {
+      return bind(*value);
+    }
+    check(sqlite3_bind_null(stmt_, next_++));
+    return *this;
+  }
+  Statement& bindBlob(const std::string& value) {
+    check(sqlite3_bind_blob(stmt_, next_++, value.data(), static_cast<int>(value.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  // True while a row is there.
+  bool step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+      return true;
+    }
+    if (rc != SQLITE_DONE) {
+      throw DatabaseError(std::string("step: ") + sqlite3_errmsg(db_));
+    }
+    return false;
+  }
+  void run() {
+    while (step()) {
+    }
+  }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) const {
+    auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return data == nullptr ? std::string() : std::string(data, sqlite3_column_bytes(stmt_, column));
+  }
+  std::optional<std::string> optionalText(int column) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
+      return std::nullopt;
+    }
+    return text(column);
+  }
+  std::string blob(int column) const {
+    auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return data == nullptr ? std::string() : std::string(data, sqlite3_column_bytes(stmt_, column));
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) {
+      throw DatabaseError(std::string("bind: ") + sqlite3_errmsg(db_));
+    }
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int next_ = 1;
+};
+
+// One use of a statement; leaving it resets the statement, so no read stays
+// open between requests.
+class Database::Query {
+ public:
+  explicit Query(Statement& statement) : statement_(&statement.start()) {}
+  ~Query() {
+    if (statement_ != nullptr) {
+      statement_->start();
+    }
+  }
+  Query(Query&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  Query& operator=(Query&&) = delete;
+
+  template <typename Value>
+  Query& bind(const Value& value) {
+    statement_->bind(value);
+    return *this;
+  }
+  Query& bindBlob(const std::string& value) {
+    statement_->bindBlob(value);
+    return *this;
+  }
+  bool step() { return statement_->step(); }
+  void run() { statement_->run(); }
+  std::int64_t integer(int column) const { return statement_->integer(column); }
+  std::string text(int column) const { return statement_->text(column); }
+  std::optional<std::string> optionalText(int column) const {
+    return statement_->optionalText(column);
+  }
+  std::string blob(int column) const { return statement_->blob(column); }
+
+ private:
+  Statement* statement_;
+};
+
+namespace {
+
+// Schema steps; the database's user_version counts how many have run.
+constexpr std::array<const char*, Database::kSchemaVersion> kMigrations = {
+    R"sql(
+CREATE TABLE businesses(
+  id INTEGER PRIMARY KEY,
+  name TEXT,
+  description TEXT,
+  type TEXT NOT NULL,
+  website TEXT,
+  website_host TEXT,
+  contact_name TEXT,
+  contact_email TEXT,
+  contact_phone TEXT,
+  notes TEXT,
+  location_name TEXT NOT NULL,
+  location_address TEXT
+);
+CREATE INDEX businesses_by_type ON businesses(type);
+CREATE INDEX businesses_by_host ON businesses(website_host);
+CREATE TABLE listings(
+  id INTEGER PRIMARY KEY,
+  business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  description TEXT NOT NULL,
+  type TEXT NOT NULL,
+  offer_type TEXT NOT NULL,
+  wage TEXT,
+  link TEXT
+);
+CREATE INDEX listings_by_business ON listings(business_id);
+CREATE TABLE logos(
+  business_id INTEGER PRIMARY KEY REFERENCES businesses(id) ON DELETE CASCADE,
+  content_type TEXT NOT NULL,
+  bytes BLOB NOT NULL
+);
+CREATE TABLE users(
+  username TEXT PRIMARY KEY,
+  password_hash TEXT NOT NULL
+);
+)sql",
+};
+
+constexpr const char* kBusinessColumns =
+    "b.id, b.name, b.description, b.type, b.website, b.contact_name, b.contact_email, "
+    "b.contact_phone, b.notes, b.location_name, b.location_address";
+constexpr int kBusinessColumnCount = 11;
+constexpr const char* kListingColumns =
+    "l.id, l.business_id, l.name, l.description, l.type, l.offer_type, l.wage, l.link";
+// Names first (case-insensitively), nameless ones last, ties by age.
+constexpr const char* kBusinessOrder = " ORDER BY b.name IS NULL, b.name COLLATE NOCASE, b.id";
+
+std::string placeholders(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += i == 0 ? "?" : ",?";
+  }
+  return text;
+}
+
+std::optional<std::string> hostOf(const std::optional<std::string>& website) {
+  if (!website) {
+    return std::nullopt;
+  }
+  auto host = websiteHost(*website);
+  if (host.empty()) {
+    return std::nullopt;
+  }
+  return host;
+}
+
+}  // namespace
+
+namespace {
+
+template <typename Row>
+Business readBusiness(const Row& row) {
+  Business business;
+  business.id = row.integer(0);
+  business.name = row.optionalText(1);
+  business.description = row.optionalText(2);
+  business.type = row.text(3);
+  business.website = row.optionalText(4);
+  business.contactName = row.optionalText(5);
+  business.contactEmail = row.optionalText(6);
+  business.contactPhone = row.optionalText(7);
+  business.notes = row.optionalText(8);
+  business.locationName = row.text(9);
+  business.locationAddress = row.optionalText(10);
+  return business;
+}
+
+template <typename Row>
+Listing readListing(const Row& row, int first) {
+  Listing listing;
+  listing.id = row.integer(first);
+  listing.businessId = row.integer(first + 1);
+  listing.name = row.text(first + 2);
+  listing.description = row.text(first + 3);
+  listing.type = row.text(first + 4);
+  listing.offerType = row.text(first + 5);
+  listing.wage = row.optionalText(first + 6);
+  listing.link = row.optionalText(first + 7);
+  return listing;
+}
+
+}  // namespace
+
+Database::Database(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    throw DatabaseError("cannot open " + path + ": " + message);
+  }
+  try {
+    sqlite3_busy_timeout(db_, 5000);
+    exec("PRAGMA journal_mode=WAL");
+    // FULL: a write acknowledged to a client has reached the disk.
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA foreign_keys=ON");
+    migrate();
+  } catch (...) {
+    sqlite3_close(db_);
+    throw;
+  }
+}
+
+Database::~Database() {
+  statements_.clear();
+  sqlite3_close(db_);
+}
+
+void Database::exec(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message != nullptr ? message : "unknown error";
+    sqlite3_free(message);
+    throw DatabaseError(text);
+  }
+}
+
+Database::Query Database::prepare(const std::string& sql) {
+  auto& slot = statements_[sql];
+  if (!slot) {
+    slot = std::make_unique<Statement>(db_, sql);
+  }
+  return Query(*slot);
+}
+
+Database::Transaction::Transaction(Database& db) : db_(db) {
+  if (db_.transactionDepth_++ == 0) {
+    db_.exec("BEGIN IMMEDIATE");
+  }
+}
+
+Database::Transaction::~Transaction() {
+  if (open_ && --db_.transactionDepth_ == 0) {
+    sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+void Database::Transaction::commit() {
+  open_ = false;
+  if (--db_.transactionDepth_ == 0) {
+    db_.exec("COMMIT");
+  }
+}
+
+void Database::migrate() {
+  std::int64_t current = 0;
+  {
+    auto version = prepare("PRAGMA user_version");
+    version.step();
+    current = version.integer(0);
+  }
+  if (current > kSchemaVersion) {
+    throw DatabaseError("the database was written by a newer server (schema " +
+                        std::to_string(current) + ")");
+  }
+  for (auto step = current; step < kSchemaVersion; ++step) {
+    Transaction transaction(*this);
+    exec(kMigrations[static_cast<std::size_t>(step)]);
+    exec(("PRAGMA user_version=" + std::to_string(step + 1)).c_str());
+    transaction.commit();
+  }
+}
+
+std::vector<Business> Database::businessesOfTypes(const std::vector<std::string>& types) {
+  std::string sql = std::string("SELECT ") + kBusinessColumns + " FROM businesses b";
+  if (!types.empty()) {
+    sql += " WHERE b.type IN (" + placeholders(types.size()) + ")";
+  }
+  auto query = prepare(sql + kBusinessOrder);
+  for (const auto& type : types) {
+    query.bind(type);
+  }
+  std::vector<Business> businesses;
+  while (query.step()) {
+    businesses.push_back(readBusiness(query));
+  }
+  return businesses;
+}
+
+std::vector<Business> Database::businessesWithListings(const std::vector<std::string>& jobTypes,
+                                                       const std::vector<std::string>& offerTypes) {
+  std::string sql = std::string("SELECT ") + kBusinessColumns + ", " + kListingColumns +
+                    " FROM listings l JOIN businesses b ON b.id = l.business_id WHERE 1";
+  if (!jobTypes.empty()) {
+    sql += " AND l.type IN (" + placeholders(jobTypes.size()) + ")";
+  }
+  if (!offerTypes.empty()) {
+    sql += " AND l.offer_type IN (" + placeholders(offerTypes.size()) + ")";
+  }
+  auto query = prepare(sql + kBusinessOrder + ", l.id");
+  for (const auto& type : jobTypes) {
+    query.bind(type);
+  }
+  for (const auto& type : offerTypes) {
+    query.bind(type);
+  }
+  std::vector<Business> businesses;
+  while (query.step()) {
+    if (businesses.empty() || businesses.back().id != query.integer(0)) {
+      businesses.push_back(readBusiness(query));
+    }
+    businesses.back().listings.push_back(readListing(query, kBusinessColumnCount));
+  }
+  return businesses;
+}
+
+void Database::loadListings(Business& business) {
+  auto query = prepare(std::string("SELECT ") + kListingColumns +
+                       " FROM listings l WHERE l.business_id = ? ORDER BY l.id");
+  query.bind(business.id);
+  while (query.step()) {
+    business.listings.push_back(readListing(query, 0));
+  }
+}
+
+std::optional<Business> Database::business(std::int64_t id) {
+  auto query =
+      prepare(std::string("SELECT ") + kBusinessColumns + " FROM businesses b WHERE b.id = ?");
+  query.bind(id);
+  if (!query.step()) {
+    return std::nullopt;
+  }
+  auto business = readBusiness(query);
+  loadListings(business);
+  return business;
+}
+
+std::vector<BusinessName> Database::businessNames() {
+  auto query = prepare("SELECT b.id, b.name FROM businesses b WHERE b.name IS NOT NULL" +
+                       std::string(kBusinessOrder));
+  std::vector<BusinessName> names;
+  while (query.step()) {
+    names.push_back({query.integer(0), query.text(1)});
+  }
+  return names;
+}
+
+std::optional<Logo> Database::logo(std::int64_t businessId) {
+  auto query = prepare("SELECT content_type, bytes FROM logos WHERE business_id = ?");
+  query.bind(businessId);
+  if (!query.step()) {
+    return std::nullopt;
+  }
+  return Logo{query.text(0), query.blob(1)};
+}
+
+std::optional<Logo> Database::logoForHost(const std::string& host) {
+  auto query = prepare(
+      "SELECT g.content_type, g.bytes FROM logos g JOIN businesses b ON b.id = g.business_id "
+      "WHERE b.website_host = ? ORDER BY b.id LIMIT 1");
+  query.bind(host);
+  if (!query.step()) {
+    return std::nullopt;
+  }
+  return Logo{query.text(0), query.blob(1)};
+}
+
+std::int64_t Database::createBusiness(const Business& business) {
+  Transaction transaction(*this);
+  prepare(
+      "INSERT INTO businesses(name, description, type, website, website_host, contact_name, "
+      "contact_email, contact_phone, notes, location_name, location_address) "
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?)")
+      .bind(business.name)
+      .bind(business.description)
+      .bind(business.type)
+      .bind(business.website)
+      .bind(hostOf(business.website))
+      .bind(business.contactName)
+      .bind(business.contactEmail)
+      .bind(business.contactPhone)
+      .bind(business.notes)
+      .bind(business.locationName)
+      .bind(business.locationAddress)
+      .run();
+  auto id = sqlite3_last_insert_rowid(db_);
+  transaction.commit();
+  return id;
+}
+
+bool Database::editBusiness(const Business& business) {
+  Transaction transaction(*this);
+  prepare(
+      "UPDATE businesses SET name = ?, description = ?, type = ?, website = ?, website_host = ?, "
+      "contact_name = ?, contact_email = ?, contact_phone = ?, notes = ?, location_name = ?, "
+      "location_address = ? WHERE id = ?")
+      .bind(business.name)
+      .bind(business.description)
+      .bind(business.type)
+      .bind(business.website)
+      .bind(hostOf(business.website))
+      .bind(business.contactName)
+      .bind(business.contactEmail)
+      .bind(business.contactPhone)
+      .bind(business.notes)
+      .bind(business.locationName)
+      .bind(business.locationAddress)
+      .bind(business.id)
+      .run();
+  bool found = sqlite3_changes(db_) > 0;
+  transaction.commit();
+  return found;
+}
+
+bool Database::deleteBusiness(std::int64_t id) {
+  Transaction transaction(*this);
+  prepare("DELETE FROM businesses WHERE id = ?").bind(id).run();
+  bool found = sqlite3_changes(db_) > 0;
+  transaction.commit();
+  return found;
+}
+
+Database::ListingWrite Database::createListing(Listing& listing) {
+  Transaction transaction(*this);
+  if (!prepare("SELECT 1 FROM businesses WHERE id = ?").bind(listing.businessId).step()) {
+    return ListingWrite::kUnknownBusiness;
+  }
+  prepare(
+      "INSERT INTO listings(business_id, name, description, type, offer_type, wage, link) "
+      "VALUES(?,?,?,?,?,?,?)")
+      .bind(listing.businessId)
+      .bind(listing.name)
+      .bind(listing.description)
+      .bind(listing.type)
+      .bind(listing.offerType)
+      .bind(listing.wage)
+      .bind(listing.link)
+      .run();
+  listing.id = sqlite3_last_insert_rowid(db_);
+  transaction.commit();
+  return ListingWrite::kDone;
+}
+
+Database::ListingWrite Database::editListing(const Listing& listing) {
+  Transaction transaction(*this);
+  if (!prepare("SELECT 1 FROM listings WHERE id = ?").bind(listing.id).step()) {
+    return ListingWrite::kUnknownListing;
+  }
+  if (!prepare("SELECT 1 FROM businesses WHERE id = ?").bind(listing.businessId).step()) {
+    return ListingWrite::kUnknownBusiness;
+  }
+  prepare(
+      "UPDATE listings SET business_id = ?, name = ?, description = ?, type = ?, offer_type = ?, "
+      "wage = ?, link = ? WHERE id = ?")
+      .bind(listing.businessId)
+      .bind(listing.name)
+      .bind(listing.description)
+      .bind(listing.type)
+      .bind(listing.offerType)
+      .bind(listing.wage)
+      .bind(listing.link)
+      .bind(listing.id)
+      .run();
+  transaction.commit();
+  return ListingWrite::kDone;
+}
+
+bool Database::deleteListing(std::int64_t id) {
+  Transaction transaction(*this);
+  prepare("DELETE FROM listings WHERE id = ?").bind(id).run();
+  bool found = sqlite3_changes(db_) > 0;
+  transaction.commit();
+  return found;
+}
+
+void Database::setLogo(std::int64_t businessId, const Logo& logo) {
+  Transaction transaction(*this);
+  prepare("INSERT OR REPLACE INTO logos(business_id, content_type, bytes) VALUES(?,?,?)")
+      .bind(businessId)
+      .bind(logo.contentType)
+      .bindBlob(logo.bytes)
+      .run();
+  transaction.commit();
+}
+
+void Database::setUser(const std::string& username, const std::string& passwordHash) {
+  Transaction transaction(*this);
+  prepare("INSERT OR REPLACE INTO users(username, password_hash) VALUES(?,?)")
+      .bind(username)
+      .bind(passwordHash)
+      .run();
+  transaction.commit();
+}
+
+std::optional<std::string> Database::passwordHash(const std::string& username) {
+  auto query = prepare("SELECT password_hash FROM users WHERE username = ?");
+  query.bind(username);
+  if (!query.step()) {
+    return std::nullopt;
+  }
+  return query.text(0);
+}
+
+bool Database::hasBusinesses() {
+  return prepare("SELECT 1 FROM businesses LIMIT 1").step();
+}
+
+std::string Database::integrityCheck() {
+  auto query = prepare("PRAGMA integrity_check");
+  std::string report;
+  while (query.step()) {
+    report += (report.empty() ? "" : "\n") + query.text(0);
+  }
+  return report;
+}
+
+}  // namespace kivo::server

@@ -1,0 +1,366 @@
+#include "server/directory_api.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "server/json_form.h"
+#include "server/password_hash.h"
+#include "server/website_host.h"
+#include "server/wire_names.h"
+#include "server/write_bodies.h"
+
+namespace kivo::server {
+namespace {
+
+using nlohmann::ordered_json;
+
+ApiReply jsonReply(const ordered_json& value) {
+  return {200, std::string(kJsonType), value.dump()};
+}
+
+std::optional<std::int64_t> parseId(std::string_view text) {
+  std::int64_t id = 0;
+  if (text.empty() || text.size() > 18 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isdigit(c); })) {
+    return std::nullopt;
+  }
+  std::from_chars(text.data(), text.data() + text.size(), id);
+  return id;
+}
+
+std::vector<std::string> splitList(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto comma = std::min(text.find(',', start), text.size());
+    if (comma > start) {
+      items.emplace_back(text.substr(start, comma - start));
+    }
+    start = comma + 1;
+  }
+  return items;
+}
+
+// The decoded value of one query parameter ("" when it is not there).
+std::optional<std::string> queryValue(const std::string& query, const char* name) {
+  if (query.empty()) {
+    return std::string();
+  }
+  GHashTable* params = g_uri_parse_params(query.c_str(), -1, "&", G_URI_PARAMS_NONE, nullptr);
+  if (params == nullptr) {
+    return std::nullopt;
+  }
+  auto* value = static_cast<const char*>(g_hash_table_lookup(params, name));
+  std::string result = value != nullptr ? value : "";
+  g_hash_table_unref(params);
+  return result;
+}
+
+// A filter list of wire names, each kept once, in the order given. Nothing
+// on an unknown name.
+template <std::size_t N>
+std::optional<std::vector<std::string>> wireList(const std::string& query, const char* name,
+                                                 const std::array<std::string_view, N>& names) {
+  auto value = queryValue(query, name);
+  if (!value) {
+    return std::nullopt;
+  }
+  std::vector<std::string> list;
+  for (auto& item : splitList(*value)) {
+    if (!isWireName(names, item)) {
+      return std::nullopt;
+    }
+    if (std::find(list.begin(), list.end(), item) == list.end()) {
+      list.push_back(std::move(item));
+    }
+  }
+  return list;
+}
+
+ApiReply logoReply(const std::optional<Logo>& logo) {
+  if (!logo) {
+    return textReply(404, "No logo");
+  }
+  return {200, logo->contentType, logo->bytes};
+}
+
+ApiReply createdReply(std::int64_t id) {
+  ordered_json body;
+  body["id"] = id;
+  return jsonReply(body);
+}
+
+}  // namespace
+
+bool DirectoryApi::PasswordCheck::matches() const {
+  return storedHash && passwordMatches(*storedHash, password);
+}
+
+ApiReply textReply(unsigned status, std::string text) {
+  return {status, std::string(kTextType), std::move(text)};
+}
+
+DirectoryApi::DirectoryApi(Database& database, TokenSigner signer, Clock now)
+    : database_(database), signer_(std::move(signer)), now_(std::move(now)) {}
+
+ApiReply DirectoryApi::handle(const ApiRequest& request) {
+  try {
+    return route(request);
+  } catch (const DatabaseError& error) {
+    g_warning("storage failure: %s", error.what());
+    return textReply(500, "Internal server error");
+  }
+}
+
+ApiReply DirectoryApi::route(const ApiRequest& request) {
+  std::string_view path = request.path;
+  bool get = request.method == "GET" || request.method == "HEAD";
+  auto below = [&](std::string_view prefix) -> std::optional<std::string_view> {
+    if (path.starts_with(prefix)) {
+      return path.substr(prefix.size());
+    }
+    return std::nullopt;
+  };
+
+  static constexpr std::array<std::string_view, 6> kWrites = {"/createbusiness", "/editbusiness",
+                                                              "/deletebusiness", "/createlisting",
+                                                              "/editlisting",    "/deletelisting"};
+  if (std::find(kWrites.begin(), kWrites.end(), path) != kWrites.end() || path == "/signin") {
+    if (request.method != "POST") {
+      return textReply(405, "Method not allowed");
+    }
+    if (path == "/signin") {
+      return signInNow(request);
+    }
+    return write(request, path.substr(1));
+  }
+  if (!get) {
+    return textReply(405, "Method not allowed");
+  }
+  if (path == "/businessdata/overview/types") {
+    return overviewTypes(request.query);
+  }
+  if (path == "/businessdata/overview/jobs") {
+    return overviewJobs(request.query);
+  }
+  if (path == "/businessdata/businesses") {
+    return businesses(request.query);
+  }
+  if (path == "/businessdata/businessnames") {
+    return businessNames();
+  }
+  if (auto id = below("/businessdata/business/")) {
+    return business(*id);
+  }
+  if (auto id = below("/logos/")) {
+    return logo(*id);
+  }
+  if (auto site = below("/clearbit/")) {
+    return clearbit(*site);
+  }
+  return textReply(404, "Not found");
+}
+
+ApiReply DirectoryApi::overviewTypes(const std::string& query) {
+  auto filters = wireList(query, "filters", kBusinessTypes);
+  if (!filters) {
+    return textReply(400, "Unknown business type in filters");
+  }
+  std::map<std::string, ordered_json, std::less<>> groups;
+  for (const auto& business : database_.businessesOfTypes(*filters)) {
+    auto& group = groups[business.type];
+    if (group.is_null()) {
+      group = ordered_json::array();
+    }
+    // The group key carries the type, so the objects leave it out.
+    group.push_back(businessJson(business, TypeMember::kOmit, ListingsMember::kOmit));
+  }
+  auto reply = ordered_json::object();
+  for (auto type : kBusinessTypes) {
+    if (auto it = groups.find(type); it != groups.end()) {
+      reply[std::string(type)] = std::move(it->second);
+    }
+  }
+  return jsonReply(reply);
+}
+
+ApiReply DirectoryApi::overviewJobs(const std::string& query) {
+  auto jobTypes = wireList(query, "typeFilters", kJobTypes);
+  auto offerTypes = wireList(query, "offerFilters", kOfferTypes);
+  if (!jobTypes || !offerTypes) {
+    return textReply(400, "Unknown job or offer type in filters");
+  }
+  auto reply = ordered_json::array();
+  for (const auto& business : database_.businessesWithListings(*jobTypes, *offerTypes)) {
+    reply.push_back(businessJson(business, TypeMember::kInclude, ListingsMember::kInclude));
+  }
+  return jsonReply(reply);
+}
+
+ApiReply DirectoryApi::businesses(const std::string& query) {
+  auto value = queryValue(query, "businesses");
+  if (!value) {
+    return textReply(400, "Invalid query");
+  }
+  std::vector<std::int64_t> ids;
+  for (const auto& item : splitList(*value)) {
+    auto id = parseId(item);
+    if (!id) {
+      return textReply(400, "Invalid business id");
+    }
+    ids.push_back(*id);
+  }
+  auto reply = ordered_json::array();
+  for (auto id : ids) {
+    if (auto business = database_.business(id)) {
+      reply.push_back(businessJson(*business, TypeMember::kInclude, ListingsMember::kInclude));
+    }
+  }
+  return jsonReply(reply);
+}
+
+ApiReply DirectoryApi::business(std::string_view idText) {
+  auto id = parseId(idText);
+  auto business = id ? database_.business(*id) : std::nullopt;
+  if (!business) {
+    return textReply(404, "Business not found");
+  }
+  return jsonReply(businessJson(*business, TypeMember::kInclude, ListingsMember::kInclude));
+}
+
+ApiReply DirectoryApi::businessNames() {
+  auto reply = ordered_json::array();
+  for (const auto& entry : database_.businessNames()) {
+    ordered_json object;
+    object["id"] = entry.id;
+    object["name"] = entry.name;
+    reply.push_back(std::move(object));
+  }
+  return jsonReply(reply);
+}
+
+ApiReply DirectoryApi::logo(std::string_view idText) {
+  auto id = parseId(idText);
+  return logoReply(id ? database_.logo(*id) : std::nullopt);
+}
+
+ApiReply DirectoryApi::clearbit(std::string_view site) {
+  // The client sends the website as one percent-encoded component; it
+  // arrives here decoded ("https://www.example.com"). Only our own stored
+  // logos answer it: nothing is fetched from elsewhere.
+  auto host = websiteHost(site);
+  return logoReply(host.empty() ? std::nullopt : database_.logoForHost(host));
+}
+
+std::variant<std::string, ApiReply> DirectoryApi::authorize(const ApiRequest& request) {
+  if (!request.authorization || request.authorization->empty()) {
+    return textReply(401, "Not signed in");
+  }
+  std::string_view token = *request.authorization;
+  if (token.starts_with("Bearer ")) {
+    token.remove_prefix(7);
+  }
+  auto username = signer_.verify(token, now_());
+  // A token outlives nothing: its administrator must still exist.
+  if (!username || !database_.passwordHash(*username)) {
+    return textReply(401, "Your sign-in is not valid or has expired. Please sign in again.");
+  }
+  return *username;
+}
+
+ApiReply DirectoryApi::write(const ApiRequest& request, std::string_view operation) {
+  auto who = authorize(request);
+  if (auto* refusal = std::get_if<ApiReply>(&who)) {
+    return *refusal;
+  }
+  auto listingOutcome = [](Database::ListingWrite outcome, std::int64_t id) {
+    switch (outcome) {
+      case Database::ListingWrite::kUnknownBusiness:
+        return textReply(404, "Business not found");
+      case Database::ListingWrite::kUnknownListing:
+        return textReply(404, "Job listing not found");
+      case Database::ListingWrite::kDone:
+        break;
+    }
+    return createdReply(id);
+  };
+
+  if (operation == "createbusiness" || operation == "editbusiness") {
+    Business business;
+    if (auto error = readBusinessBody(request.body, business)) {
+      return textReply(400, *error);
+    }
+    if (operation == "createbusiness") {
+      return createdReply(database_.createBusiness(business));
+    }
+    if (!database_.editBusiness(business)) {
+      return textReply(404, "Business not found");
+    }
+    return createdReply(business.id);
+  }
+  if (operation == "createlisting" || operation == "editlisting") {
+    Listing listing;
+    if (auto error = readListingBody(request.body, listing)) {
+      return textReply(400, *error);
+    }
+    if (operation == "createlisting") {
+      auto outcome = database_.createListing(listing);
+      return listingOutcome(outcome, listing.id);
+    }
+    if (listing.id == 0) {
+      return textReply(400, "id is required");
+    }
+    return listingOutcome(database_.editListing(listing), listing.id);
+  }
+  std::int64_t id = 0;
+  if (auto error = readDeleteBody(request.body, id)) {
+    return textReply(400, *error);
+  }
+  if (operation == "deletebusiness") {
+    if (!database_.deleteBusiness(id)) {
+      return textReply(404, "Business not found");
+    }
+  } else if (!database_.deleteListing(id)) {
+    return textReply(404, "Job listing not found");
+  }
+  return createdReply(id);
+}
+
+std::variant<ApiReply, DirectoryApi::PasswordCheck> DirectoryApi::startSignIn(
+    const ApiRequest& request) {
+  SignInBody body;
+  if (auto error = readSignInBody(request.body, body)) {
+    return textReply(400, *error);
+  }
+  try {
+    auto hash = database_.passwordHash(body.username);
+    return PasswordCheck{std::move(body.username), std::move(body.password), std::move(hash)};
+  } catch (const DatabaseError& error) {
+    g_warning("storage failure: %s", error.what());
+    return textReply(500, "Internal server error");
+  }
+}
+
+ApiReply DirectoryApi::signInNow(const ApiRequest& request) {
+  auto started = startSignIn(request);
+  if (auto* reply = std::get_if<ApiReply>(&started)) {
+    return *reply;
+  }
+  auto& check = std::get<PasswordCheck>(started);
+  return finishSignIn(check.username, check.matches());
+}
+
+ApiReply DirectoryApi::finishSignIn(const std::string& username, bool passwordMatched) {
+  if (!passwordMatched) {
+    return textReply(401, "Invalid username or password");
+  }
+  auto now = now_();
+  return {200, std::string(kTextType), signer_.sign(username, now, now + kTokenLifetime)};
+}
+
+}  // namespace kivo::server

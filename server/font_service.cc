@@ -1,0 +1,195 @@
+#include "server/font_service.h"
+
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kivo::server {
+namespace {
+
+struct Family {
+  std::string_view name;
+  std::string_view slug;
+};
+
+constexpr std::array<Family, 2> kFamilies = {
+    Family{"Noto Sans Display", "notosansdisplay"},
+    Family{"Material Icons", "materialicons"},
+};
+
+const Family* familyByName(std::string_view name) {
+  for (const auto& family : kFamilies) {
+    if (g_ascii_strncasecmp(family.name.data(), name.data(), name.size()) == 0 &&
+        family.name.size() == name.size()) {
+      return &family;
+    }
+  }
+  return nullptr;
+}
+
+const Family* familyBySlug(std::string_view slug) {
+  for (const auto& family : kFamilies) {
+    if (family.slug == slug) {
+      return &family;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<int> parseWeight(std::string_view text) {
+  int weight = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), weight);
+  if (error != std::errc() || end != text.data() + text.size() || weight < 100 || weight > 900 ||
+      weight % 100 != 0) {
+    return std::nullopt;
+  }
+  return weight;
+}
+
+// The installed file of exactly this family at exactly this weight, upright;
+// no substitution, so a missing font is reported instead of replaced.
+std::optional<std::string> fontFile(const Family& family, int weight) {
+  std::string name(family.name);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenType(weight)));
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  std::optional<std::string> path;
+  for (int i = 0; fonts != nullptr && i < fonts->nfont && !path; ++i) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+        (g_str_has_suffix(reinterpret_cast<char*>(file), ".ttf") ||
+         g_str_has_suffix(reinterpret_cast<char*>(file), ".otf"))) {
+      path = reinterpret_cast<char*>(file);
+    }
+  }
+  if (fonts != nullptr) {
+    FcFontSetDestroy(fonts);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return path;
+}
+
+bool isOpenType(const std::string& path) {
+  return g_str_has_suffix(path.c_str(), ".otf");
+}
+
+struct Face {
+  const Family* family;
+  int weight;
+  std::string file;
+};
+
+// One "family" parameter: "Name" or "Name:wght@500" or "Name:wght@400;500".
+std::optional<std::string> addFaces(std::string_view spec, std::vector<Face>& faces) {
+  auto colon = spec.find(':');
+  auto* family = familyByName(spec.substr(0, colon));
+  if (family == nullptr) {
+    return "Font family not available: " + std::string(spec.substr(0, colon));
+  }
+  std::vector<int> weights;
+  if (colon == std::string_view::npos) {
+    weights.push_back(400);
+  } else {
+    auto axes = spec.substr(colon + 1);
+    if (!axes.starts_with("wght@")) {
+      return std::string("Only the wght axis is offered");
+    }
+    axes.remove_prefix(5);
+    while (!axes.empty()) {
+      auto semicolon = std::min(axes.find(';'), axes.size());
+      auto weight = parseWeight(axes.substr(0, semicolon));
+      if (!weight) {
+        return std::string("Invalid weight");
+      }
+      weights.push_back(*weight);
+      axes.remove_prefix(std::min(semicolon + 1, axes.size()));
+    }
+  }
+  for (int weight : weights) {
+    auto file = fontFile(*family, weight);
+    if (!file) {
+      return "Font not installed: " + std::string(family->name) + " " + std::to_string(weight);
+    }
+    faces.push_back({family, weight, *file});
+  }
+  return std::nullopt;
+}
+
+ApiReply stylesheet(const std::string& query, const std::string& base) {
+  std::vector<Face> faces;
+  GUriParamsIter iter;
+  g_uri_params_iter_init(&iter, query.c_str(), -1, "&", G_URI_PARAMS_WWW_FORM);
+  gchar* key = nullptr;
+  gchar* value = nullptr;
+  std::optional<std::string> error;
+  while (!error && g_uri_params_iter_next(&iter, &key, &value, nullptr)) {
+    if (g_strcmp0(key, "family") == 0) {
+      error = addFaces(value, faces);
+    }
+    g_free(key);
+    g_free(value);
+  }
+  if (error) {
+    return textReply(400, *error);
+  }
+  if (faces.empty()) {
+    return textReply(400, "Missing font family");
+  }
+  std::string css;
+  for (const auto& face : faces) {
+    auto extension = isOpenType(face.file) ? "otf" : "ttf";
+    auto format = isOpenType(face.file) ? "opentype" : "truetype";
+    css += "@font-face {\n  font-family: '" + std::string(face.family->name) +
+           "';\n  font-style: normal;\n  font-weight: " + std::to_string(face.weight) +
+           ";\n  src: url(" + base + "/s/" + std::string(face.family->slug) + "/" +
+           std::to_string(face.weight) + "." + extension + ") format('" + format + "');\n}\n";
+  }
+  return {200, "text/css; charset=utf-8", css};
+}
+
+// "/s/{slug}/{weight}.{ttf|otf}"
+ApiReply fontBytes(std::string_view path) {
+  auto slash = path.find('/');
+  auto dot = path.rfind('.');
+  if (slash == std::string_view::npos || dot == std::string_view::npos || dot < slash) {
+    return textReply(404, "Not found");
+  }
+  auto* family = familyBySlug(path.substr(0, slash));
+  auto weight = parseWeight(path.substr(slash + 1, dot - slash - 1));
+  auto file = family != nullptr && weight ? fontFile(*family, *weight) : std::nullopt;
+  if (!file || path.substr(dot + 1) != (isOpenType(*file) ? "otf" : "ttf")) {
+    return textReply(404, "Not found");
+  }
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file->c_str(), &contents, &length, nullptr)) {
+    return textReply(404, "Not found");
+  }
+  ApiReply reply{200, isOpenType(*file) ? "font/otf" : "font/ttf", std::string(contents, length)};
+  g_free(contents);
+  return reply;
+}
+
+}  // namespace
+
+ApiReply FontService::handle(const std::string& path, const std::string& query,
+                             const std::string& base) const {
+  if (path == "/css2") {
+    return stylesheet(query, base);
+  }
+  if (path.starts_with("/s/")) {
+    return fontBytes(std::string_view(path).substr(3));
+  }
+  return textReply(404, "Not found");
+}
+
+}  // namespace kivo::server

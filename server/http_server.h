@@ -1,0 +1,55 @@
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <string>
+
+#include "server/directory_api.h"
+#include "server/font_service.h"
+
+namespace kivo::server {
+
+inline constexpr const char* kApiPrefix = "/kivo-api";
+inline constexpr const char* kFontPrefix = "/fonts";
+
+struct ListenOptions {
+  std::string address = "127.0.0.1:8484";  // HOST:PORT; port 0 picks a free one
+  std::string certificateFile;             // both set: HTTPS
+  std::string keyFile;
+  bool fontService = false;
+};
+
+// The HTTP side: listens, bounds request bodies, hands requests to the
+// directory protocol (and the font service), runs password checks on a
+// worker thread, and logs one line per request without bodies, queries or
+// headers. Lives on the thread of the default main context.
+class HttpServer {
+ public:
+  // Throws std::runtime_error when it cannot listen.
+  HttpServer(DirectoryApi& api, const ListenOptions& options);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // "http://127.0.0.1:PORT" (or https), with the port actually bound.
+  const std::string& origin() const { return origin_; }
+
+ private:
+  static void onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer);
+  static void onApi(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                    gpointer self);
+  static void onFonts(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                      gpointer self);
+  static void onStarted(SoupServer*, SoupServerMessage* msg, gpointer);
+  static void onFinished(SoupServer*, SoupServerMessage* msg, gpointer);
+  void startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check);
+
+  DirectoryApi& api_;
+  FontService fonts_;
+  SoupServer* server_ = nullptr;
+  std::string origin_;
+};
+
+void sendReply(SoupServerMessage* msg, const ApiReply& reply);
+
+}  // namespace kivo::server

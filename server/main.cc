@@ -1,0 +1,252 @@
+// kivo_server: the reference directory server.
+//   kivo_server [--listen HOST:PORT] [--data DIR] [--demo | --demo-size N]
+//               [--cert FILE --key FILE] [--font-service]
+//   kivo_server adduser NAME [--data DIR]      (password on standard input)
+#include <glib-unix.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "server/data_directory.h"
+#include "server/database.h"
+#include "server/demo_data.h"
+#include "server/directory_api.h"
+#include "server/http_server.h"
+#include "server/password_hash.h"
+
+namespace {
+
+using namespace kivo::server;
+
+struct Options {
+  ListenOptions listen;
+  std::string dataDir;
+  bool demo = false;
+  gint64 demoSize = 0;
+};
+
+std::string defaultDataDir() {
+  return std::string(g_get_user_data_dir()) + "/velmora-server";
+}
+
+// Reads one line, without echo when it comes from a terminal.
+std::string readPasswordLine() {
+  bool terminal = isatty(STDIN_FILENO) != 0;
+  termios saved{};
+  if (terminal) {
+    std::fprintf(stderr, "Password: ");
+    tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  return line;
+}
+
+bool validUsername(const std::string& name) {
+  if (name.empty() || name.size() > 64 || !g_utf8_validate(name.c_str(), -1, nullptr)) {
+    return false;
+  }
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int addUser(const Options& options, const std::string& username) {
+  if (!validUsername(username)) {
+    std::fprintf(stderr, "kivo_server: invalid user name\n");
+    return 2;
+  }
+  auto password = readPasswordLine();
+  if (password.empty()) {
+    std::fprintf(stderr, "kivo_server: empty password refused\n");
+    return 2;
+  }
+  DataDirectory data(options.dataDir);
+  Database database(data.databasePath());
+  bool existed = database.passwordHash(username).has_value();
+  database.setUser(username, hashPassword(password));
+  std::fprintf(stderr, existed ? "password of %s changed\n" : "administrator %s added\n",
+               username.c_str());
+  return 0;
+}
+
+std::string generatedPassword() {
+  static constexpr char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::string password;
+  for (int i = 0; i < 16; ++i) {
+    password += kAlphabet[randombytes_uniform(sizeof kAlphabet - 1)];
+  }
+  return password;
+}
+
+void fillDemo(Database& database, const Options& options) {
+  if (database.hasBusinesses()) {
+    throw std::runtime_error("--demo needs a data directory without a directory database");
+  }
+  if (options.demoSize > 0) {
+    loadSyntheticDirectory(database, static_cast<std::size_t>(options.demoSize));
+  } else {
+    loadDemoDirectory(database);
+  }
+  const char* fromEnvironment = g_getenv("KIVO_DEMO_PASSWORD");
+  if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+    database.setUser("admin", hashPassword(fromEnvironment));
+    std::printf("demo administrator: admin (password from KIVO_DEMO_PASSWORD)\n");
+  } else {
+    auto password = generatedPassword();
+    database.setUser("admin", hashPassword(password));
+    // Shown once, on purpose: the demo's only way to sign in.
+    std::printf("demo administrator: admin password: %s\n", password.c_str());
+  }
+}
+
+int serve(Options options) {
+  std::string temporary;
+  if (options.demo && options.dataDir.empty()) {
+    GError* error = nullptr;
+    gchar* dir = g_dir_make_tmp("kivo-demo-XXXXXX", &error);
+    if (dir == nullptr) {
+      std::fprintf(stderr, "kivo_server: %s\n", error->message);
+      g_error_free(error);
+      return 1;
+    }
+    temporary = dir;
+    options.dataDir = temporary;
+    g_free(dir);
+  } else if (options.dataDir.empty()) {
+    options.dataDir = defaultDataDir();
+  }
+  int status = 0;
+  {
+    DataDirectory data(options.dataDir);
+    Database database(data.databasePath());
+    if (options.demo) {
+      fillDemo(database, options);
+    }
+    DirectoryApi api(database, TokenSigner(data.signingKey()),
+                     [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+    HttpServer http(api, options.listen);
+    std::printf("listening on %s%s\n", http.origin().c_str(), kApiPrefix);
+    if (options.listen.fontService) {
+      std::printf("font service on %s%s\n", http.origin().c_str(), kFontPrefix);
+    }
+    std::fflush(stdout);
+
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    auto quit = [](gpointer loop) {
+      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      return G_SOURCE_REMOVE;
+    };
+    g_unix_signal_add(SIGINT, quit, loop);
+    g_unix_signal_add(SIGTERM, quit, loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+  }
+  if (!temporary.empty()) {
+    for (const char* name :
+         {"velmora.sqlite3", "velmora.sqlite3-wal", "velmora.sqlite3-shm", "signing.key"}) {
+      g_remove((temporary + "/" + name).c_str());
+    }
+    g_rmdir(temporary.c_str());
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  umask(077);
+  if (sodium_init() < 0) {
+    std::fprintf(stderr, "kivo_server: libsodium cannot start\n");
+    return 1;
+  }
+  Options options;
+  gchar* listen = nullptr;
+  gchar* data = nullptr;
+  gchar* cert = nullptr;
+  gchar* key = nullptr;
+  gboolean demo = FALSE;
+  gboolean fonts = FALSE;
+  GOptionEntry entries[] = {
+      {"listen", 0, 0, G_OPTION_ARG_STRING, &listen,
+       "Address to listen on (default 127.0.0.1:8484; port 0 picks a free port)", "HOST:PORT"},
+      {"data", 0, 0, G_OPTION_ARG_FILENAME, &data,
+       "Directory of the database and signing key (default ~/.local/share/velmora-server; "
+       "a temporary one with --demo)",
+       "DIR"},
+      {"demo", 0, 0, G_OPTION_ARG_NONE, &demo, "Start with a fresh database of demo data", nullptr},
+      {"demo-size", 0, 0, G_OPTION_ARG_INT64, &options.demoSize,
+       "With --demo: N generated businesses instead of the hand-made ones", "N"},
+      {"cert", 0, 0, G_OPTION_ARG_FILENAME, &cert, "TLS certificate (PEM) for HTTPS", "FILE"},
+      {"key", 0, 0, G_OPTION_ARG_FILENAME, &key, "TLS private key (PEM) for HTTPS", "FILE"},
+      {"font-service", 0, 0, G_OPTION_ARG_NONE, &fonts,
+       "Also answer web-font requests under /fonts from installed fonts", nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  GOptionContext* context = g_option_context_new("[adduser NAME] - Velmora directory server");
+  g_option_context_add_main_entries(context, entries, nullptr);
+  GError* error = nullptr;
+  if (!g_option_context_parse(context, &argc, &argv, &error)) {
+    std::fprintf(stderr, "kivo_server: %s\n", error->message);
+    g_error_free(error);
+    g_option_context_free(context);
+    return 2;
+  }
+  g_option_context_free(context);
+  auto take = [](gchar* value) {
+    std::string text = value != nullptr ? value : "";
+    g_free(value);
+    return text;
+  };
+  if (listen != nullptr) {
+    options.listen.address = take(listen);
+  }
+  options.dataDir = take(data);
+  options.listen.certificateFile = take(cert);
+  options.listen.keyFile = take(key);
+  options.listen.fontService = fonts != FALSE;
+  options.demo = demo != FALSE || options.demoSize > 0;
+  if (options.listen.certificateFile.empty() != options.listen.keyFile.empty()) {
+    std::fprintf(stderr, "kivo_server: --cert and --key go together\n");
+    return 2;
+  }
+
+  try {
+    if (argc == 3 && std::string(argv[1]) == "adduser") {
+      if (options.dataDir.empty()) {
+        options.dataDir = defaultDataDir();
+      }
+      return addUser(options, argv[2]);
+    }
+    if (argc != 1) {
+      std::fprintf(stderr, "kivo_server: unexpected arguments; see --help\n");
+      return 2;
+    }
+    return serve(std::move(options));
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "kivo_server: %s\n", failure.what());
+    return 1;
+  }
+}

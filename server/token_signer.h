@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kivo::server {
+
+// JSON Web Tokens signed with HMAC-SHA256 ("HS256"). The payload carries the
+// administrator's "username", the issue time "iat" and the expiry "exp"
+// (seconds since the epoch).
+class TokenSigner {
+ public:
+  explicit TokenSigner(std::string key) : key_(std::move(key)) {}
+
+  std::string sign(const std::string& username, std::int64_t issuedAt,
+                   std::int64_t expiresAt) const;
+
+  // The username of a token whose header, signature and expiry hold at `now`;
+  // nothing for a forged, altered, malformed or expired one.
+  std::optional<std::string> verify(std::string_view token, std::int64_t now) const;
+
+ private:
+  std::string mac(std::string_view signedPart) const;
+
+  std::string key_;
+};
+
+}  // namespace kivo::server

@@ -1,0 +1,62 @@
+#include "server/token_signer.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+namespace kivo::server {
+namespace {
+
+constexpr std::int64_t kNow = 1'700'000'000;
+
+std::string base64url(const std::string& text) {
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
+  std::string out = encoded;
+  g_free(encoded);
+  for (auto& c : out) {
+    c = c == '+' ? '-' : c == '/' ? '_' : c;
+  }
+  while (!out.empty() && out.back() == '=') {
+    out.pop_back();
+  }
+  return out;
+}
+
+TEST(TokenSigner, RoundTripAndPayload) {
+  TokenSigner signer(std::string(32, 'k'));
+  auto token = signer.sign("admin", kNow, kNow + 60);
+  EXPECT_EQ(signer.verify(token, kNow), "admin");
+  // The payload is plain JSON that the client decodes without the key.
+  auto payload = token.substr(token.find('.') + 1);
+  payload = payload.substr(0, payload.find('.'));
+  EXPECT_EQ(payload, base64url(R"({"username":"admin","iat":1700000000,"exp":1700000060})"));
+}
+
+TEST(TokenSigner, RefusesForgedExpiredAndAlteredTokens) {
+  TokenSigner signer(std::string(32, 'k'));
+  TokenSigner other(std::string(32, 'x'));
+  auto good = signer.sign("admin", kNow, kNow + 60);
+  auto header = good.substr(0, good.find('.'));
+  auto signature = good.substr(good.rfind('.') + 1);
+
+  auto tampered =
+      header + "." + base64url(R"({"username":"root","iat":1,"exp":9999999999})") + "." + signature;
+  auto unsigned_ = base64url(R"({"alg":"none","typ":"JWT"})") + "." +
+                   base64url(R"({"username":"admin","exp":9999999999})") + ".";
+  const std::string refused[] = {
+      other.sign("admin", kNow, kNow + 60),  // another key
+      tampered,
+      unsigned_,
+      good + ".x",
+      good.substr(0, good.size() - 2),
+      "",
+      "not-a-token",
+  };
+  for (const auto& token : refused) {
+    EXPECT_EQ(signer.verify(token, kNow), std::nullopt) << token;
+  }
+  EXPECT_EQ(signer.verify(good, kNow + 60), std::nullopt) << "expired at exp";
+  EXPECT_EQ(signer.verify(good, kNow + 59), "admin");
+}
+
+}  // namespace
+}  // namespace kivo::server
