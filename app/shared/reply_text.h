@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kivo {
+
+// Turns a reply body into UTF-8 text. `charset` is the charset parameter of the
+// reply's content type, if it names one. Without one, JSON's own encoding (UTF-8) is
+// taken when the bytes are valid UTF-8, and ISO-8859-1 otherwise, so that a server
+// that leaves out the charset still gets its accents through.
+// Throws std::runtime_error for an unknown charset or bytes invalid in it.
+std::string decodeReplyText(std::string_view bytes, std::optional<std::string_view> charset);
+
+}  // namespace kivo

@@ -1,0 +1,120 @@
+#include "app/shared/reply_readers.h"
+
+#include <gtest/gtest.h>
+
+namespace kivo {
+namespace {
+
+// Group keys with the ids of their entries, e.g. "other[3] food[1,2]"; a jobs entry is
+// written business id/listing id.
+std::string outline(const BusinessesByType& groups) {
+  std::string text;
+  for (const auto& [type, businesses] : groups) {
+    text += (text.empty() ? "" : " ") + std::string(wireName(type)) + "[";
+    for (std::size_t i = 0; i < businesses.size(); ++i)
+      text += (i ? "," : "") + std::to_string(businesses[i].id);
+    text += "]";
+  }
+  return text;
+}
+
+std::string outline(const JobsByType& groups) {
+  std::string text;
+  for (const auto& [type, entries] : groups) {
+    text += (text.empty() ? "" : " ") + std::string(wireName(type)) + "[";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      text += (i ? "," : "") + std::to_string(entries[i].id) + "/" +
+              std::to_string(entries[i].listings->at(0).id.value_or(-1));
+    text += "]";
+  }
+  return text;
+}
+
+std::string listing(int id, const char* type) {
+  return R"({"id": )" + std::to_string(id) + R"(, "name": "L", "description": "D", "type": ")" +
+         type + R"(", "offerType": "job"})";
+}
+
+TEST(BusinessesOverview, GroupsInTheRepliesMemberOrderAndSetsTheType) {
+  auto groups = readBusinessesOverview(R"({
+    "other": [{"id": 3, "locationName": "c"}],
+    "food": [{"id": 1, "locationName": "a", "type": "Food"}, {"id": 2, "locationName": "b"}],
+    "shop": []})");
+  EXPECT_EQ(outline(groups), "other[3] food[1,2] shop[]");
+  EXPECT_EQ(groups[1].second[0].type, BusinessType::food);
+  EXPECT_EQ(groups[0].second[0].type, BusinessType::other);
+}
+
+TEST(BusinessesOverview, RejectsWhatIsNotAnOverview) {
+  for (const char* text : {
+           R"({"Food": []})",                                  // not a wire name
+           R"({"food": {"id": 1, "locationName": "a"}})",      // group not an array
+           R"({"food": [{"id": 1.5, "locationName": "a"}]})",  // bad business
+           R"([{"id": 1, "locationName": "a"}])",              // array, not object
+           R"({"food": [])",                                   // cut short
+           "",
+       }) {
+    EXPECT_THROW(readBusinessesOverview(text), JsonShapeError) << text;
+  }
+  EXPECT_TRUE(readBusinessesOverview("{}").empty());
+}
+
+TEST(JobsOverview, OneEntryPerListingInFirstMetOrder) {
+  auto groups =
+      readJobsOverview("[" +
+                       (R"({"id": 1, "type": "shop", "locationName": "a", "listings": [)" +
+                        listing(10, "retail") + "," + listing(11, "education") + "]},") +
+                       (R"({"id": 2, "locationName": "b", "listings": [)" +
+                        listing(20, "education") + "," + listing(21, "education") + "]},") +
+                       R"({"id": 3, "locationName": "c", "listings": []}])");
+  EXPECT_EQ(outline(groups), "retail[1/10] education[1/11,2/20,2/21]");
+  const Business& entry = groups[0].second[0];
+  EXPECT_FALSE(entry.type);
+  EXPECT_EQ(entry.locationName, "a");
+  EXPECT_EQ(entry.listings->size(), 1U);
+}
+
+TEST(JobsOverview, RejectsWhatIsNotAnOverview) {
+  for (std::string text : {
+           std::string(R"([{"id": 1, "locationName": "a"}])"),  // no listings
+           std::string(R"([{"id": 1, "locationName": "a", "listings": null}])"),
+           R"([{"id": 1, "locationName": "a", "listings": [)" + listing(1, "Retail") + "]}]",
+           std::string(R"({"retail": []})"),
+       }) {
+    EXPECT_THROW(readJobsOverview(text), JsonShapeError) << text;
+  }
+  EXPECT_TRUE(readJobsOverview("[]").empty());
+}
+
+TEST(JobsOverview, GroupingWantsListingsWithATypeAndListings) {
+  Business withoutListings{.id = 1, .locationName = "a"};
+  EXPECT_THROW(groupByJobType({withoutListings}), JsonShapeError);
+  Business untyped{.id = 1, .locationName = "a", .listings = std::vector<JobListing>{{}}};
+  EXPECT_THROW(groupByJobType({untyped}), JsonShapeError);
+}
+
+TEST(OtherReplies, BusinessListOneBusinessAndNames) {
+  auto businesses = readBusinessList(R"([{"id": 2, "locationName": "b"},
+                                         {"id": 1, "locationName": "a"}])");
+  ASSERT_EQ(businesses.size(), 2U);
+  EXPECT_EQ(businesses[0].id, 2);
+  EXPECT_EQ(readBusinessReply(R"({"id": 7, "locationName": "a", "listings": []})").id, 7);
+  EXPECT_EQ(readBusinessNames(R"([{"id": 2, "name": "beta", "extra": true}, {"id": 1,
+                                  "name": "Alpha"}])"),
+            (std::vector<BusinessName>{{2, "beta"}, {1, "Alpha"}}));
+
+  for (const char* text : {R"({"id": 7, "locationName": "a"})", R"([1])", "[{}]x"})
+    EXPECT_THROW(readBusinessList(text), JsonShapeError) << text;
+  for (const char* text : {R"([{"id": 1}])", R"([{"id": 1.0, "name": "a"}])",
+                           R"([{"id": "1", "name": "a"}])", R"([{"name": "a"}])", R"({})"})
+    EXPECT_THROW(readBusinessNames(text), JsonShapeError) << text;
+}
+
+TEST(OtherReplies, DeepNestingIsAnErrorNotACrash) {
+  std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_THROW(readBusinessList(deep), JsonShapeError);
+  EXPECT_THROW(readBusinessesOverview(R"({"food": )" + deep + "}"), JsonShapeError);
+}
+
+}  // namespace
+}  // namespace kivo

@@ -1,0 +1,182 @@
+#include "tests/api/test_server.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kivo::test {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 1024 * 1024;
+
+struct LateReply {
+  TestServer* server;
+  SoupServerMessage* message;
+  ScriptedReply reply;
+  guint timer = 0;
+};
+
+void writeAndHangUp(SoupServerMessage* message, const std::string& bytes) {
+  GIOStream* stream = soup_server_message_steal_connection(message);
+  if (stream == nullptr)
+    return;
+  if (!bytes.empty())
+    g_output_stream_write_all(g_io_stream_get_output_stream(stream), bytes.data(), bytes.size(),
+                              nullptr, nullptr, nullptr);
+  g_io_stream_close(stream, nullptr, nullptr);
+  g_object_unref(stream);
+}
+
+}  // namespace
+
+TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
+  soup_server_add_handler(server_, nullptr, &TestServer::handle, this, nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    std::string text = error->message;
+    g_error_free(error);
+    throw std::runtime_error("test server cannot listen: " + text);
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  port_ = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+}
+
+TestServer::~TestServer() {
+  for (guint timer : timers_)
+    g_source_remove(timer);
+  soup_server_disconnect(server_);
+  g_object_unref(server_);
+}
+
+std::string TestServer::apiAddress() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/kivo-api";
+}
+
+void TestServer::handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+                        gpointer data) {
+  auto* self = static_cast<TestServer*>(data);
+  RecordedRequest recorded;
+  recorded.method = soup_server_message_get_method(message);
+  GUri* uri = soup_server_message_get_uri(message);
+  recorded.target = g_uri_get_path(uri);
+  if (const char* query = g_uri_get_query(uri))
+    recorded.target += std::string("?") + query;
+  soup_message_headers_foreach(
+      soup_server_message_get_request_headers(message),
+      [](const char* name, const char* value, gpointer headers) {
+        std::string key = name;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return g_ascii_tolower(static_cast<gchar>(c)); });
+        (*static_cast<std::map<std::string, std::string>*>(headers))[key] = value;
+      },
+      &recorded.headers);
+  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
+  recorded.body.assign(bytes == nullptr ? "" : bytes, size);
+  g_bytes_unref(body);
+  self->requests_.push_back(std::move(recorded));
+
+  if (self->reply_.delay.count() == 0) {
+    respond(message, self->reply_);
+    return;
+  }
+  soup_server_message_pause(message);
+  auto* late = new LateReply{self, SOUP_SERVER_MESSAGE(g_object_ref(message)), self->reply_};
+  late->timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(self->reply_.delay.count()),
+      [](gpointer data) -> gboolean {
+        auto* late = static_cast<LateReply*>(data);
+        auto& timers = late->server->timers_;
+        timers.erase(std::remove(timers.begin(), timers.end(), late->timer), timers.end());
+        ++late->server->lateRepliesSent_;
+        bool keepsConnection = late->reply.delivery == ScriptedReply::Delivery::whole ||
+                               late->reply.delivery == ScriptedReply::Delivery::chunked;
+        respond(late->message, late->reply);
+        if (keepsConnection)
+          soup_server_message_unpause(late->message);
+        return G_SOURCE_REMOVE;
+      },
+      late,
+      [](gpointer data) {
+        auto* late = static_cast<LateReply*>(data);
+        g_object_unref(late->message);
+        delete late;
+      });
+  self->timers_.push_back(late->timer);
+}
+
+void TestServer::respond(SoupServerMessage* message, const ScriptedReply& reply) {
+  using Delivery = ScriptedReply::Delivery;
+  if (reply.delivery == Delivery::closeAtOnce) {
+    writeAndHangUp(message, "");
+    return;
+  }
+  if (reply.delivery == Delivery::closeMidBody) {
+    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Whatever\r\n";
+    if (reply.contentType)
+      head += "Content-Type: " + *reply.contentType + "\r\n";
+    head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
+    writeAndHangUp(message, head + reply.body.substr(0, reply.body.size() / 2));
+    return;
+  }
+  soup_server_message_set_status(message, reply.status, nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  if (reply.contentType)
+    soup_message_headers_replace(headers, "Content-Type", reply.contentType->c_str());
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  if (reply.delivery == Delivery::whole) {
+    soup_message_body_append(body, SOUP_MEMORY_COPY, reply.body.data(), reply.body.size());
+    return;
+  }
+  soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  for (std::size_t at = 0; at < reply.body.size(); at += kChunkBytes) {
+    std::size_t size = std::min(kChunkBytes, reply.body.size() - at);
+    soup_message_body_append(body, SOUP_MEMORY_COPY, reply.body.data() + at, size);
+  }
+  soup_message_body_complete(body);
+}
+
+DeadAddress::DeadAddress()
+    : socket_(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
+                           nullptr)) {
+  GSocketAddress* any = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+  g_socket_bind(socket_, any, FALSE, nullptr);
+  g_object_unref(any);
+  GSocketAddress* bound = g_socket_get_local_address(socket_, nullptr);
+  port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+  g_object_unref(bound);
+}
+
+DeadAddress::~DeadAddress() {
+  g_object_unref(socket_);
+}
+
+std::string DeadAddress::apiAddress() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/kivo-api";
+}
+
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    // Wake up at least every 10 ms to look at the clock.
+    GSource* wake = g_timeout_source_new(10);
+    g_source_set_callback(
+        wake, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(wake, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(wake);
+    g_source_unref(wake);
+  }
+  return true;
+}
+
+void runFor(std::chrono::milliseconds duration) {
+  auto end = std::chrono::steady_clock::now() + duration;
+  runUntil([&] { return std::chrono::steady_clock::now() >= end; }, duration * 2);
+}
+
+}  // namespace kivo::test
