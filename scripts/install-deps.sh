@@ -18,15 +18,29 @@ for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
   [[ "$status" == installed ]] || missing+=("$package")
 done
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
 sudo=()
 if ((EUID != 0)); then
   sudo=(sudo)
 fi
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Noto Sans Display Medium (the datasheet's text font, which kivo_server
+# --font-service serves) is only in fonts-noto-extra, 334 MB installed: take
+# just its one file from the package.
+noto_medium=/usr/local/share/fonts/truetype/noto/NotoSansDisplay-Medium.ttf
+if [[ ! -f $noto_medium ]]; then
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  (cd "$tmp" && { apt-get download fonts-noto-extra >/dev/null 2>&1 ||
+    { "${sudo[@]}" apt-get update -q && apt-get download fonts-noto-extra; }; })
+  dpkg-deb --fsys-tarfile "$tmp"/fonts-noto-extra_*.deb |
+    tar -x -C "$tmp" ./usr/share/fonts/truetype/noto/NotoSansDisplay-Medium.ttf
+  "${sudo[@]}" install -D -m 0644 "$tmp/usr/share/fonts/truetype/noto/NotoSansDisplay-Medium.ttf" \
+    "$noto_medium"
+  "${sudo[@]}" fc-cache /usr/local/share/fonts
+fi

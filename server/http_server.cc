@@ -35,6 +35,10 @@ void onChunk(SoupServerMessage* msg, GBytes* chunk, gpointer) {
   body->bytes.append(data, size);
 }
 
+ApiReply tooLargeReply() {
+  return textReply(400, "Body too large");
+}
+
 std::runtime_error glibError(const std::string& what, GError* error) {
   std::string text = what + ": " + (error != nullptr ? error->message : "unknown error");
   g_clear_error(&error);
@@ -85,9 +89,6 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options) : api_(a
   }
   server_ =
       soup_server_new("server-header", "kivo_server", "tls-certificate", certificate, nullptr);
-  if (certificate != nullptr) {
-    g_object_unref(certificate);
-  }
   soup_server_add_early_handler(server_, kApiPrefix, &HttpServer::onEarly, this, nullptr);
   soup_server_add_handler(server_, kApiPrefix, &HttpServer::onApi, this, nullptr);
   if (options.fontService) {
@@ -101,20 +102,23 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options) : api_(a
   try {
     address = parseListenAddress(options.address);
   } catch (...) {
+    g_clear_object(&certificate);
     g_object_unref(server_);
     throw;
   }
   GError* error = nullptr;
-  bool listening =
-      soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+  bool https = certificate != nullptr;
+  auto listenOptions = https ? SOUP_SERVER_LISTEN_HTTPS : static_cast<SoupServerListenOptions>(0);
+  bool listening = soup_server_listen(server_, address, listenOptions, &error);
   g_object_unref(address);
+  g_clear_object(&certificate);
   if (!listening) {
     g_object_unref(server_);
     throw glibError("cannot listen on " + options.address, error);
   }
   GSList* uris = soup_server_get_uris(server_);
   auto* uri = static_cast<GUri*>(uris->data);
-  gchar* text = g_uri_join(G_URI_FLAGS_NONE, g_uri_get_scheme(uri), nullptr, g_uri_get_host(uri),
+  gchar* text = g_uri_join(G_URI_FLAGS_NONE, https ? "https" : "http", nullptr, g_uri_get_host(uri),
                            g_uri_get_port(uri), "", nullptr, nullptr);
   origin_ = text;
   g_free(text);
@@ -146,18 +150,21 @@ void HttpServer::onFinished(SoupServer*, SoupServerMessage* msg, gpointer) {
 }
 
 void HttpServer::onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+  // The body is collected by onChunk instead of libsoup, which would keep
+  // all of it in memory whatever its size.
+  auto* body = new BoundedBody;
+  soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
+  g_object_set_qdata_full(G_OBJECT(msg), bodyQuark(), body,
+                          [](gpointer body) { delete static_cast<BoundedBody*>(body); });
+  g_signal_connect(msg, "got-chunk", G_CALLBACK(onChunk), nullptr);
   auto* headers = soup_server_message_get_request_headers(msg);
   if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
       soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxBodyBytes)) {
-    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Connection",
-                                "close");
-    sendReply(msg, textReply(413, "Body too large"));
-    return;
+    // Answered now; the body is still read (and dropped) to keep the
+    // connection in step, unless the client waits for "100 Continue".
+    body->tooLarge = true;
+    sendReply(msg, tooLargeReply());
   }
-  soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
-  g_object_set_qdata_full(G_OBJECT(msg), bodyQuark(), new BoundedBody,
-                          [](gpointer body) { delete static_cast<BoundedBody*>(body); });
-  g_signal_connect(msg, "got-chunk", G_CALLBACK(onChunk), nullptr);
 }
 
 void HttpServer::onApi(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
@@ -165,7 +172,7 @@ void HttpServer::onApi(SoupServer*, SoupServerMessage* msg, const char* path, GH
   auto& server = *static_cast<HttpServer*>(self);
   auto* body = static_cast<BoundedBody*>(g_object_get_qdata(G_OBJECT(msg), bodyQuark()));
   if (body != nullptr && body->tooLarge) {
-    sendReply(msg, textReply(413, "Body too large"));
+    sendReply(msg, tooLargeReply());
     return;
   }
   ApiRequest request;

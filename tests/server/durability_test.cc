@@ -1,0 +1,84 @@
+// kill -9 during a stream of writes: every acknowledged write survives and
+// the database stays sound. Bounded: three rounds of well under a second.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "server/database.h"
+#include "tests/server/server_process.h"
+
+namespace kivo::server::testing {
+namespace {
+
+using json = nlohmann::json;
+
+TEST(Durability, AcknowledgedWritesSurviveKillNine) {
+  TempDir data;
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "pw\n"), 0);
+  std::vector<std::pair<std::int64_t, std::string>> acknowledged;
+  std::size_t lost = 0;
+
+  for (int round = 0; round < 3; ++round) {
+    ServerProcess server({{"--data", data.path()}, {}, {}});
+    auto token =
+        httpPost(server.apiAddress() + "/signin", R"({"username":"admin","password":"pw"})").body;
+    std::atomic<bool> stop = false;
+    std::mutex mutex;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+      writers.emplace_back([&, w] {
+        for (int n = 0; !stop; ++n) {
+          auto name =
+              "r" + std::to_string(round) + "w" + std::to_string(w) + "n" + std::to_string(n);
+          json body = {{"id", 0},
+                       {"name", name},
+                       {"description", "d"},
+                       {"website", nullptr},
+                       {"type", "other"},
+                       {"contactName", "c"},
+                       {"contactEmail", nullptr},
+                       {"contactPhone", nullptr},
+                       {"notes", nullptr},
+                       {"locationName", "l"},
+                       {"locationAddress", nullptr}};
+          try {
+            auto reply = httpPost(server.apiAddress() + "/createbusiness", body.dump(), token);
+            if (reply.status == 200) {
+              std::lock_guard lock(mutex);
+              acknowledged.emplace_back(json::parse(reply.body)["id"].get<std::int64_t>(), name);
+            }
+          } catch (const std::runtime_error&) {
+            return;  // the server is gone
+          }
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250 + 150 * round));
+    server.kill9();
+    stop = true;
+    for (auto& writer : writers) {
+      writer.join();
+    }
+  }
+  ASSERT_GT(acknowledged.size(), 10u) << "the writers got through";
+
+  {
+    ServerProcess server({{"--data", data.path()}, {}, {}});
+    for (const auto& [id, name] : acknowledged) {
+      auto reply = httpGet(server.apiAddress() + "/businessdata/business/" + std::to_string(id));
+      if (reply.status != 200 || json::parse(reply.body)["name"] != name) {
+        ++lost;
+      }
+    }
+  }
+  EXPECT_EQ(lost, 0u) << "of " << acknowledged.size() << " acknowledged writes";
+  Database database(data.path() + "/velmora.sqlite3");
+  EXPECT_EQ(database.integrityCheck(), "ok");
+}
+
+}  // namespace
+}  // namespace kivo::server::testing

@@ -1,0 +1,233 @@
+#include "tests/server/server_process.h"
+
+#include <gio/gunixinputstream.h>
+#include <glib/gstdio.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#ifndef KIVO_SERVER_BINARY
+#error "KIVO_SERVER_BINARY must name the kivo_server under test"
+#endif
+
+namespace kivo::server::testing {
+namespace {
+
+constexpr int kStartTimeoutMs = 60'000;
+
+GSubprocessLauncher* launcher(const std::map<std::string, std::string>& env) {
+  auto* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+  for (const auto& [name, value] : env) {
+    g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
+  }
+  return launcher;
+}
+
+std::vector<const char*> argv(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{KIVO_SERVER_BINARY};
+  for (const auto& arg : args) {
+    argv.push_back(arg.c_str());
+  }
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// One line of the child's output, waiting at most until `deadline`.
+std::optional<std::string> readLine(int fd, std::chrono::steady_clock::time_point deadline) {
+  std::string line;
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+      return std::nullopt;
+    }
+    char c = 0;
+    if (read(fd, &c, 1) != 1) {
+      return std::nullopt;
+    }
+    if (c == '\n') {
+      return line;
+    }
+    line += c;
+  }
+}
+
+SoupSession* newSession() {
+  return soup_session_new_with_options("timeout", 20, "idle-timeout", 20, nullptr);
+}
+
+HttpReply send(SoupMessage* msg) {
+  SoupSession* session = newSession();
+  GError* error = nullptr;
+  GBytes* bytes = soup_session_send_and_read(session, msg, nullptr, &error);
+  HttpReply reply;
+  if (bytes == nullptr) {
+    std::string text = error->message;
+    g_error_free(error);
+    g_object_unref(session);
+    throw std::runtime_error("request failed: " + text);
+  }
+  reply.status = soup_message_get_status(msg);
+  if (const char* type =
+          soup_message_headers_get_one(soup_message_get_response_headers(msg), "Content-Type")) {
+    reply.contentType = type;
+  }
+  gsize size = 0;
+  auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  reply.body.assign(data != nullptr ? data : "", size);
+  g_bytes_unref(bytes);
+  g_object_unref(session);
+  return reply;
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const Options& options) {
+  gchar* log = nullptr;
+  int fd = g_file_open_tmp("kivo-server-log-XXXXXX", &log, nullptr);
+  close(fd);
+  logPath_ = log;
+  g_free(log);
+
+  auto* l = launcher(options.env);
+  g_subprocess_launcher_set_flags(l, G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  g_subprocess_launcher_set_stderr_file_path(l, logPath_.c_str());
+  std::vector<std::string> args{"--listen", "127.0.0.1:0"};
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  GError* error = nullptr;
+  process_ = g_subprocess_launcher_spawnv(l, argv(args).data(), &error);
+  g_object_unref(l);
+  if (process_ == nullptr) {
+    std::string text = error->message;
+    g_error_free(error);
+    throw std::runtime_error("cannot start kivo_server: " + text);
+  }
+  int out = g_unix_input_stream_get_fd(G_UNIX_INPUT_STREAM(g_subprocess_get_stdout_pipe(process_)));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+  while (auto line = readLine(out, deadline)) {
+    startLines_.push_back(*line);
+    if (line->starts_with("listening on ")) {
+      apiAddress_ = line->substr(13);
+      auto origin = apiAddress_.substr(0, apiAddress_.rfind("/kivo-api"));
+      fontAddress_ = origin + "/fonts";
+      return;
+    }
+  }
+  kill9();
+  throw std::runtime_error("kivo_server did not start; log:\n" + this->log());
+}
+
+ServerProcess::~ServerProcess() {
+  if (process_ != nullptr) {
+    stop();
+    g_object_unref(process_);
+  }
+  g_remove(logPath_.c_str());
+}
+
+std::string ServerProcess::log() const {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  std::string text;
+  if (g_file_get_contents(logPath_.c_str(), &contents, &length, nullptr)) {
+    text.assign(contents, length);
+    g_free(contents);
+  }
+  return text;
+}
+
+void ServerProcess::kill9() {
+  g_subprocess_force_exit(process_);
+  g_subprocess_wait(process_, nullptr, nullptr);
+}
+
+int ServerProcess::stop() {
+  g_subprocess_send_signal(process_, SIGTERM);
+  g_subprocess_wait(process_, nullptr, nullptr);
+  return g_subprocess_get_if_exited(process_) ? g_subprocess_get_exit_status(process_) : -1;
+}
+
+int runServerCommand(const std::vector<std::string>& args, const std::string& stdinText) {
+  auto* l = launcher({});
+  g_subprocess_launcher_set_flags(l, G_SUBPROCESS_FLAGS_STDIN_PIPE);
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_launcher_spawnv(l, argv(args).data(), &error);
+  g_object_unref(l);
+  if (process == nullptr) {
+    g_error_free(error);
+    return -1;
+  }
+  g_subprocess_communicate_utf8(process, stdinText.c_str(), nullptr, nullptr, nullptr, nullptr);
+  int status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process) : -1;
+  g_object_unref(process);
+  return status;
+}
+
+HttpReply httpGet(const std::string& url, const std::string& trustedCertificate) {
+  SoupMessage* msg = soup_message_new("GET", url.c_str());
+  GTlsCertificate* trusted = nullptr;
+  if (!trustedCertificate.empty()) {
+    trusted = g_tls_certificate_new_from_file(trustedCertificate.c_str(), nullptr);
+    g_signal_connect(msg, "accept-certificate",
+                     G_CALLBACK(+[](SoupMessage*, GTlsCertificate* presented, GTlsCertificateFlags,
+                                    gpointer trusted) -> gboolean {
+                       return trusted != nullptr &&
+                              g_tls_certificate_is_same(presented,
+                                                        static_cast<GTlsCertificate*>(trusted));
+                     }),
+                     trusted);
+  }
+  HttpReply reply;
+  try {
+    reply = send(msg);
+  } catch (...) {
+    g_object_unref(msg);
+    g_clear_object(&trusted);
+    throw;
+  }
+  g_object_unref(msg);
+  g_clear_object(&trusted);
+  return reply;
+}
+
+HttpReply httpPost(const std::string& url, const std::string& body,
+                   const std::optional<std::string>& authorization) {
+  SoupMessage* msg = soup_message_new("POST", url.c_str());
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  soup_message_set_request_body_from_bytes(msg, "text/plain; charset=utf-8", bytes);
+  g_bytes_unref(bytes);
+  if (authorization) {
+    soup_message_headers_append(soup_message_get_request_headers(msg), "Authorization",
+                                authorization->c_str());
+  }
+  auto reply = send(msg);
+  g_object_unref(msg);
+  return reply;
+}
+
+TempDir::TempDir() {
+  gchar* dir = g_dir_make_tmp("kivo-server-test-XXXXXX", nullptr);
+  path_ = dir;
+  g_free(dir);
+}
+
+TempDir::~TempDir() {
+  GFile* dir = g_file_new_for_path(path_.c_str());
+  GFileEnumerator* children = g_file_enumerate_children(dir, G_FILE_ATTRIBUTE_STANDARD_NAME,
+                                                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  if (children != nullptr) {
+    while (GFileInfo* info = g_file_enumerator_next_file(children, nullptr, nullptr)) {
+      g_remove((path_ + "/" + g_file_info_get_name(info)).c_str());
+      g_object_unref(info);
+    }
+    g_object_unref(children);
+  }
+  g_object_unref(dir);
+  g_rmdir(path_.c_str());
+}
+
+}  // namespace kivo::server::testing

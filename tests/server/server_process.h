@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivo::server::testing {
+
+// A real kivo_server started on a free loopback port. Its standard output is
+// read up to the "listening on" line (the lines before it are kept); its
+// standard error, the request log, goes to a file the test can read. The
+// process is stopped when the object goes.
+class ServerProcess {
+ public:
+  struct Options {
+    std::vector<std::string> args;           // after --listen 127.0.0.1:0
+    std::map<std::string, std::string> env;  // added to the environment
+    std::optional<std::string> stdinText;    // for adduser
+  };
+  explicit ServerProcess(const Options& options);
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // "http://127.0.0.1:PORT/kivo-api" (https with a certificate).
+  const std::string& apiAddress() const { return apiAddress_; }
+  const std::string& fontAddress() const { return fontAddress_; }
+  const std::vector<std::string>& startLines() const { return startLines_; }
+  std::string log() const;
+
+  void kill9();
+  // SIGTERM and wait; the exit status.
+  int stop();
+
+ private:
+  GSubprocess* process_ = nullptr;
+  std::string logPath_;
+  std::string apiAddress_;
+  std::string fontAddress_;
+  std::vector<std::string> startLines_;
+};
+
+// Runs kivo_server with arguments that end by themselves (adduser); the exit status.
+int runServerCommand(const std::vector<std::string>& args, const std::string& stdinText);
+
+struct HttpReply {
+  unsigned status = 0;
+  std::string contentType;
+  std::string body;
+};
+
+// Blocking HTTP with a session of its own per call, bounded to 20 s. With
+// `trustedCertificate` (a PEM file), a server presenting exactly that
+// certificate is accepted although no authority signed it.
+HttpReply httpGet(const std::string& url, const std::string& trustedCertificate = "");
+HttpReply httpPost(const std::string& url, const std::string& body,
+                   const std::optional<std::string>& authorization = std::nullopt);
+
+// A temporary directory removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kivo::server::testing
