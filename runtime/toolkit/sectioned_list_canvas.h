@@ -1,0 +1,112 @@
+#pragma once
+
+#include <gtkmm/container.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/scrollable.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "runtime/toolkit/list_geometry.h"
+
+namespace kivo::runtime {
+
+class ListItemSlot;
+
+// The scrollable surface inside a SectionedList: it lays out the top bar, the
+// sticky section headers and the items in view, binding recycled widgets to the
+// positions that scroll in. Only SectionedList uses it.
+//
+// The interface comes first among the bases: glibmm adds it to the custom type
+// only while that type is being set up, before the Container part is built.
+class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
+ public:
+  using MakeWidget = std::function<Gtk::Widget*()>;
+  using BindItem = std::function<void(Gtk::Widget&, ItemPosition)>;
+  using BindHeader = std::function<void(Gtk::Widget&, int)>;
+
+  SectionedListCanvas();
+  ~SectionedListCanvas() override;
+
+  void set_item_builder(MakeWidget make, BindItem bind);
+  void set_header_builder(MakeWidget make, BindHeader bind);
+  void set_grid(const GridSpec& spec);
+  void set_rows(double row_height);
+  void set_header_height(double height);
+  void set_sections(std::vector<int> item_counts);
+  void set_top_widget(Gtk::Widget* widget);
+  void set_pinned_height(double height);
+  void set_empty_widget(Gtk::Widget* widget);
+
+  [[nodiscard]] const ListGeometry& geometry() const { return geometry_; }
+  [[nodiscard]] double offset() const;
+  void set_offset(double offset);
+  void reveal(ItemPosition position);
+  bool focus_item(ItemPosition position);
+  [[nodiscard]] Gtk::Widget* item_widget(ItemPosition position) const;
+  [[nodiscard]] Gtk::Widget* header_widget(int section) const;
+  [[nodiscard]] int created_item_count() const;
+  [[nodiscard]] int bound_item_count() const { return static_cast<int>(items_.size()); }
+
+  sigc::signal<void(ItemPosition)>& signal_item_activated() { return item_activated_; }
+  sigc::signal<void(double)>& signal_offset_changed() { return offset_changed_; }
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void on_realize() override;
+  void on_unrealize() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  bool on_focus(Gtk::DirectionType direction) override;
+  void forall_vfunc(gboolean include_internals, GtkCallback callback,
+                    gpointer callback_data) override;
+  void on_remove(Gtk::Widget* widget) override;
+  GType child_type_vfunc() const override;
+
+ private:
+  void on_vadjustment_replaced();
+  void on_value_changed();
+  void configure_adjustments();
+  void layout();
+  void bind_visible_items();
+  void place_headers(double line);
+  void place_top(double line);
+  ListItemSlot& bind_item(ItemPosition position);
+  void release_item(std::map<ItemPosition, ListItemSlot*>::iterator found);
+  void drop_item_widgets();
+  void refresh();
+  bool focus_item_in(ItemPosition position, Gtk::DirectionType direction);
+  bool focus_content(Gtk::DirectionType direction);
+  bool focus_top(Gtk::DirectionType direction);
+  bool focus_from_item(ListItemSlot& slot, Gtk::DirectionType direction);
+  [[nodiscard]] std::vector<ListGeometry::ItemRange> visible_ranges() const;
+  [[nodiscard]] double viewport_height() const;
+
+  ListGeometry geometry_;
+  MakeWidget make_item_;
+  BindItem bind_item_;
+  MakeWidget make_header_;
+  BindHeader bind_header_;
+  double pinned_height_ = 0;
+
+  // Bound items and the pool of free slots; every slot is a child of the canvas.
+  std::map<ItemPosition, ListItemSlot*> items_;
+  std::vector<ListItemSlot*> spare_items_;
+  std::map<int, Gtk::EventBox*> headers_;
+  std::vector<Gtk::EventBox*> spare_headers_;
+  Gtk::EventBox* top_slot_ = nullptr;
+  Gtk::Widget* empty_widget_ = nullptr;
+  int top_minimum_ = 0;
+
+  Glib::RefPtr<Gdk::Window> window_;
+  Glib::RefPtr<Gtk::Adjustment> vadjustment_;
+  sigc::connection value_changed_;
+  bool in_layout_ = false;
+  sigc::signal<void(ItemPosition)> item_activated_;
+  sigc::signal<void(double)> offset_changed_;
+};
+
+}  // namespace kivo::runtime

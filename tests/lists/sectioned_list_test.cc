@@ -1,0 +1,354 @@
+#include "runtime/toolkit/sectioned_list.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/lists/gtk_test_support.h"
+
+namespace kivo::runtime {
+namespace {
+
+std::string label_of(ItemPosition position) {
+  return std::to_string(position.section) + ":" + std::to_string(position.index);
+}
+
+// A top bar 190 high at the top of the list that may shrink to 140.
+class TopBar : public Gtk::Label {
+ public:
+  TopBar() : Gtk::Label("top bar") {}
+
+ protected:
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    minimum = 140;
+    natural = 190;
+  }
+  void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+    get_preferred_height_vfunc(minimum, natural);
+  }
+};
+
+// An item: its position as text, and a button of its own.
+class Item : public Gtk::Box {
+ public:
+  Item() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    pack_start(text);
+    pack_start(button);
+    button.set_label("open");
+    show_all_children();
+  }
+  Gtk::Label text;
+  Gtk::Button button;
+};
+
+class SectionedListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.set_default_size(1280, 800);
+    window.add(list);
+    list.set_item_builder([] { return Gtk::make_managed<Item>(); },
+                          [this](Gtk::Widget& widget, ItemPosition position) {
+                            static_cast<Item&>(widget).text.set_text(label_of(position));
+                            ++binds;
+                          });
+    list.set_header_builder(
+        [] { return Gtk::make_managed<Gtk::Label>(); },
+        [](Gtk::Widget& widget, int section) {
+          static_cast<Gtk::Label&>(widget).set_text("section " + std::to_string(section));
+        });
+    list.set_top_widget(&top);
+    list.set_pinned_height(140);
+    list.signal_item_activated().connect(
+        [this](ItemPosition position) { activated.push_back(position); });
+    window.show_all();
+  }
+
+  // Allocation of the slot around an item or header, in list coordinates.
+  static Gtk::Allocation slot_of(Gtk::Widget* widget) {
+    EXPECT_NE(widget, nullptr);
+    return widget ? widget->get_parent()->get_allocation() : Gtk::Allocation();
+  }
+
+  void scroll_to(double offset) {
+    list.set_scroll_offset(offset);
+    test::settle(window);
+  }
+
+  Gtk::Window window;
+  SectionedList list;
+  TopBar top;
+  int binds = 0;
+  std::vector<ItemPosition> activated;
+};
+
+TEST_F(SectionedListTest, TenThousandItemsCostAScreenful) {
+  list.set_sections({10000});
+  ASSERT_TRUE(test::settle(window));
+  // 1280 wide: 4 columns of 250 high tiles; about three rows are in view.
+  const int first_screen = list.created_item_count();
+  EXPECT_GT(first_screen, 0);
+  EXPECT_LE(first_screen, 4 * 4);
+
+  // Scrolling through half the list recycles the same widgets.
+  const double bottom = list.get_vadjustment()->get_upper() - 800;
+  for (double offset = 0; offset < bottom / 2; offset += 7919)
+    scroll_to(offset);
+  scroll_to(bottom);
+  EXPECT_LE(list.created_item_count(), first_screen + 8);
+
+  // What is bound now is exactly the last rows, each showing its own index.
+  auto* last = static_cast<Item*>(list.item_widget({0, 9999}));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->text.get_text(), "0:9999");
+  EXPECT_EQ(list.item_widget({0, 0}), nullptr);
+  for (int index = 9996; index < 10000; ++index) {
+    auto* item = static_cast<Item*>(list.item_widget({0, index}));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text.get_text(), label_of({0, index}));
+  }
+}
+
+TEST_F(SectionedListTest, HeadersStickBelowTheTopBarUntilPushedOut) {
+  list.set_sections({16, 16});
+  ASSERT_TRUE(test::settle(window));
+  const ListGeometry& geometry = list.geometry();
+  ASSERT_DOUBLE_EQ(geometry.top_extent(), 190);
+  const double second = geometry.section_top(1);
+
+  struct Case {
+    double offset;
+    int top_bar_height;
+    int header_y;
+  };
+  const Case cases[] = {
+      {0, 190, 190},
+      {30, 160, 160},
+      {400, 140, 140},
+      // The second header, 55 high, pushes the first one up.
+      {second - 140 - 20, 140, 140 - 55 + 20},
+  };
+  for (const Case& c : cases) {
+    scroll_to(c.offset);
+    EXPECT_EQ(top.get_parent()->get_allocation().get_height(), c.top_bar_height)
+        << "offset " << c.offset;
+    EXPECT_EQ(slot_of(list.header_widget(0)).get_y(), c.header_y) << "offset " << c.offset;
+  }
+
+  // At the top, the header sits above its section's first tile, never over it.
+  scroll_to(0);
+  const Gtk::Allocation header = slot_of(list.header_widget(0));
+  EXPECT_GE(slot_of(list.item_widget({0, 0})).get_y(), header.get_y() + header.get_height());
+  // Its band spans the full width.
+  EXPECT_EQ(header.get_width(), list.get_allocated_width());
+}
+
+TEST_F(SectionedListTest, TopBarAndHeadersStayAboveItems) {
+  list.set_sections({40, 40});
+  ASSERT_TRUE(test::settle(window));
+  // Scroll so that items are created after the headers and the top bar.
+  scroll_to(3000);
+  scroll_to(6000);
+  Gtk::Widget* header = list.header_widget(1);
+  ASSERT_NE(header, nullptr);
+  Gtk::Widget* item = nullptr;
+  for (int index = 0; index < 40 && !item; ++index)
+    item = list.item_widget({1, index});
+  ASSERT_NE(item, nullptr);
+
+  // Sibling windows are listed topmost first.
+  GList* children =
+      gdk_window_peek_children(header->get_parent()->get_parent()->get_window()->gobj());
+  const auto rank = [&](Gtk::Widget& widget) {
+    return g_list_index(children, widget.get_window()->gobj());
+  };
+  EXPECT_LT(rank(*top.get_parent()), rank(*header->get_parent()));
+  EXPECT_LT(rank(*header->get_parent()), rank(*item->get_parent()));
+}
+
+TEST_F(SectionedListTest, EnterAndClickActivateTheItem) {
+  list.set_sections({3, 30});
+  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(list.focus_item({1, 2}));
+  test::settle(window);
+  test::press_key(window, GDK_KEY_Return);
+  test::press_key(window, GDK_KEY_KP_Enter);
+  ASSERT_EQ(activated.size(), 2u);
+  EXPECT_EQ(activated[0], (ItemPosition{1, 2}));
+
+  // Enter on the item's own button presses the button, not the item.
+  auto* item = static_cast<Item*>(list.item_widget({1, 2}));
+  int pressed = 0;
+  item->button.signal_clicked().connect([&] { ++pressed; });
+  item->button.grab_focus();
+  test::press_key(window, GDK_KEY_Return);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(activated.size(), 2u);
+
+  // A click beside the button activates the item; on the button it does not.
+  test::click(item->text, 5, 5);
+  ASSERT_EQ(activated.size(), 3u);
+  EXPECT_EQ(activated[2], (ItemPosition{1, 2}));
+  test::click(item->button, 5, 5);
+  EXPECT_EQ(pressed, 2);
+  EXPECT_EQ(activated.size(), 3u);
+
+  // A click on a pinned header or on the top bar reaches no item under it.
+  scroll_to(500);
+  Gtk::Widget* header = list.header_widget(1);
+  ASSERT_NE(header, nullptr);
+  ASSERT_EQ(slot_of(header).get_y(), 140);
+  test::click(*header, 300, 20);
+  test::click(top, 300, 100);
+  EXPECT_EQ(activated.size(), 3u);
+}
+
+TEST_F(SectionedListTest, ArrowsAndTabMoveFocusAndScrollIntoView) {
+  list.set_sections({3, 300});
+  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(list.focus_item({0, 0}));
+  test::settle(window);
+  const auto focused_position = [&]() -> std::optional<ItemPosition> {
+    for (int section = 0; section < 2; ++section)
+      for (int index = 0; index < 300; ++index)
+        if (Gtk::Widget* widget = list.item_widget({section, index});
+            widget && widget->get_parent()->has_focus())
+          return ItemPosition{section, index};
+    return std::nullopt;
+  };
+
+  struct Step {
+    guint key;
+    GdkModifierType state;
+    ItemPosition expected;
+  };
+  const Step steps[] = {
+      {GDK_KEY_Right, GdkModifierType(0), {0, 1}},
+      {GDK_KEY_Down, GdkModifierType(0), {1, 1}},  // into the next section, same column
+      {GDK_KEY_Down, GdkModifierType(0), {1, 5}},  // 4 columns
+      {GDK_KEY_Left, GdkModifierType(0), {1, 4}},
+      {GDK_KEY_Up, GdkModifierType(0), {1, 0}},
+      {GDK_KEY_Up, GdkModifierType(0), {0, 0}},
+  };
+  for (const Step& step : steps) {
+    test::press_key(window, step.key, step.state);
+    test::settle(window);
+    EXPECT_EQ(focused_position(), step.expected) << "key " << step.key;
+  }
+
+  // Tab goes into the item's button, then on to the next item.
+  test::press_key(window, GDK_KEY_Tab);
+  EXPECT_TRUE(static_cast<Item*>(list.item_widget({0, 0}))->button.has_focus());
+  test::press_key(window, GDK_KEY_Tab);
+  test::settle(window);
+  EXPECT_EQ(focused_position(), (ItemPosition{0, 1}));
+  test::press_key(window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(static_cast<Item*>(list.item_widget({0, 0}))->button.has_focus());
+
+  // Focus far down scrolls there; the focused item keeps its widget while the
+  // list is scrolled away from it.
+  ASSERT_TRUE(list.focus_item({1, 250}));
+  test::settle(window);
+  const Gtk::Allocation slot = slot_of(list.item_widget({1, 250}));
+  EXPECT_GE(slot.get_y(), 140 + 55);
+  EXPECT_LE(slot.get_y() + slot.get_height(), list.get_allocated_height());
+  scroll_to(0);
+  ASSERT_NE(list.item_widget({1, 250}), nullptr);
+  EXPECT_TRUE(list.item_widget({1, 250})->get_parent()->has_focus());
+  test::press_key(window, GDK_KEY_Right);
+  test::settle(window);
+  EXPECT_EQ(focused_position(), (ItemPosition{1, 251}));
+  EXPECT_GT(list.scroll_offset(), 0);
+}
+
+TEST_F(SectionedListTest, NewDataRebindsWhatIsInView) {
+  list.set_sections({20});
+  ASSERT_TRUE(test::settle(window));
+  list.set_item_builder([] { return Gtk::make_managed<Item>(); },
+                        [](Gtk::Widget& widget, ItemPosition position) {
+                          static_cast<Item&>(widget).text.set_text("new " + label_of(position));
+                        });
+  list.set_sections({2});
+  ASSERT_TRUE(test::settle(window));
+  EXPECT_EQ(static_cast<Item*>(list.item_widget({0, 1}))->text.get_text(), "new 0:1");
+  EXPECT_EQ(list.item_widget({0, 2}), nullptr);
+  EXPECT_EQ(list.created_item_count(), 2);
+}
+
+TEST_F(SectionedListTest, MeasuredRowsKeepTheViewStillWhileScrollingUp) {
+  // Rows of one to three lines, measured as they scroll in.
+  list.set_item_builder([] { return Gtk::make_managed<Gtk::Label>(); },
+                        [](Gtk::Widget& widget, ItemPosition position) {
+                          std::string text = label_of(position);
+                          for (int line = 0; line < position.index % 3; ++line)
+                            text += "\nmore";
+                          static_cast<Gtk::Label&>(widget).set_text(text);
+                        });
+  list.set_rows(0);
+  list.set_sections({1000});
+  ASSERT_TRUE(test::settle(window));
+  // Allocated heights are the measured ones, rows follow without gaps.
+  const Gtk::Allocation first = slot_of(list.item_widget({0, 0}));
+  const Gtk::Allocation second = slot_of(list.item_widget({0, 1}));
+  const Gtk::Allocation third = slot_of(list.item_widget({0, 2}));
+  EXPECT_EQ(second.get_y(), first.get_y() + first.get_height());
+  EXPECT_EQ(third.get_y(), second.get_y() + second.get_height());
+  EXPECT_GT(third.get_height(), first.get_height());
+
+  // Jump far down (rows there are estimates), then scroll up step by step:
+  // rows measured as they come in above must not move the rows on screen.
+  scroll_to(list.get_vadjustment()->get_upper() / 2);
+  for (int step = 0; step < 5; ++step) {
+    const ItemPosition watched = [&] {
+      for (int index = 0; index < 1000; ++index)
+        if (list.item_widget({0, index}))
+          return ItemPosition{0, index + 3};
+      return ItemPosition{0, 0};
+    }();
+    const int before = slot_of(list.item_widget(watched)).get_y();
+    scroll_to(list.scroll_offset() - 120);
+    ASSERT_NE(list.item_widget(watched), nullptr);
+    EXPECT_EQ(slot_of(list.item_widget(watched)).get_y(), before + 120) << "step " << step;
+  }
+}
+
+TEST_F(SectionedListTest, EmptyWidgetShowsBelowTheTopBarWithoutSections) {
+  Gtk::Label empty("No results found!");
+  empty.show();
+  list.set_empty_widget(&empty);
+  list.set_sections({});
+  ASSERT_TRUE(test::settle(window));
+  EXPECT_TRUE(empty.get_mapped());
+  EXPECT_EQ(empty.get_allocation().get_y(), 190);
+  EXPECT_EQ(empty.get_allocation().get_height(), list.get_allocated_height() - 190);
+
+  list.set_sections({4});
+  ASSERT_TRUE(test::settle(window));
+  EXPECT_FALSE(empty.get_mapped());
+  list.set_empty_widget(nullptr);
+}
+
+TEST_F(SectionedListTest, ReportsEveryScrollOffsetChange) {
+  list.set_sections({500});
+  ASSERT_TRUE(test::settle(window));
+  std::vector<double> offsets;
+  list.signal_scroll_offset_changed().connect([&](double offset) { offsets.push_back(offset); });
+  scroll_to(120);
+  scroll_to(60.5);
+  EXPECT_EQ(offsets, (std::vector<double>{120, 60.5}));
+}
+
+}  // namespace
+}  // namespace kivo::runtime
+
+int main(int argc, char** argv) {
+  kivo::test::init_gtk(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
