@@ -295,6 +295,7 @@ void Database::Transaction::commit() {
   open_ = false;
   if (--db_.transactionDepth_ == 0) {
     db_.exec("COMMIT");
+    ++db_.commits_;
   }
 }
 
@@ -545,6 +546,13 @@ std::optional<std::string> Database::passwordHash(const std::string& username) {
     return std::nullopt;
   }
   return query.text(0);
+}
+
+std::pair<std::int64_t, std::int64_t> Database::version() {
+  // data_version moves only with other connections' commits; our own are counted.
+  auto query = prepare("PRAGMA data_version");
+  query.step();
+  return {query.integer(0), commits_};
 }
 
 bool Database::hasBusinesses() {

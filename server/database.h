@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/records.h"
@@ -67,6 +68,9 @@ class Database {
   std::optional<std::string> passwordHash(const std::string& username);
 
   bool hasBusinesses();
+  // Changes whenever the stored data may have changed, by this connection or
+  // by another process on the same file.
+  std::pair<std::int64_t, std::int64_t> version();
   // "ok" when the file is sound, else SQLite's report.
   std::string integrityCheck();
 
@@ -99,6 +103,7 @@ class Database {
 
   sqlite3* db_ = nullptr;
   int transactionDepth_ = 0;
+  std::int64_t commits_ = 0;
   std::map<std::string, std::unique_ptr<Statement>> statements_;
 };
 

@@ -142,6 +142,37 @@ ApiReply DirectoryApi::route(const ApiRequest& request) {
   if (!get) {
     return textReply(405, "Method not allowed");
   }
+  if (path.starts_with("/businessdata/")) {
+    return cachedRead(request);
+  }
+  if (auto id = below("/logos/")) {
+    return logo(*id);
+  }
+  if (auto site = below("/clearbit/")) {
+    return clearbit(*site);
+  }
+  return textReply(404, "Not found");
+}
+
+ApiReply DirectoryApi::cachedRead(const ApiRequest& request) {
+  auto version = database_.version();
+  if (version != cacheVersion_ || cache_.size() >= kMaxCachedReplies) {
+    cache_.clear();
+    cacheVersion_ = version;
+  }
+  auto key = request.path + "?" + request.query;
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    return it->second;
+  }
+  auto reply = read(request);
+  if (reply.status == 200) {
+    cache_.emplace(std::move(key), reply);
+  }
+  return reply;
+}
+
+ApiReply DirectoryApi::read(const ApiRequest& request) {
+  std::string_view path = request.path;
   if (path == "/businessdata/overview/types") {
     return overviewTypes(request.query);
   }
@@ -154,14 +185,8 @@ ApiReply DirectoryApi::route(const ApiRequest& request) {
   if (path == "/businessdata/businessnames") {
     return businessNames();
   }
-  if (auto id = below("/businessdata/business/")) {
-    return business(*id);
-  }
-  if (auto id = below("/logos/")) {
-    return logo(*id);
-  }
-  if (auto site = below("/clearbit/")) {
-    return clearbit(*site);
+  if (path.starts_with("/businessdata/business/")) {
+    return business(path.substr(std::string_view("/businessdata/business/").size()));
   }
   return textReply(404, "Not found");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,8 @@ class DirectoryApi {
 
  private:
   ApiReply route(const ApiRequest& request);
+  ApiReply cachedRead(const ApiRequest& request);
+  ApiReply read(const ApiRequest& request);
   ApiReply overviewTypes(const std::string& query);
   ApiReply overviewJobs(const std::string& query);
   ApiReply businesses(const std::string& query);
@@ -80,6 +83,12 @@ class DirectoryApi {
   Database& database_;
   TokenSigner signer_;
   Clock now_;
+  // Replies of the directory reads, valid while the data's version stays the
+  // same: the overviews are costly to build and asked for far more often
+  // than the directory changes. Bounded, since queries are the client's.
+  static constexpr std::size_t kMaxCachedReplies = 64;
+  std::map<std::string, ApiReply, std::less<>> cache_;
+  std::pair<std::int64_t, std::int64_t> cacheVersion_{-1, -1};
 };
 
 }  // namespace kivo::server

@@ -281,6 +281,22 @@ TEST_F(DirectoryApiTest, WritesWithoutAValidTokenAreRefusedAndChangeNothing) {
       200u);
 }
 
+TEST_F(DirectoryApiTest, RepliesFollowChangesMadeByAnotherProcess) {
+  create("/createbusiness", businessBody("first", "food"));
+  EXPECT_EQ(getJson("/businessdata/businessnames").size(), 1u);
+  EXPECT_EQ(getJson("/businessdata/overview/types").size(), 1u);
+  {
+    Database other(dir_ + "/db.sqlite3");
+    Business business;
+    business.name = "second";
+    business.type = "shop";
+    business.locationName = "here";
+    other.createBusiness(business);
+  }
+  EXPECT_EQ(getJson("/businessdata/businessnames").size(), 2u);
+  EXPECT_EQ(getJson("/businessdata/overview/types").size(), 2u);
+}
+
 TEST_F(DirectoryApiTest, InvalidBodiesAre400AndStoreNothing) {
   auto body = businessBody("bad", "Food");
   auto reply = post("/createbusiness", body);

@@ -1,0 +1,106 @@
+// Load on a live kivo_server over loopback: N overview requests from C
+// concurrent clients, each request on a connection of its own as the app
+// makes them. Prints requests per second and latency percentiles; exits
+// non-zero when any request fails.
+//   server_load [--requests 2000] [--clients 8] [--demo-size N] [--path P]
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/server/server_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+  int requests = 2000;
+  int clients = 8;
+  std::string demoSize;
+  std::string path = "/businessdata/overview/types";
+};
+
+Settings parse(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string name = argv[i];
+    std::string value = argv[i + 1];
+    if (name == "--requests") {
+      settings.requests = std::atoi(value.c_str());
+    } else if (name == "--clients") {
+      settings.clients = std::atoi(value.c_str());
+    } else if (name == "--demo-size") {
+      settings.demoSize = value;
+    } else if (name == "--path") {
+      settings.path = value;
+    }
+  }
+  return settings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto settings = parse(argc, argv);
+  std::vector<std::string> args{"--demo"};
+  if (!settings.demoSize.empty()) {
+    args = {"--demo-size", settings.demoSize};
+  }
+  kivo::server::testing::ServerProcess server({args, {{"KIVO_DEMO_PASSWORD", "load"}}, {}});
+  auto url = server.apiAddress() + settings.path;
+
+  std::atomic<int> next = 0;
+  std::atomic<int> failures = 0;
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(settings.clients));
+  auto started = Clock::now();
+  std::vector<std::thread> clients;
+  for (int c = 0; c < settings.clients; ++c) {
+    clients.emplace_back([&, c] {
+      while (next++ < settings.requests) {
+        auto begin = Clock::now();
+        SoupSession* session = soup_session_new_with_options("timeout", 20, nullptr);
+        SoupMessage* msg = soup_message_new("GET", url.c_str());
+        GBytes* body = soup_session_send_and_read(session, msg, nullptr, nullptr);
+        if (body == nullptr || soup_message_get_status(msg) != 200 || g_bytes_get_size(body) == 0) {
+          ++failures;
+        }
+        if (body != nullptr) {
+          g_bytes_unref(body);
+        }
+        g_object_unref(msg);
+        g_object_unref(session);
+        latencies[static_cast<std::size_t>(c)].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+      }
+    });
+  }
+  for (auto& client : clients) {
+    client.join();
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+  std::vector<double> all;
+  for (const auto& list : latencies) {
+    all.insert(all.end(), list.begin(), list.end());
+  }
+  std::sort(all.begin(), all.end());
+  auto percentile = [&](double p) {
+    return all.empty() ? 0.0
+                       : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
+  };
+  std::printf(
+      "%zu requests of %s from %d clients in %.2f s: %.0f requests/s, "
+      "latency p50 %.1f ms, p99 %.1f ms, max %.1f ms, %d failed\n",
+      all.size(), settings.path.c_str(), settings.clients, seconds,
+      static_cast<double>(all.size()) / seconds, percentile(0.50), percentile(0.99),
+      all.empty() ? 0.0 : all.back(), failures.load());
+  return failures == 0 && static_cast<int>(all.size()) == settings.requests ? 0 : 1;
+}
