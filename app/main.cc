@@ -4,14 +4,31 @@
 #include <gtkmm/main.h>
 
 #include "app/main_app.h"
+#include "app/shared/global_vars.h"
+#include "app/shared/icon_font.h"
+#include "app/shared/preferences.h"
 #include "runtime/embedder/kivo_app_entry.h"
+#include "runtime/toolkit/desktop_color_scheme.h"
 
 namespace kivo {
 
 void main(Gtk::Container& root) {
-  auto* app = Gtk::make_managed<MainApp>();
-  root.add(*app);
-  app->show();
+  registerIconFont();
+  auto desktop = runtime::DesktopColorScheme::instance();
+  // The view lives as long as the window; the reference covers a window closed
+  // before the store is loaded.
+  Glib::RefPtr<Gtk::Container> keep(&root);
+  keep->reference();
+  Preferences::getInstance([keep, desktop](const Preferences::Ptr& preferences) {
+    globalVars().themeMode.set(themeModeFromIsDark(preferences->getBool("isDark")));
+    // Waiting for the desktop's answer too (bounded) keeps a dark desktop from
+    // seeing a light first frame.
+    desktop->whenReady([keep] {
+      auto* app = Gtk::make_managed<MainApp>();
+      keep->add(*app);
+      app->show();
+    });
+  });
 }
 
 }  // namespace kivo

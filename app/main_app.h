@@ -2,14 +2,57 @@
 
 #include <gtkmm/box.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "app/shared/global_vars.h"
+#include "runtime/toolkit/desktop_color_scheme.h"
+#include "runtime/toolkit/theme.h"
+
 namespace kivo {
 
-// The root screen.
+// The two themes of the program.
+runtime::Theme lightTheme();
+runtime::Theme darkTheme();
+
+// The mode a start begins with: the stored "isDark" choice, else the desktop's.
+ThemeMode themeModeFromIsDark(std::optional<bool> isDark);
+
+// The mode after a toggle: always the opposite of what is shown, never system.
+ThemeMode toggledThemeMode(ThemeMode current, bool desktopPrefersDark);
+
+// The root screen: applies the theme of the current theme mode (following the
+// desktop in `system` mode) and holds the first screen.
 class MainApp : public Gtk::Box {
  public:
-  MainApp();
+  static constexpr std::chrono::milliseconds kThemeChangeDuration{200};
+
+  // `initialPage`: the page the home screen shows first (0 businesses, 1 job
+  // listings; absent means 0).
+  explicit MainApp(std::optional<int> initialPage = std::nullopt,
+                   std::shared_ptr<runtime::DesktopColorScheme> desktop =
+                       runtime::DesktopColorScheme::instance(),
+                   std::chrono::milliseconds themeChangeDuration = kThemeChangeDuration);
+
+  // The theme toggle: flips between light and dark and stores the choice.
+  void _switchTheme();
+
+  [[nodiscard]] std::optional<int> initialPage() const { return initialPage_; }
+  // The theme the current mode asks for (the colours on screen reach it at the
+  // end of a change).
+  [[nodiscard]] const runtime::Theme& theme() const { return applier_.target(); }
 
  private:
+  // Re-applies the theme for the current mode; the first screen keeps its state.
+  void _build();
+
+  std::optional<int> initialPage_;
+  std::shared_ptr<runtime::DesktopColorScheme> desktop_;
+  std::chrono::milliseconds themeChangeDuration_;
+  runtime::ThemeApplier applier_;
+  bool built_ = false;
+  // The first screen until the home screen takes its place.
   Gtk::Box page_;
 };
 

@@ -1,0 +1,163 @@
+#include "runtime/toolkit/theme.h"
+
+#include <gdkmm/frameclock.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace kivo::runtime {
+
+namespace {
+
+// Every role with its CSS name; the one list both the mix and the CSS walk.
+constexpr std::pair<const char*, Color Theme::*> kRoles[] = {
+    {"primary", &Theme::primary},
+    {"on_primary", &Theme::on_primary},
+    {"secondary", &Theme::secondary},
+    {"on_secondary", &Theme::on_secondary},
+    {"tertiary", &Theme::tertiary},
+    {"error", &Theme::error},
+    {"on_error", &Theme::on_error},
+    {"surface", &Theme::surface},
+    {"on_surface", &Theme::on_surface},
+    {"surface_container", &Theme::surface_container},
+    {"background", &Theme::background},
+    {"on_background", &Theme::on_background},
+    {"page_background", &Theme::page_background},
+    {"icon", &Theme::icon},
+    {"text_field_fill", &Theme::text_field_fill},
+    {"text_field_label", &Theme::text_field_label},
+    {"text_field_focused_label", &Theme::text_field_focused_label},
+};
+
+double mix(double a, double b, double t) {
+  return a + (b - a) * t;
+}
+
+// Rules over the stock theme's own for what every screen shares; widgets of
+// the toolkit add their classes on top of these names.
+constexpr const char* kBaseRules = R"(
+window, .kivo-frame {
+  background-color: @background;
+  color: @on_background;
+}
+.kivo-page {
+  background-color: @page_background;
+  color: @on_background;
+}
+entry.kivo-filled, .kivo-filled entry {
+  background-color: @text_field_fill;
+  background-image: none;
+  border: none;
+  border-bottom: 1px solid @text_field_label;
+  border-radius: 4px 4px 0 0;
+  box-shadow: none;
+  color: @on_background;
+}
+entry.kivo-filled:focus, .kivo-filled entry:focus {
+  border-bottom: 2px solid @primary;
+}
+.kivo-field-label {
+  color: @text_field_label;
+}
+.kivo-field-label.focused {
+  color: @text_field_focused_label;
+}
+)";
+
+}  // namespace
+
+std::string Color::css() const {
+  auto channel = [](double v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+  };
+  char text[64];
+  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3g)", channel(red), channel(green),
+                channel(blue), std::clamp(alpha, 0.0, 1.0));
+  return text;
+}
+
+Theme mixThemes(const Theme& from, const Theme& to, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  Theme mixed = t < 0.5 ? from : to;
+  for (const auto& [name, role] : kRoles) {
+    const Color& a = from.*role;
+    const Color& b = to.*role;
+    mixed.*role = {mix(a.red, b.red, t), mix(a.green, b.green, t), mix(a.blue, b.blue, t),
+                   mix(a.alpha, b.alpha, t)};
+  }
+  return mixed;
+}
+
+std::string themeCss(const Theme& theme) {
+  std::string css;
+  for (const auto& [name, role] : kRoles)
+    css += std::string("@define-color ") + name + " " + (theme.*role).css() + ";\n";
+  css += kBaseRules;
+  return css;
+}
+
+ThemeApplier::ThemeApplier(Glib::RefPtr<Gdk::Screen> screen, Gtk::Widget& clock)
+    : screen_(std::move(screen)), provider_(Gtk::CssProvider::create()), clock_(clock) {
+  Gtk::StyleContext::add_provider_for_screen(screen_, provider_,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+ThemeApplier::~ThemeApplier() {
+  if (tick_id_ != 0)
+    clock_.remove_tick_callback(tick_id_);
+  Gtk::StyleContext::remove_provider_for_screen(screen_, provider_);
+}
+
+void ThemeApplier::apply(const Theme& theme, std::chrono::milliseconds duration) {
+  if (has_theme_ && theme == target_)
+    return;
+  target_ = theme;
+  if (!has_theme_ || duration.count() <= 0 || !clock_.get_mapped()) {
+    if (tick_id_ != 0) {
+      clock_.remove_tick_callback(tick_id_);
+      tick_id_ = 0;
+    }
+    has_theme_ = true;
+    show(theme);
+    return;
+  }
+  // A change during a change starts from what is shown.
+  from_ = shown_;
+  duration_ = duration;
+  start_us_ = 0;
+  if (tick_id_ == 0)
+    tick_id_ = clock_.add_tick_callback(sigc::mem_fun(*this, &ThemeApplier::onTick));
+}
+
+bool ThemeApplier::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (start_us_ == 0)
+    start_us_ = now;
+  const double t = static_cast<double>(now - start_us_) /
+                   static_cast<double>(std::chrono::microseconds(duration_).count());
+  if (t >= 1) {
+    tick_id_ = 0;
+    show(target_);
+    return false;
+  }
+  show(mixThemes(from_, target_, t));
+  return true;
+}
+
+void ThemeApplier::show(const Theme& theme) {
+  shown_ = theme;
+  provider_->load_from_data(themeCss(theme));
+  // The stock theme's own parts (scroll bars, menus, dialogs) follow along.
+  if (settings_brightness_ != theme.brightness) {
+    settings_brightness_ = theme.brightness;
+    Gtk::Settings::get_for_screen(screen_)->property_gtk_application_prefer_dark_theme() =
+        theme.brightness == Brightness::dark;
+  }
+}
+
+}  // namespace kivo::runtime

@@ -1,0 +1,47 @@
+#include <fontconfig/fontconfig.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/shared/icon_font.h"
+#include "app/shared/resource_paths.h"
+
+namespace {
+
+TEST(AssetsTest, ResourcesAreCompiledIn) {
+  for (const char* path :
+       {kivo::resources::kPdfLogo, kivo::resources::kNavigationLogo, kivo::resources::kIconFont}) {
+    g_autoptr(GBytes) bytes = g_resources_lookup_data(path, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    ASSERT_NE(bytes, nullptr) << path;
+    EXPECT_GT(g_bytes_get_size(bytes), 100u) << path;
+  }
+  g_autoptr(GBytes) svg =
+      g_resources_lookup_data(kivo::resources::kPdfLogo, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  std::string text(static_cast<const char*>(g_bytes_get_data(svg, nullptr)), g_bytes_get_size(svg));
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GdkPixbuf) logo =
+      gdk_pixbuf_new_from_resource(kivo::resources::kNavigationLogo, &error);
+  ASSERT_NE(logo, nullptr) << error->message;
+  EXPECT_EQ(gdk_pixbuf_get_width(logo), 256);
+  EXPECT_EQ(gdk_pixbuf_get_height(logo), 256);
+}
+
+TEST(AssetsTest, IconFontIsAddedAsAnApplicationFont) {
+  ASSERT_TRUE(kivo::registerIconFont());
+  FcFontSet* fonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+  ASSERT_NE(fonts, nullptr);
+  bool found = false;
+  for (int i = 0; i < fonts->nfont; ++i) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch &&
+        std::string(reinterpret_cast<char*>(family)) == "Material Icons")
+      found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
