@@ -10,7 +10,7 @@ packages=(
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring at-spi2-core python3-pyatspi
   fonts-noto-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev
-  xdotool imagemagick poppler-utils python3-fonttools
+  xdotool imagemagick poppler-utils python3-fonttools openssl
 )
 
 missing=()

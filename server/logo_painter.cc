@@ -44,7 +44,7 @@ std::string paintLogo(const std::string& initials, unsigned colour, int size) {
   cairo_fill(cr);
 
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, s * (initials.size() > 2 ? 0.36 : 0.42));
+  cairo_set_font_size(cr, s * 0.42);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, initials.c_str(), &extents);
   cairo_move_to(cr, (s - extents.width) / 2 - extents.x_bearing,

@@ -1,0 +1,82 @@
+#include "server/database.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace kivo::server {
+namespace {
+
+class DatabaseFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    gchar* dir = g_dir_make_tmp("kivo-db-test-XXXXXX", nullptr);
+    dir_ = dir;
+    g_free(dir);
+    path_ = dir_ + "/db.sqlite3";
+  }
+  void TearDown() override {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      g_remove((path_ + suffix).c_str());
+    }
+    g_rmdir(dir_.c_str());
+  }
+  void execRaw(const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+TEST_F(DatabaseFile, SchemaIsCreatedOnceAndKeptAcrossOpenings) {
+  std::int64_t id = 0;
+  {
+    Database db(path_);
+    Business business;
+    business.type = "food";
+    business.locationName = "x";
+    id = db.createBusiness(business);
+  }
+  Database again(path_);
+  EXPECT_TRUE(again.business(id).has_value());
+  EXPECT_EQ(again.integrityCheck(), "ok");
+}
+
+TEST_F(DatabaseFile, ADatabaseOfANewerServerIsRefusedUntouched) {
+  { Database db(path_); }
+  execRaw("PRAGMA user_version = 99");
+  EXPECT_THROW(Database db(path_), DatabaseError);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), 99);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+TEST_F(DatabaseFile, AFailedWriteLeavesNothingBehind) {
+  Database db(path_);
+  Business business;
+  business.type = "food";
+  business.locationName = "x";
+  auto id = db.createBusiness(business);
+  // A constraint failure in the middle of a bulk load rolls all of it back.
+  EXPECT_THROW(db.inTransaction([&] {
+    db.createBusiness(business);
+    db.setLogo(12345, {"image/png", "x"});  // no such business
+  }),
+               DatabaseError);
+  EXPECT_EQ(db.businessNames().size(), 0u);  // nameless businesses are not listed
+  EXPECT_TRUE(db.business(id).has_value());
+  EXPECT_FALSE(db.business(id + 1).has_value());
+}
+
+}  // namespace
+}  // namespace kivo::server
