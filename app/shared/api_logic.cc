@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/shared/async_calls.h"
+#include "app/shared/global_vars.h"
 #include "app/shared/http_exchange.h"
 #include "app/shared/reply_text.h"
 
@@ -283,6 +284,13 @@ Request<Nothing> ApiClient::editListing(const JobListing& listing) const {
 
 Request<Nothing> ApiClient::deleteListing(std::int64_t id) const {
   return write("/deletelisting", deleteBody(id));
+}
+
+const ApiClient& sessionApi() {
+  // The token is read when a write is built, so a sign-in later in the session counts.
+  static const ApiClient client(
+      ApiContext{globalVars().apiAddress, [] { return globalVars().jwt.value(); }});
+  return client;
 }
 
 }  // namespace kivo

@@ -80,4 +80,7 @@ class ApiClient {
   ApiContext context_;
 };
 
+// The client of this session: the server address and the token of globalVars().
+const ApiClient& sessionApi();
+
 }  // namespace kivo
