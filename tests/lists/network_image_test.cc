@@ -1,0 +1,282 @@
+#include "runtime/toolkit/network_image.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <libsoup/soup.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/lists/gtk_test_support.h"
+
+namespace kivo::runtime {
+namespace {
+
+std::string png(int width, int height, guint32 rgba) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  gdk_pixbuf_fill(pixbuf, rgba);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
+// A loopback server with images, failures and replies held back on request.
+class ImageServer {
+ public:
+  ImageServer() : server_(soup_server_new(nullptr, nullptr)) {
+    bodies_["/square.png"] = png(100, 100, 0x00ff00ff);
+    bodies_["/wide.png"] = png(200, 100, 0xff0000ff);
+    bodies_["/small.png"] = png(20, 10, 0x0000ffff);
+    bodies_["/text"] = "hello, this is not an image";
+    bodies_["/huge.png"] = std::string(5000, 'x');
+    soup_server_add_handler(server_, nullptr, &ImageServer::handle, this, nullptr);
+    GError* error = nullptr;
+    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
+    g_assert_no_error(error);
+    GSList* uris = soup_server_get_uris(server_);
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~ImageServer() {
+    release_held();
+    g_object_unref(server_);
+  }
+
+  [[nodiscard]] std::string address(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  [[nodiscard]] int requests(const std::string& path) const {
+    auto found = requests_.find(path);
+    return found == requests_.end() ? 0 : found->second;
+  }
+  // Answers every reply held back under /slow/ with the wide image.
+  void release_held() {
+    for (SoupServerMessage* message : held_) {
+      reply(message, 200, bodies_["/wide.png"]);
+      soup_server_message_unpause(message);
+      g_object_unref(message);
+    }
+    held_.clear();
+  }
+
+ private:
+  static void reply(SoupServerMessage* message, int status, const std::string& body) {
+    soup_server_message_set_status(message, status, nullptr);
+    soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_COPY,
+                                     body.data(), body.size());
+  }
+
+  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                     gpointer data) {
+    auto* self = static_cast<ImageServer*>(data);
+    ++self->requests_[path];
+    if (g_str_has_prefix(path, "/slow/")) {
+      self->held_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
+      soup_server_message_pause(message);
+      return;
+    }
+    auto found = self->bodies_.find(path);
+    if (found == self->bodies_.end())
+      reply(message, 404, "not found");
+    else
+      reply(message, 200, found->second);
+  }
+
+  SoupServer* server_;
+  int port_ = 0;
+  std::map<std::string, std::string> bodies_;
+  std::map<std::string, int> requests_;
+  std::vector<SoupServerMessage*> held_;
+};
+
+// An unused local port: connections to it are refused.
+int closed_port() {
+  GSocketListener* listener = g_socket_listener_new();
+  const guint16 port = g_socket_listener_add_any_inet_port(listener, nullptr, nullptr);
+  g_socket_listener_close(listener);
+  g_object_unref(listener);
+  return port;
+}
+
+class NetworkImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImageCache::instance().clear();
+    ImageCache::instance().set_limits({});
+    window.add(box);
+    window.show_all();
+  }
+  void TearDown() override { ImageCache::instance().clear(); }
+
+  NetworkImage& make_image() {
+    auto* image = Gtk::make_managed<NetworkImage>(48, 6);
+    image->set_fallback(*Gtk::make_managed<Gtk::Label>("F"));
+    image->set_valign(Gtk::ALIGN_START);
+    box.pack_start(*image, Gtk::PACK_SHRINK);
+    image->show();
+    return *image;
+  }
+
+  static bool ended(const NetworkImage& image) {
+    return image.state() == NetworkImage::State::loaded ||
+           image.state() == NetworkImage::State::failed;
+  }
+
+  // The widget as drawn, its 48 by 48 box.
+  Cairo::RefPtr<Cairo::ImageSurface> draw(NetworkImage& image) {
+    test::settle(window);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 48, 48);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(image.gobj()), cr->cobj());
+    surface->flush();
+    return surface;
+  }
+
+  // Pixel as 0xAARRGGBB (premultiplied).
+  static std::uint32_t pixel(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
+    return *reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride() +
+                                                   x * 4);
+  }
+
+  ImageServer server;
+  Gtk::Window window;
+  Gtk::Box box;
+};
+
+TEST_F(NetworkImageTest, ShrinksToFitKeepingProportionsCentredWithRoundedCorners) {
+  NetworkImage& square = make_image();
+  square.set_address(server.address("/square.png"));
+  EXPECT_EQ(square.state(), NetworkImage::State::loading);
+  ASSERT_TRUE(test::run_until([&] { return ended(square); }));
+  EXPECT_EQ(square.state(), NetworkImage::State::loaded);
+  EXPECT_FALSE(square.fallback()->get_visible());
+  auto drawn = draw(square);
+  EXPECT_EQ(pixel(drawn, 24, 24), 0xff00ff00u);
+  EXPECT_EQ(pixel(drawn, 24, 0), 0xff00ff00u);
+  EXPECT_EQ(pixel(drawn, 0, 0) >> 24, 0u) << "the corner is rounded off";
+
+  // 200 by 100 fits as 48 by 24, centred: nothing above or below it.
+  NetworkImage& wide = make_image();
+  wide.set_address(server.address("/wide.png"));
+  ASSERT_TRUE(test::run_until([&] { return ended(wide); }));
+  auto fitted = ImageCache::instance().fitted(server.address("/wide.png"), 48);
+  EXPECT_EQ(fitted->get_width(), 48);
+  EXPECT_EQ(fitted->get_height(), 24);
+  drawn = draw(wide);
+  EXPECT_EQ(pixel(drawn, 24, 11) >> 24, 0u);
+  EXPECT_EQ(pixel(drawn, 24, 12), 0xffff0000u);
+  EXPECT_EQ(pixel(drawn, 24, 35), 0xffff0000u);
+  EXPECT_EQ(pixel(drawn, 24, 36) >> 24, 0u);
+
+  // A smaller image keeps its size.
+  NetworkImage& small = make_image();
+  small.set_address(server.address("/small.png"));
+  ASSERT_TRUE(test::run_until([&] { return ended(small); }));
+  fitted = ImageCache::instance().fitted(server.address("/small.png"), 48);
+  EXPECT_EQ(fitted->get_width(), 20);
+  EXPECT_EQ(fitted->get_height(), 10);
+}
+
+TEST_F(NetworkImageTest, FailuresShowTheFallbackAndAreRememberedForTheSession) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/logo";
+  const std::string cases[] = {
+      server.address("/missing"),  // 404
+      server.address("/text"),     // not an image
+      refused,                     // no connection
+      "file:///etc/hostname",      // not a web address: never read
+      "",
+  };
+  for (const std::string& address : cases) {
+    NetworkImage& image = make_image();
+    image.set_address(address);
+    ASSERT_TRUE(test::run_until([&] { return ended(image); })) << address;
+    EXPECT_EQ(image.state(), NetworkImage::State::failed) << address;
+    EXPECT_TRUE(image.fallback()->get_visible()) << address;
+  }
+  EXPECT_EQ(server.requests("/missing"), 1);
+
+  // A recycled widget bound to a failed address fails at once, without asking.
+  NetworkImage& again = make_image();
+  again.set_address(server.address("/missing"));
+  EXPECT_EQ(again.state(), NetworkImage::State::failed);
+  test::settle(window);
+  EXPECT_EQ(server.requests("/missing"), 1);
+}
+
+TEST_F(NetworkImageTest, ARecycledWidgetNeverShowsTheImageOfItsFormerAddress) {
+  NetworkImage& image = make_image();
+  image.set_address(server.address("/slow/a"));
+  ASSERT_TRUE(test::run_until([&] { return server.requests("/slow/a") == 1; }));
+
+  // Rebound while loading: the old load is dropped (nobody else waits for it).
+  image.set_address(server.address("/missing"));
+  EXPECT_EQ(ImageCache::instance().status(server.address("/slow/a")), ImageCache::Status::unknown);
+  ASSERT_TRUE(test::run_until([&] { return ended(image); }));
+  server.release_held();
+  test::settle(window);
+  EXPECT_EQ(image.state(), NetworkImage::State::failed);
+  EXPECT_EQ(image.address(), server.address("/missing"));
+
+  // Two widgets wait for one address; one is rebound, the other still gets it.
+  NetworkImage& other = make_image();
+  image.set_address(server.address("/slow/b"));
+  other.set_address(server.address("/slow/b"));
+  ASSERT_TRUE(test::run_until([&] { return server.requests("/slow/b") == 1; }));
+  image.set_address(server.address("/square.png"));
+  ASSERT_TRUE(test::run_until([&] { return ended(image); }));
+  server.release_held();
+  ASSERT_TRUE(test::run_until([&] { return ended(other); }));
+  EXPECT_EQ(other.state(), NetworkImage::State::loaded);
+  EXPECT_EQ(server.requests("/slow/b"), 1);
+  EXPECT_EQ(pixel(draw(image), 24, 24), 0xff00ff00u) << "still the square, not the wide image";
+
+  // While the new address loads, the box is empty rather than the old image.
+  image.set_address(server.address("/slow/c"));
+  EXPECT_EQ(pixel(draw(image), 24, 24) >> 24, 0u);
+  server.release_held();
+}
+
+TEST_F(NetworkImageTest, BodyAndMemoryAreBounded) {
+  ImageCache::Limits limits;
+  limits.body_bytes = 1000;
+  // Room for about two 100x100 images (40 KB each), not three.
+  limits.memory_bytes = 100 * 1000;
+  ImageCache::instance().set_limits(limits);
+
+  NetworkImage& huge = make_image();
+  huge.set_address(server.address("/huge.png"));
+  ASSERT_TRUE(test::run_until([&] { return ended(huge); }));
+  EXPECT_EQ(huge.state(), NetworkImage::State::failed);
+
+  limits.body_bytes = 1 << 20;
+  ImageCache::instance().set_limits(limits);
+  NetworkImage& image = make_image();
+  for (const char* path : {"/square.png", "/wide.png", "/small.png"}) {
+    image.set_address(server.address(path));
+    ASSERT_TRUE(test::run_until([&] { return ended(image); })) << path;
+    ASSERT_EQ(image.state(), NetworkImage::State::loaded) << path;
+  }
+  // The least recently used one made room; the others stay.
+  EXPECT_EQ(ImageCache::instance().status(server.address("/square.png")),
+            ImageCache::Status::unknown);
+  EXPECT_EQ(ImageCache::instance().status(server.address("/small.png")),
+            ImageCache::Status::loaded);
+}
+
+}  // namespace
+}  // namespace kivo::runtime
+
+int main(int argc, char** argv) {
+  kivo::test::init_gtk(&argc, &argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
