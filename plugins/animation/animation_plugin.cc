@@ -1,4 +1,9 @@
 #include "plugins/animation/animation_plugin.h"
 
-// The animation player is not built yet, so the plug-in provides no service.
-void animation_plugin_register_with_registrar(KivoPluginRegistrar*) {}
+#include "plugins/animation/rlottie_player.h"
+#include "runtime/services/service_registry.h"
+
+void animation_plugin_register_with_registrar(KivoPluginRegistrar*) {
+  kivo::runtime::ServiceRegistry::instance().provide<kivo::runtime::AnimationPlayer>(
+      std::make_shared<kivo::plugins::RlottiePlayer>());
+}
