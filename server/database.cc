@@ -252,6 +252,8 @@ Database::Database(const std::string& path) {
     exec("PRAGMA foreign_keys=ON");
     migrate();
   } catch (...) {
+    // Statements still prepared would keep the connection open.
+    statements_.clear();
     sqlite3_close(db_);
     throw;
   }

@@ -254,15 +254,20 @@ std::string_view pick(const Array& array, std::mt19937& random) {
   return array[std::uniform_int_distribution<std::size_t>(0, array.size() - 1)(random)];
 }
 
-// The logo of each (initials, colour) drawn once, since synthetic names repeat.
+// One logo per initials, drawn once: names repeat their initials (and
+// drawing is what costs most when loading 10,000 businesses). The colour
+// follows from the initials, so a business keeps it from run to run.
 class LogoCache {
  public:
-  const Logo& logoFor(const std::string& name, std::size_t index) {
+  const Logo& logoFor(const std::string& name) {
     auto initials = initialsOf(name);
-    auto colour = kColours[index % kColours.size()];
-    auto& logo = cache_[initials + "/" + std::to_string(colour)];
+    auto& logo = cache_[initials];
     if (logo.bytes.empty()) {
-      logo = {"image/png", paintLogo(initials, colour)};
+      unsigned sum = 0;
+      for (unsigned char c : initials) {
+        sum = sum * 31 + c;
+      }
+      logo = {"image/png", paintLogo(initials, kColours[sum % kColours.size()])};
     }
     return logo;
   }
@@ -315,7 +320,7 @@ void loadDemoDirectory(Database& database) {
       }
       auto id = database.createBusiness(business);
       if (i % 8 != 6) {
-        database.setLogo(id, logos.logoFor(*business.name, i));
+        database.setLogo(id, logos.logoFor(*business.name));
       }
 
       const auto& offered = jobTypes.at(demo.type);
@@ -377,7 +382,7 @@ void loadSyntheticDirectory(Database& database, std::size_t count) {
           std::to_string(1 + i % 999) + " " + std::string(pick(kStreets, random));
       auto id = database.createBusiness(business);
       if (i % 10 != 9) {
-        database.setLogo(id, logos.logoFor(*business.name, i));
+        database.setLogo(id, logos.logoFor(*business.name));
       }
       // One to three listings, two on average.
       std::size_t listings = 1 + (i % 3);
