@@ -38,6 +38,13 @@ void Scaffold::set_title(const Glib::ustring& title) {
   title_.set_text(title);
 }
 
+void Scaffold::center_title() {
+  top_bar_.remove(title_);
+  title_.set_xalign(0.5);
+  title_.set_hexpand(false);
+  top_bar_.set_center_widget(title_);
+}
+
 void Scaffold::add_action(Gtk::Widget& action) {
   actions_.pack_start(action, Gtk::PACK_SHRINK);
   action.show();

@@ -18,6 +18,9 @@ class Scaffold : public Screen {
   explicit Scaffold(const Glib::ustring& title = {});
 
   void set_title(const Glib::ustring& title);
+  // Puts the title in the middle of the whole bar, whatever the back control and
+  // the actions take up beside it.
+  void center_title();
   [[nodiscard]] Glib::ustring title() const { return title_.get_text(); }
   // Actions sit at the end of the top bar, left to right in the order added.
   void add_action(Gtk::Widget& action);

@@ -77,6 +77,28 @@ button.navigation-destination.selected .navigation-indicator { background-color:
 /* Collapsing top bar and pull-down refresh. */
 .collapsing-top-bar { background-color: @surface; color: @on_surface; }
 .refresh-spinner { color: @primary; background-color: @surface_container; }
+
+/* Cards and error texts. */
+.card { background-color: @surface; color: @on_surface; border-radius: 12px; margin: 4px;
+  box-shadow: 0 1px 3px rgba(0, 0, 0, 0.3); }
+.error-text { color: @error; }
+
+/* Filled text fields: the fill and its bottom line hold the icons, the entry and
+   its label; the entry itself draws nothing but text. */
+.text-field-box { background-color: @text_field_fill; border-radius: 4px 4px 0 0;
+  border-bottom: 1px solid @text_field_label; min-height: 55px; }
+.text-field-box.focused { border-bottom: 2px solid @primary; min-height: 54px; }
+.text-field-box.error { border-bottom-color: @error; }
+.text-field-entry, .text-field-entry:focus { background: none; border: none; box-shadow: none;
+  outline: none; color: @on_background; caret-color: @primary; font-size: 16px;
+  padding: 24px 12px 6px 12px; min-height: 0; }
+.text-field-label { font-size: 16px; margin: 0 12px; color: @text_field_label; }
+.text-field-label.floating { font-size: 12px; margin-top: 7px; }
+.text-field-label.focused { color: @text_field_focused_label; }
+.text-field-box.error .text-field-label { color: @error; }
+.text-field-icon { color: alpha(@on_background, 0.6); margin-left: 12px; }
+.text-field-box .icon-button { color: alpha(@on_background, 0.6); margin-right: 4px; }
+.text-field-error { color: @error; font-size: 12px; margin: 4px 12px 0 12px; }
 )css";
 }
 
