@@ -42,7 +42,6 @@ TextField::TextField(const Glib::ustring& label) : Gtk::Box(Gtk::ORIENTATION_VER
   label_.set_halign(Gtk::ALIGN_START);
   label_.set_ellipsize(Pango::ELLIPSIZE_END);
   label_.get_style_context()->add_class("text-field-label");
-  label_.get_style_context()->add_class("kivo-field-label");
   stack_.add(entry_);
   stack_.add_overlay(label_);
   // The label lies over the entry; clicks on it must reach the entry.

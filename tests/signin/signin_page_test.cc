@@ -17,12 +17,14 @@
 #include "app/main_app.h"
 #include "app/shared/api_logic.h"
 #include "app/shared/async_calls.h"
+#include "app/shared/jwt_payload.h"
 #include "app/shared/preferences.h"
 #include "app/shared/remembered_sign_in.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
+#include "tests/server/server_process.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo {
@@ -79,7 +81,7 @@ class SignInPageTest : public runtime::test::WindowTest {
     theme_ = Gtk::CssProvider::create();
     theme_->load_from_data(runtime::themeCss(lightTheme()));
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme_,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     navigator_ = std::make_unique<runtime::Navigator>();
     layer_ = std::make_unique<runtime::OverlayLayer>();
     layer_->add(*navigator_);
@@ -377,6 +379,27 @@ TEST_F(SignInPageTest, ShowHideAndRememberMeToggleOnlyThemselves) {
   run_for(100ms);
   EXPECT_FALSE(page.signingIn());
   EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(SignInPageTest, AgainstTheReferenceServerARefusalThenTheDemoAdministrator) {
+  server::testing::ServerProcess live({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "demo pass"}}, {}});
+  auto& page = open(services(live.apiAddress()));
+  typeInto(page.userNameField(), "admin");
+  typeInto(page.passwordField(), "wrong");
+  press_key(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(run_until([&] { return !page.signingIn(); }, 10s));
+  EXPECT_EQ(page.errorText(), "Invalid Username/Password");
+  EXPECT_TRUE(onTop(page));
+
+  // Spaces around both are typed by mistake and must not reach the server.
+  typeInto(page.userNameField(), " admin ");
+  typeInto(page.passwordField(), " demo pass ");
+  click(page.signInButton());
+  ASSERT_TRUE(run_until([&] { return navigator_->depth() == 1; }, 10s));
+  EXPECT_EQ(loggedIn_, std::vector<bool>{true});
+  ASSERT_TRUE(jwt_);
+  EXPECT_EQ(usernameFromJwt(*jwt_), "admin");
+  EXPECT_EQ(saved_, std::vector<std::string>{"admin/demo pass/off"});
 }
 
 }  // namespace
