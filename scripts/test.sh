@@ -9,3 +9,5 @@ scripts/build.sh
 git ls-files -z '*.cc' '*.h' | xargs -0 -r clang-format --dry-run --Werror
 
 scripts/headless.sh ctest --test-dir build --output-on-failure --timeout 120
+
+scripts/fuzz.sh 20

@@ -71,7 +71,7 @@ Request<T> failLater(std::string text) {
 }
 
 std::string replyText(const HttpReply& reply) {
-  return decodeReplyText(reply.body, reply.charset);
+  return decodeReplyText(reply.body(), reply.charset);
 }
 
 // Absent values go out as JSON null.
@@ -240,7 +240,8 @@ Request<std::vector<std::uint8_t>> ApiClient::getLogo(std::int64_t id) const {
       [](HttpReply& reply) -> ApiResult<std::vector<std::uint8_t>> {
         if (reply.status != 200)
           return Message{"Error " + std::to_string(reply.status)};
-        return std::vector<std::uint8_t>(reply.body.begin(), reply.body.end());
+        std::string body = reply.body();
+        return std::vector<std::uint8_t>(body.begin(), body.end());
       });
 }
 

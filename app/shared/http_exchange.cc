@@ -157,12 +157,13 @@ class Exchange {
       self->end();
       return;
     }
-    if (size > kMaxReplyBytes - self->body_.size()) {
+    if (size > kMaxReplyBytes - self->bodySize_) {
       g_bytes_unref(bytes);
       self->refuseOversized();
       return;
     }
-    self->body_.append(chunk, size);
+    self->chunks_.emplace_back(chunk, size);
+    self->bodySize_ += size;
     g_bytes_unref(bytes);
     self->readNext();
   }
@@ -179,7 +180,7 @@ class Exchange {
     }
     if (params != nullptr)
       g_hash_table_destroy(params);
-    reply.body = std::move(body_);
+    reply.chunks = std::move(chunks_);
     deliver(std::move(reply));
     end();
   }
@@ -226,12 +227,24 @@ class Exchange {
   SoupMessage* message_;
   GInputStream* stream_ = nullptr;
   GSource* timer_ = nullptr;
-  std::string body_;
+  std::vector<std::string> chunks_;
+  std::size_t bodySize_ = 0;
   // Empty once the outcome was delivered (or given up on at the time limit).
   std::function<void(HttpOutcome)> done_;
 };
 
 }  // namespace
+
+std::string HttpReply::body() const {
+  std::size_t size = 0;
+  for (const std::string& chunk : chunks)
+    size += chunk.size();
+  std::string joined;
+  joined.reserve(size);
+  for (const std::string& chunk : chunks)
+    joined += chunk;
+  return joined;
+}
 
 void sendHttpRequest(HttpRequest request, std::function<void(HttpOutcome)> done) {
   Exchange::start(std::move(request), std::move(done));

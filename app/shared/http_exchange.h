@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace kivo {
 
@@ -26,7 +27,11 @@ struct HttpRequest {
 struct HttpReply {
   unsigned status = 0;
   std::optional<std::string> charset;
-  std::string body;
+  // The body in the pieces it was read in: growing one buffer on the main loop would
+  // copy a large reply over and over there. body() joins them, best off the loop.
+  std::vector<std::string> chunks;
+
+  [[nodiscard]] std::string body() const;
 };
 struct HttpTimedOut {};
 // The connection could not be made or broke: refused, unreachable, name not resolved,

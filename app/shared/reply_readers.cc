@@ -10,7 +10,7 @@ namespace {
 Json parseReply(std::string_view text) {
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // also a number too large for a double
     throw JsonShapeError(std::string("the reply is not JSON: ") + error.what());
   }
 }

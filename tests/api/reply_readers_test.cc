@@ -103,7 +103,8 @@ TEST(OtherReplies, BusinessListOneBusinessAndNames) {
                                   "name": "Alpha"}])"),
             (std::vector<BusinessName>{{2, "beta"}, {1, "Alpha"}}));
 
-  for (const char* text : {R"({"id": 7, "locationName": "a"})", R"([1])", "[{}]x"})
+  for (const char* text :
+       {R"({"id": 7, "locationName": "a"})", R"([1])", "[{}]x", R"([{"id": 1e400}])"})
     EXPECT_THROW(readBusinessList(text), JsonShapeError) << text;
   for (const char* text : {R"([{"id": 1}])", R"([{"id": 1.0, "name": "a"}])",
                            R"([{"id": "1", "name": "a"}])", R"([{"name": "a"}])", R"({})"})
