@@ -301,7 +301,8 @@ void loadDemoDirectory(Database& database) {
       std::string first(pick(kFirstNames, random));
       std::string last(pick(kLastNames, random));
       if (i % 17 != 11) {
-        business.contactName = first + " " + last;
+        business.contactName = first;
+        business.contactName->append(" ").append(last);
       }
       bool hasEmail = i % 5 != 2;
       if (hasEmail) {

@@ -42,7 +42,7 @@ ApiReply textReply(unsigned status, std::string text);
 class DirectoryApi {
  public:
   using Clock = std::function<std::int64_t()>;  // seconds since the epoch
-  static constexpr std::int64_t kTokenLifetime = 12 * 60 * 60;
+  static constexpr std::int64_t kTokenLifetime = std::int64_t{12} * 60 * 60;
 
   DirectoryApi(Database& database, TokenSigner signer, Clock now);
 

@@ -21,8 +21,7 @@ std::string websiteHost(std::string_view website) {
   } else {
     host = text.substr(0, text.find_first_of("/?#:"));
   }
-  std::transform(host.begin(), host.end(), host.begin(),
-                 [](unsigned char c) { return g_ascii_tolower(c); });
+  std::transform(host.begin(), host.end(), host.begin(), [](char c) { return g_ascii_tolower(c); });
   while (!host.empty() && host.back() == '.') {
     host.pop_back();
   }

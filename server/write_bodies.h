@@ -10,7 +10,7 @@
 namespace kivo::server {
 
 // Bodies larger than this are refused before they are read to the end.
-inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{1024} * 1024;
 
 // Each reader checks one write body completely. On success it fills `out`
 // and returns nothing; otherwise it returns the short text of the 400 reply

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(settings.clients));
   auto started = Clock::now();
   std::vector<std::thread> clients;
+  clients.reserve(static_cast<std::size_t>(settings.clients));
   for (int c = 0; c < settings.clients; ++c) {
     clients.emplace_back([&, c] {
       while (next++ < settings.requests) {
@@ -93,8 +94,10 @@ int main(int argc, char** argv) {
   }
   std::sort(all.begin(), all.end());
   auto percentile = [&](double p) {
-    return all.empty() ? 0.0
-                       : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
+    return all.empty()
+               ? 0.0
+               : all[std::min(all.size() - 1,
+                              static_cast<std::size_t>(p * static_cast<double>(all.size())))];
   };
   std::printf(
       "%zu requests of %s from %d clients in %.2f s: %.0f requests/s, "

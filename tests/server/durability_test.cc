@@ -29,6 +29,7 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
     std::atomic<bool> stop = false;
     std::mutex mutex;
     std::vector<std::thread> writers;
+    writers.reserve(4);
     for (int w = 0; w < 4; ++w) {
       writers.emplace_back([&, w] {
         for (int n = 0; !stop; ++n) {
