@@ -88,7 +88,7 @@ Dialog& OverlayLayer::present(std::unique_ptr<Dialog> dialog) {
   add_overlay(*barrier);
   add_overlay(shown);
   barrier->show();
-  shown.show();
+  shown.show_all();
   dialogs_.push_back({std::move(barrier), std::move(dialog)});
   keep_messages_on_top();
 

@@ -56,7 +56,7 @@ button.chip:checked { background-color: @secondary; color: @on_secondary; }
 button.fab { background-color: @primary; color: @on_primary; border-radius: 28px;
   min-width: 56px; min-height: 56px; padding: 0;
   box-shadow: 0 3px 6px rgba(0, 0, 0, 0.3); }
-button.fab.extended { border-radius: 16px; padding: 0 16px; }
+button.fab.extended { border-radius: 16px; padding: 0 16px; min-width: 24px; }
 button.fab:hover { background-color: shade(@primary, 1.08); }
 button.fab:active { background-color: shade(@primary, 0.92); }
 .fab-label { font-size: 14px; font-weight: 500; }

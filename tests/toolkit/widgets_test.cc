@@ -1,0 +1,194 @@
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+
+#include "runtime/toolkit/chip.h"
+#include "runtime/toolkit/floating_button.h"
+#include "runtime/toolkit/icon_button.h"
+#include "runtime/toolkit/message_panel.h"
+#include "runtime/toolkit/navigation_bar.h"
+#include "runtime/toolkit/navigation_rail.h"
+#include "runtime/toolkit/wrap_box.h"
+#include "tests/toolkit/toolkit_test_support.h"
+
+namespace kivo::runtime::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+Gdk::RGBA background_of(Gtk::Widget& widget) {
+  GdkRGBA* colour = nullptr;
+  auto context = widget.get_style_context();
+  gtk_style_context_get(context->gobj(), gtk_style_context_get_state(context->gobj()),
+                        "background-color", &colour, nullptr);
+  Gdk::RGBA result(colour, true);
+  return result;
+}
+
+Gdk::RGBA colour_of(Gtk::Widget& widget) {
+  auto context = widget.get_style_context();
+  return context->get_color(context->get_state());
+}
+
+void expect_colour(const Gdk::RGBA& actual, const char* expected) {
+  const Gdk::RGBA wanted(expected);
+  EXPECT_NEAR(actual.get_red(), wanted.get_red(), 0.01) << expected;
+  EXPECT_NEAR(actual.get_green(), wanted.get_green(), 0.01) << expected;
+  EXPECT_NEAR(actual.get_blue(), wanted.get_blue(), 0.01) << expected;
+  EXPECT_NEAR(actual.get_alpha(), wanted.get_alpha(), 0.01) << expected;
+}
+
+using WidgetsTest = WindowTest;
+
+TEST_F(WidgetsTest, ChipRowWrapsChipsWithEightBetweenChipsAndRowsAndChipsToggle) {
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  WrapBox row;
+  row.set_line_width(400);
+  row.set_halign(Gtk::ALIGN_START);
+  std::vector<Chip*> chips;
+  for (const char* label :
+       {"Food Related", "Shops", "Outdoors", "Manufacturing", "Entertainment", "Other"}) {
+    chips.push_back(Gtk::make_managed<Chip>(label, chips.size() == 1));
+    row.add(*chips.back());
+  }
+  frame.pack_start(row, Gtk::PACK_SHRINK);
+  show(frame);
+
+  const auto first = window_rect(*chips[0]);
+  const auto second = window_rect(*chips[1]);
+  EXPECT_EQ(second.get_x(), first.get_x() + first.get_width() + 8);
+  EXPECT_EQ(second.get_y(), first.get_y());
+  // Six chips do not fit in 400: a later chip starts a row 8 below the first.
+  auto wrapped = std::find_if(chips.begin(), chips.end(), [&](Chip* chip) {
+    return window_rect(*chip).get_y() > first.get_y();
+  });
+  ASSERT_NE(wrapped, chips.end());
+  EXPECT_EQ(window_rect(**wrapped).get_x(), first.get_x());
+  EXPECT_EQ(window_rect(**wrapped).get_y(), first.get_y() + first.get_height() + 8);
+  EXPECT_EQ(row.get_allocated_width(), 400);
+  for (Chip* chip : chips)
+    EXPECT_LE(window_rect(*chip).get_x() + chip->get_allocated_width(), first.get_x() + 400);
+
+  // Selected: filled with the secondary colour, text in on-secondary.
+  EXPECT_TRUE(chips[1]->selected());
+  expect_colour(background_of(*chips[1]), "#625b71");
+  expect_colour(colour_of(*chips[1]), "#ffffff");
+  click(*chips[0]);
+  click(*chips[1]);
+  EXPECT_TRUE(chips[0]->selected());
+  EXPECT_FALSE(chips[1]->selected());
+  // Move the pointer off the chips and let the theme's colour transition end.
+  click_at(frame, 5, frame.get_allocated_height() - 5);
+  run_for(400ms);
+  expect_colour(background_of(*chips[0]), "#625b71");
+  expect_colour(background_of(*chips[1]), "rgba(0,0,0,0)");
+  expect_colour(colour_of(*chips[1]), "#1d1b20");
+}
+
+TEST_F(WidgetsTest, NavigationMarksTheSelectedDestinationInPrimaryAtHalfOpacity) {
+  const std::vector<NavigationDestination> destinations = {{0xE0AF, 0xE0AF, "Businesses"},
+                                                           {0xE8F9, 0xE8F9, "Job Listings"}};
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  NavigationRail rail(destinations);
+  NavigationBar bar(destinations);
+  rail.set_vexpand(true);
+  frame.pack_start(rail);
+  frame.pack_start(bar, Gtk::PACK_SHRINK);
+  rail.destinations().set_selected(1);
+  show(frame);
+
+  expect_colour(background_of(rail.destinations().button(1).indicator()), "rgba(103,80,164,0.5)");
+  expect_colour(background_of(rail.destinations().button(0).indicator()), "rgba(0,0,0,0)");
+
+  std::vector<int> chosen;
+  rail.destinations().signal_selected().connect([&](int index) { chosen.push_back(index); });
+  click(rail.destinations().button(0));
+  EXPECT_EQ(chosen, std::vector<int>{0});
+  EXPECT_EQ(rail.destinations().selected(), 0);
+  expect_colour(background_of(rail.destinations().button(0).indicator()), "rgba(103,80,164,0.5)");
+  expect_colour(background_of(rail.destinations().button(1).indicator()), "rgba(0,0,0,0)");
+
+  // The bottom bar shares the width equally.
+  EXPECT_EQ(bar.destinations().button(0).get_allocated_width(),
+            bar.destinations().button(1).get_allocated_width());
+  EXPECT_GE(bar.get_allocated_height(), 80);
+}
+
+TEST_F(WidgetsTest, ExtendedButtonFoldsItsLabelAwayOverTheAnimation) {
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  ExtendedFloatingButton add(0xE145, "Add Business");
+  add.set_halign(Gtk::ALIGN_START);
+  add.set_animation_duration(200ms);
+  frame.pack_start(add, Gtk::PACK_SHRINK);
+  show(frame);
+
+  int minimum = 0;
+  int label_width = 0;
+  add.text().get_preferred_width(minimum, label_width);
+  const int icon_only = 56;
+  EXPECT_EQ(add.get_allocated_width(), icon_only + ExtendedFloatingButton::kGap + label_width);
+
+  const auto start = std::chrono::steady_clock::now();
+  add.set_label_shown(false);
+  std::vector<int> widths;
+  ASSERT_TRUE(run_until(
+      [&] {
+        pump();
+        widths.push_back(add.get_allocated_width());
+        return !add.animating();
+      },
+      2s));
+  const auto took = std::chrono::steady_clock::now() - start;
+  pump();
+  EXPECT_EQ(add.get_allocated_width(), icon_only);
+  EXPECT_EQ(add.get_allocated_height(), 56);
+  EXPECT_GE(took, 150ms);
+  EXPECT_TRUE(std::is_sorted(widths.rbegin(), widths.rend()));
+  // Some frames lie strictly between the two sizes: the width is animated.
+  EXPECT_TRUE(std::any_of(widths.begin(), widths.end(), [&](int w) {
+    return w > icon_only && w < icon_only + ExtendedFloatingButton::kGap + label_width;
+  }));
+  EXPECT_EQ(add.get_tooltip_text(), "Add Business");
+
+  add.set_label_shown(true);
+  ASSERT_TRUE(run_until([&] { return !add.animating(); }, 2s));
+  pump();
+  EXPECT_EQ(add.get_allocated_width(), icon_only + ExtendedFloatingButton::kGap + label_width);
+  EXPECT_NE(gdk_window_get_cursor(gtk_button_get_event_window(add.gobj())), nullptr);
+}
+
+TEST_F(WidgetsTest, IconOnlyButtonsCarryTheirNameAsTooltipAndAccessibleName) {
+  Gtk::Box frame(Gtk::ORIENTATION_HORIZONTAL);
+  IconButton about(0xE8FD, "About");
+  FloatingButton add(0xE145, "Add");
+  frame.pack_start(about, Gtk::PACK_SHRINK);
+  frame.pack_start(add, Gtk::PACK_SHRINK);
+  show(frame);
+  for (auto [button, name] :
+       {std::pair<Gtk::Widget*, const char*>{&about, "About"}, {&add, "Add"}}) {
+    EXPECT_EQ(button->get_tooltip_text(), name);
+    EXPECT_EQ(button->get_accessible()->get_name(), name);
+  }
+  EXPECT_EQ(add.get_allocated_width(), 56);
+  EXPECT_EQ(add.get_allocated_height(), 56);
+}
+
+TEST_F(WidgetsTest, MessagePanelCentresTheMessageAboveAFilledRetry) {
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  MessagePanel panel("Error 500! Please try again later!");
+  frame.pack_start(panel);
+  int retries = 0;
+  panel.signal_retry().connect([&] { ++retries; });
+  show(frame, 600, 400);
+
+  const auto button = window_rect(panel.retry_button());
+  EXPECT_EQ(panel.retry_button().get_label(), "Retry");
+  EXPECT_NEAR(button.get_x() + button.get_width() / 2, 300, 1);
+  EXPECT_NEAR(window_rect(panel).get_y() + panel.get_allocated_height() / 2, 200, 1);
+  expect_colour(background_of(panel.retry_button()), "#6750a4");
+  click(panel.retry_button());
+  EXPECT_EQ(retries, 1);
+}
+
+}  // namespace
+}  // namespace kivo::runtime::test
