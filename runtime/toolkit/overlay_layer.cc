@@ -56,6 +56,10 @@ OverlayLayer::OverlayLayer()
 OverlayLayer::~OverlayLayer() {
   message_timer_.disconnect();
   cleanup_idle_.disconnect();
+  for (const Shown& shown : dialogs_) {
+    if (shown.focus_before != nullptr)
+      g_object_unref(shown.focus_before);
+  }
 }
 
 OverlayLayer* OverlayLayer::of(Gtk::Widget& widget) {
@@ -89,13 +93,15 @@ Dialog& OverlayLayer::present(std::unique_ptr<Dialog> dialog) {
   add_overlay(shown);
   barrier->show();
   shown.show_all();
-  dialogs_.push_back({std::move(barrier), std::move(dialog)});
-  keep_messages_on_top();
-
+  GtkWidget* focus_before = nullptr;
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    if (auto* focused = window->get_focus())
+      focus_before = GTK_WIDGET(g_object_ref(focused->gobj()));
     window->unset_focus();
-    shown.child_focus(Gtk::DIR_TAB_FORWARD);
   }
+  dialogs_.push_back({std::move(barrier), std::move(dialog), focus_before});
+  keep_messages_on_top();
+  shown.child_focus(Gtk::DIR_TAB_FORWARD);
   return shown;
 }
 
@@ -118,7 +124,16 @@ void OverlayLayer::dismiss(Dialog& dialog) {
   schedule_cleanup();
   if (auto* top = top_dialog())
     top->child_focus(Gtk::DIR_TAB_FORWARD);
+  else
+    restore_focus(shown.focus_before);
+  if (shown.focus_before != nullptr)
+    g_object_unref(shown.focus_before);
   dialog.closed_.emit();
+}
+
+void OverlayLayer::restore_focus(GtkWidget* widget) {
+  if (widget != nullptr && gtk_widget_get_mapped(widget) && gtk_widget_get_can_focus(widget))
+    gtk_widget_grab_focus(widget);
 }
 
 void OverlayLayer::show_message(const Glib::ustring& text, int width, int corner_radius) {

@@ -51,6 +51,9 @@ class OverlayLayer : public Gtk::Overlay {
   struct Shown {
     std::unique_ptr<Gtk::EventBox> barrier;
     std::unique_ptr<Dialog> dialog;
+    // What had the keyboard focus before the dialog, to get it back after. A
+    // reference of our own: the widget may be destroyed while the dialog shows.
+    GtkWidget* focus_before = nullptr;
   };
   struct PendingMessage {
     Glib::ustring text;
@@ -59,6 +62,7 @@ class OverlayLayer : public Gtk::Overlay {
   };
 
   void dismiss(Dialog& dialog);
+  static void restore_focus(GtkWidget* widget);
   void show_next_message();
   void keep_messages_on_top();
   bool on_key(GdkEventKey* event);

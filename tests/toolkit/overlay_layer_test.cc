@@ -130,6 +130,10 @@ TEST_F(OverlayLayerTest, KeyboardFocusCyclesInsideTheDialog) {
   press_key(*window_, GDK_KEY_Down);
   EXPECT_TRUE(focus() == cancel_ || focus() == apply_);
   EXPECT_EQ(layer_.top_dialog(), &dialog);
+
+  // Closing gives the focus back to where it was.
+  press_key(*window_, GDK_KEY_Escape);
+  EXPECT_EQ(focus(), under_);
 }
 
 TEST_F(OverlayLayerTest, ReturnActivatesTheFocusedButton) {
