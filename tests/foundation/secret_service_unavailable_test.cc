@@ -76,6 +76,10 @@ struct Unavailable {
   bool hung;
 };
 
+void PrintTo(const Unavailable& unavailable, std::ostream* out) {
+  *out << unavailable.name;
+}
+
 class SecretServiceUnavailableTest : public ::testing::TestWithParam<Unavailable> {
  protected:
   void SetUp() override {
