@@ -1,0 +1,17 @@
+#include "app/pages/business_display_panel.h"
+
+namespace kivo {
+
+OverviewSection BusinessHeader(BusinessType type, std::vector<const Business*> businesses) {
+  return {.label = std::string(businessTypeLabel(type)),
+          .icon = businessTypeIcon(type),
+          .entries = std::move(businesses)};
+}
+
+BusinessDisplayPanel::BusinessDisplayPanel() : OverviewDisplayPanel(&businessEntry) {}
+
+void BusinessDisplayPanel::setGroups(const SearchedGroups<BusinessType>& groups, bool widescreen) {
+  setSections(sectionsInEnumerationOrder(groups, &BusinessHeader), widescreen);
+}
+
+}  // namespace kivo

@@ -1,0 +1,17 @@
+#include "app/pages/job_display_panel.h"
+
+namespace kivo {
+
+OverviewSection JobHeader(JobType type, std::vector<const Business*> entries) {
+  return {.label = std::string(jobTypeLabel(type)),
+          .icon = jobTypeIcon(type),
+          .entries = std::move(entries)};
+}
+
+JobDisplayPanel::JobDisplayPanel() : OverviewDisplayPanel(&jobEntry) {}
+
+void JobDisplayPanel::setGroups(const SearchedGroups<JobType>& groups, bool widescreen) {
+  setSections(sectionsInEnumerationOrder(groups, &JobHeader), widescreen);
+}
+
+}  // namespace kivo

@@ -1,0 +1,297 @@
+#include "app/pages/overview_display_panel.h"
+
+#include <gdkmm/cursor.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+#include <pangomm/layout.h>
+
+#include <cmath>
+
+#include "app/shared/contact_actions.h"
+#include "app/shared/global_vars.h"
+
+namespace kivo {
+namespace {
+
+constexpr char32_t kLinkIcon = 0xE157;   // link
+constexpr char32_t kPlaceIcon = 0xE55F;  // place
+constexpr char32_t kPhoneIcon = 0xE0CD;  // phone
+constexpr char32_t kEmailIcon = 0xE0BE;  // email
+
+constexpr const char* kOverviewCss = R"css(
+.list-header { background-color: @primary; color: @on_primary; }
+.list-header label { font-size: 16px; font-weight: 500; }
+.overview-card { background-color: @surface; color: @on_surface; border-radius: 12px;
+  box-shadow: 0 1px 3px alpha(black, 0.3); margin: 1px; }
+.overview-card.row { margin: 4px 8px; }
+.overview-title { font-weight: bold; }
+.overview-card.tile .overview-title { font-size: 18px; }
+.overview-card.row .overview-title { font-size: 16px; }
+.overview-card.row .overview-subtitle { opacity: 0.75; }
+.overview-no-results { font-size: 18px; }
+.list-item:focus { outline: 2px solid @primary; outline-offset: -2px; }
+)css";
+
+void styleLabel(Gtk::Label& label, const char* cssClass, int lines) {
+  label.get_style_context()->add_class(cssClass);
+  label.set_xalign(0);
+  label.set_line_wrap(true);
+  label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  label.set_lines(lines);
+  label.set_ellipsize(Pango::ELLIPSIZE_END);
+}
+
+}  // namespace
+
+void installOverviewStyle() {
+  static Glib::RefPtr<Gtk::CssProvider> provider;
+  if (provider)
+    return;
+  provider = Gtk::CssProvider::create();
+  provider->load_from_data(kOverviewCss);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+OverviewCard::OverviewCard(Layout layout)
+    : layout_(layout),
+      content_(layout == Layout::tile ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL),
+      logo_(layout == Layout::tile ? 48 : 24, layout == Layout::tile ? 6 : 3),
+      fallback_(0, layout == Layout::tile ? 48 : 24),
+      link_(kLinkIcon, "Open website"),
+      map_(kPlaceIcon, "Show on map"),
+      phone_(kPhoneIcon, "Call or text"),
+      email_(kEmailIcon, "Send e-mail") {
+  // No window of its own: the recycled slot around the card has one, and
+  // clicks beside the buttons reach it to open the entry.
+  set_visible_window(false);
+  auto style = get_style_context();
+  style->add_class("overview-card");
+  style->add_class(layout == Layout::tile ? "tile" : "row");
+  logo_.set_fallback(fallback_);
+  logo_.set_valign(Gtk::ALIGN_CENTER);
+  add(content_);
+  if (layout == Layout::tile) {
+    styleLabel(title_, "overview-title", 2);
+    styleLabel(description_, "overview-description", 5);
+    logo_.set_margin_start(8);
+    logo_.set_margin_end(8);
+    logo_.set_margin_top(8);
+    logo_.set_margin_bottom(8);
+    title_.set_margin_end(8);
+    heading_.pack_start(logo_, Gtk::PACK_SHRINK);
+    heading_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+    description_.set_margin_start(12);
+    description_.set_margin_end(12);
+    description_.set_valign(Gtk::ALIGN_START);
+    buttons_.set_homogeneous(true);
+    buttons_.set_margin_bottom(4);
+    for (runtime::IconButton* button : {&link_, &map_, &phone_, &email_}) {
+      button->set_halign(Gtk::ALIGN_CENTER);
+      buttons_.pack_start(*button, Gtk::PACK_EXPAND_WIDGET);
+    }
+    link_.signal_clicked().connect([this] {
+      if (entry_.link)
+        openWebsite(*entry_.link);
+    });
+    map_.signal_clicked().connect([this] { openMapSearch(entry_.mapSearchText); });
+    phone_.signal_clicked().connect([this] {
+      if (entry_.contactPhone)
+        showCallOrTextDialog(*this, entry_.contactName, *entry_.contactPhone);
+    });
+    email_.signal_clicked().connect([this] {
+      if (entry_.contactEmail)
+        openEmail(*entry_.contactEmail);
+    });
+    content_.pack_start(heading_, Gtk::PACK_SHRINK);
+    content_.pack_start(description_, Gtk::PACK_EXPAND_WIDGET);
+    content_.pack_end(buttons_, Gtk::PACK_SHRINK);
+  } else {
+    styleLabel(title_, "overview-title", 1);
+    styleLabel(description_, "overview-subtitle", 2);
+    logo_.set_margin_start(16);
+    logo_.set_margin_end(16);
+    texts_.set_margin_top(8);
+    texts_.set_margin_bottom(8);
+    texts_.set_margin_end(16);
+    texts_.set_valign(Gtk::ALIGN_CENTER);
+    texts_.pack_start(title_, Gtk::PACK_SHRINK);
+    texts_.pack_start(description_, Gtk::PACK_SHRINK);
+    content_.pack_start(logo_, Gtk::PACK_SHRINK);
+    content_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
+  }
+  show_all_children();
+}
+
+void OverviewCard::bind(OverviewEntry entry) {
+  entry_ = std::move(entry);
+  title_.set_text(entry_.title);
+  description_.set_text(entry_.description);
+  description_.set_visible(!entry_.description.empty() || layout_ == Layout::tile);
+  fallback_.set_codepoint(entry_.fallbackIcon);
+  logo_.set_address(globalVars().apiAddress + "/logos/" + std::to_string(entry_.id));
+  if (layout_ == Layout::tile) {
+    link_.set_visible(entry_.link.has_value());
+    phone_.set_visible(entry_.contactPhone.has_value());
+    email_.set_visible(entry_.contactEmail.has_value());
+  }
+  queue_draw();
+}
+
+void OverviewCard::on_realize() {
+  Gtk::EventBox::on_realize();
+  // The whole card invites a click, as its buttons do.
+  get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
+}
+
+OverviewCard::MarkLook OverviewCard::markLook() const {
+  if (layout_ == Layout::tile)
+    return {.height = 24, .fontSize = 16, .padding = 4, .right = 12, .up = 3};
+  const bool internship = entry_.offerType == OfferType::internship;
+  return {.height = 16, .fontSize = 11, .padding = internship ? 5.0 : 4.0, .right = 7, .up = 5};
+}
+
+double OverviewCard::markWidth(const MarkLook& look) const {
+  auto layout = const_cast<OverviewCard*>(this)->create_pango_layout(
+      std::string(1, offerTypeLetter(*entry_.offerType)));
+  Pango::FontDescription font;
+  font.set_absolute_size(look.fontSize * PANGO_SCALE);
+  font.set_weight(Pango::WEIGHT_MEDIUM);
+  layout->set_font_description(font);
+  int width = 0;
+  int height = 0;
+  layout->get_pixel_size(width, height);
+  return std::max(look.height, width + 2 * look.padding);
+}
+
+Gdk::Rectangle OverviewCard::offerMarkArea() const {
+  if (!entry_.offerType)
+    return {};
+  int x = 0;
+  int y = 0;
+  const_cast<runtime::NetworkImage&>(logo_).translate_coordinates(const_cast<OverviewCard&>(*this),
+                                                                  0, 0, x, y);
+  const MarkLook look = markLook();
+  const double width = markWidth(look);
+  const int box = logo_.get_allocated_width();
+  return Gdk::Rectangle(static_cast<int>(std::lround(x + box + look.right - width)),
+                        static_cast<int>(std::lround(y - look.up)),
+                        static_cast<int>(std::lround(width)), static_cast<int>(look.height));
+}
+
+bool OverviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  Gtk::EventBox::on_draw(cr);
+  if (!entry_.offerType)
+    return false;
+  // Drawn over the children so that the mark lies on the logo's corner.
+  const Gdk::Rectangle area = offerMarkArea();
+  const MarkLook look = markLook();
+  const Rgb colour = getColorFromOfferType(*entry_.offerType);
+  const double radius = look.height / 2;
+  const double x = area.get_x();
+  const double y = area.get_y();
+  const double w = area.get_width();
+  cr->save();
+  cr->begin_new_sub_path();
+  cr->arc(x + w - radius, y + radius, radius, -M_PI / 2, M_PI / 2);
+  cr->arc(x + radius, y + radius, radius, M_PI / 2, 3 * M_PI / 2);
+  cr->close_path();
+  cr->set_source_rgb(colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+  cr->fill();
+  auto layout = create_pango_layout(std::string(1, offerTypeLetter(*entry_.offerType)));
+  Pango::FontDescription font;
+  font.set_absolute_size(look.fontSize * PANGO_SCALE);
+  font.set_weight(Pango::WEIGHT_MEDIUM);
+  layout->set_font_description(font);
+  int textWidth = 0;
+  int textHeight = 0;
+  layout->get_pixel_size(textWidth, textHeight);
+  cr->set_source_rgb(1, 1, 1);
+  cr->move_to(x + (w - textWidth) / 2, y + (look.height - textHeight) / 2);
+  layout->show_in_cairo_context(cr);
+  cr->restore();
+  return false;
+}
+
+OverviewHeaderRow::OverviewHeaderRow() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), icon_(0) {
+  set_margin_start(16);
+  set_margin_end(16);
+  icon_.set_margin_start(4);
+  icon_.set_margin_end(12);
+  icon_.set_valign(Gtk::ALIGN_CENTER);
+  label_.set_valign(Gtk::ALIGN_CENTER);
+  label_.set_ellipsize(Pango::ELLIPSIZE_END);
+  pack_start(icon_, Gtk::PACK_SHRINK);
+  pack_start(label_, Gtk::PACK_SHRINK);
+  show_all_children();
+}
+
+void OverviewHeaderRow::bind(const OverviewSection& section) {
+  icon_.set_codepoint(section.icon);
+  label_.set_text(section.label);
+}
+
+OverviewDisplayPanel::OverviewDisplayPanel(EntryOf entryOf)
+    : entryOf_(entryOf), noResults_(kNoResults) {
+  installOverviewStyle();
+  noResults_.get_style_context()->add_class("overview-no-results");
+  noResults_.set_justify(Gtk::JUSTIFY_CENTER);
+  noResults_.set_line_wrap(true);
+  noResults_.set_margin_top(16);
+  noResults_.set_margin_bottom(16);
+  noResults_.set_margin_start(16);
+  noResults_.set_margin_end(16);
+  noResults_.show();
+  set_empty_widget(&noResults_);
+  set_header_height(kHeaderHeight);
+  set_header_builder([] { return Gtk::make_managed<OverviewHeaderRow>(); },
+                     [this](Gtk::Widget& widget, int section) {
+                       if (section < static_cast<int>(sections_.size()))
+                         static_cast<OverviewHeaderRow&>(widget).bind(sections_[section]);
+                     });
+  signal_item_activated().connect(sigc::mem_fun(*this, &OverviewDisplayPanel::onItemActivated));
+}
+
+void OverviewDisplayPanel::useLayout(bool widescreen) {
+  if (layoutChosen_ && widescreen == widescreen_)
+    return;
+  layoutChosen_ = true;
+  widescreen_ = widescreen;
+  const auto layout = widescreen ? OverviewCard::Layout::tile : OverviewCard::Layout::row;
+  set_item_builder([layout] { return Gtk::make_managed<OverviewCard>(layout); },
+                   [this](Gtk::Widget& widget, runtime::ItemPosition position) {
+                     if (const Business* entry = entryAt(position))
+                       static_cast<OverviewCard&>(widget).bind(entryOf_(*entry));
+                   });
+  if (widescreen)
+    set_grid(kGrid);
+  else
+    set_rows(0);
+}
+
+void OverviewDisplayPanel::setSections(std::vector<OverviewSection> sections, bool widescreen) {
+  sections_ = std::move(sections);
+  useLayout(widescreen);
+  std::vector<int> counts;
+  counts.reserve(sections_.size());
+  for (const OverviewSection& section : sections_)
+    counts.push_back(static_cast<int>(section.entries.size()));
+  set_sections(std::move(counts));
+}
+
+// The list may bind with the counts it had before new sections were set.
+const Business* OverviewDisplayPanel::entryAt(runtime::ItemPosition position) const {
+  if (position.section < 0 || position.section >= static_cast<int>(sections_.size()))
+    return nullptr;
+  const auto& entries = sections_[position.section].entries;
+  if (position.index < 0 || position.index >= static_cast<int>(entries.size()))
+    return nullptr;
+  return entries[position.index];
+}
+
+void OverviewDisplayPanel::onItemActivated(runtime::ItemPosition position) {
+  if (const Business* entry = entryAt(position))
+    entryActivated_.emit(*entry);
+}
+
+}  // namespace kivo

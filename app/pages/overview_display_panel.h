@@ -1,0 +1,153 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <sigc++/signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/pages/overview_entry.h"
+#include "app/shared/overview_search.h"
+#include "runtime/toolkit/icon.h"
+#include "runtime/toolkit/icon_button.h"
+#include "runtime/toolkit/network_image.h"
+#include "runtime/toolkit/sectioned_list.h"
+
+namespace kivo {
+
+// One section of an overview: its header's label and icon, and its entries.
+struct OverviewSection {
+  std::string label;
+  char32_t icon = 0;
+  std::vector<const Business*> entries;
+};
+
+// The searched groups as sections in the order of the type's enumeration,
+// whatever order the server sent them in.
+template <typename Type, typename MakeSection>
+std::vector<OverviewSection> sectionsInEnumerationOrder(const SearchedGroups<Type>& groups,
+                                                        MakeSection makeSection) {
+  std::vector<const std::pair<Type, std::vector<const Business*>>*> ordered;
+  for (const auto& group : groups)
+    ordered.push_back(&group);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
+    return static_cast<int>(a->first) < static_cast<int>(b->first);
+  });
+  std::vector<OverviewSection> sections;
+  for (const auto* group : ordered)
+    sections.push_back(makeSection(group->first, group->second));
+  return sections;
+}
+
+// A tile (wide windows) or a row (narrow ones) of an overview entry: a card
+// with the logo, the title and the description; a tile adds the contact
+// buttons at its bottom. Cards are recycled: bind() sets everything shown.
+class OverviewCard : public Gtk::EventBox {
+ public:
+  enum class Layout { tile, row };
+
+  explicit OverviewCard(Layout layout);
+
+  void bind(OverviewEntry entry);
+  [[nodiscard]] const OverviewEntry& entry() const { return entry_; }
+  [[nodiscard]] Layout layout() const { return layout_; }
+
+  [[nodiscard]] Gtk::Label& title() { return title_; }
+  [[nodiscard]] Gtk::Label& description() { return description_; }
+  [[nodiscard]] runtime::NetworkImage& logo() { return logo_; }
+  [[nodiscard]] runtime::Icon& fallbackIcon() { return fallback_; }
+  [[nodiscard]] runtime::IconButton& linkButton() { return link_; }
+  [[nodiscard]] runtime::IconButton& mapButton() { return map_; }
+  [[nodiscard]] runtime::IconButton& phoneButton() { return phone_; }
+  [[nodiscard]] runtime::IconButton& emailButton() { return email_; }
+
+  // Where the offer mark sits, in card coordinates; empty without a mark.
+  [[nodiscard]] Gdk::Rectangle offerMarkArea() const;
+
+ protected:
+  void on_realize() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  struct MarkLook {
+    double height;
+    double fontSize;
+    double padding;
+    double right;  // beyond the logo's right edge
+    double up;     // above the logo's top edge
+  };
+  [[nodiscard]] MarkLook markLook() const;
+  [[nodiscard]] double markWidth(const MarkLook& look) const;
+
+  Layout layout_;
+  OverviewEntry entry_;
+  Gtk::Box content_;
+  Gtk::Box heading_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL};
+  runtime::NetworkImage logo_;
+  runtime::Icon fallback_;
+  Gtk::Label title_;
+  Gtk::Label description_;
+  Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL};
+  runtime::IconButton link_;
+  runtime::IconButton map_;
+  runtime::IconButton phone_;
+  runtime::IconButton email_;
+};
+
+// A section's header band: the type's icon and label on the primary colour.
+class OverviewHeaderRow : public Gtk::Box {
+ public:
+  OverviewHeaderRow();
+  void bind(const OverviewSection& section);
+  [[nodiscard]] Gtk::Label& label() { return label_; }
+  [[nodiscard]] runtime::Icon& icon() { return icon_; }
+
+ private:
+  runtime::Icon icon_;
+  Gtk::Label label_;
+};
+
+// The sections of an overview below its top bar, in one scroll view with it:
+// sticky 55-high headers, a grid of 250-high tiles in wide windows, rows in
+// narrow ones. Only the entries in view have widgets.
+class OverviewDisplayPanel : public runtime::SectionedList {
+ public:
+  static constexpr double kHeaderHeight = 55;
+  // Tiles no wider than 400, exactly 250 high, 4 around and between them.
+  static constexpr runtime::GridSpec kGrid{
+      .max_tile_width = 400, .tile_height = 250, .gap = 4, .padding = 4};
+  static constexpr const char* kNoResults = "No results found!\nPlease change your search filters.";
+  using EntryOf = OverviewEntry (*)(const Business&);
+
+  explicit OverviewDisplayPanel(EntryOf entryOf);
+
+  void setSections(std::vector<OverviewSection> sections, bool widescreen);
+  [[nodiscard]] const std::vector<OverviewSection>& sections() const { return sections_; }
+  [[nodiscard]] bool widescreen() const { return widescreen_; }
+  [[nodiscard]] Gtk::Label& noResults() { return noResults_; }
+
+  // An entry was opened (click, Enter or Space).
+  sigc::signal<void(const Business&)>& signal_entry_activated() { return entryActivated_; }
+
+ private:
+  void useLayout(bool widescreen);
+  void onItemActivated(runtime::ItemPosition position);
+  [[nodiscard]] const Business* entryAt(runtime::ItemPosition position) const;
+
+  EntryOf entryOf_;
+  std::vector<OverviewSection> sections_;
+  bool widescreen_ = false;
+  bool layoutChosen_ = false;
+  Gtk::Label noResults_;
+  sigc::signal<void(const Business&)> entryActivated_;
+};
+
+// Installs the look of the overview cards and headers on the default screen,
+// once.
+void installOverviewStyle();
+
+}  // namespace kivo

@@ -1,0 +1,61 @@
+#include "app/pages/overview_entry.h"
+
+#include "app/shared/contact_actions.h"
+
+namespace kivo {
+
+OverviewEntry businessEntry(const Business& business) {
+  return OverviewEntry{
+      .id = business.id,
+      .title = business.name.value_or(""),
+      .description = business.description.value_or(""),
+      .fallbackIcon = businessTypeIcon(business.type.value_or(BusinessType::other)),
+      .offerType = std::nullopt,
+      .link = business.website,
+      .mapSearchText = businessMapSearchText(business.locationName, business.locationAddress),
+      .contactName = business.contactName,
+      .contactPhone = business.contactPhone,
+      .contactEmail = business.contactEmail,
+  };
+}
+
+OverviewEntry jobEntry(const Business& entry) {
+  static const JobListing none{};
+  const JobListing& listing =
+      entry.listings && !entry.listings->empty() ? entry.listings->front() : none;
+  std::string title = listing.name;
+  if (listing.offerType) {
+    title += " (";
+    title += offerTypeLabel(*listing.offerType);
+    title += ")";
+  }
+  std::optional<std::string> link;
+  if (listing.link && !listing.link->empty())
+    link = listing.link;
+  return OverviewEntry{
+      .id = entry.id,
+      .title = std::move(title),
+      .description = listing.description,
+      .fallbackIcon = jobTypeIcon(listing.type.value_or(JobType::other)),
+      .offerType = listing.offerType,
+      .link = std::move(link),
+      .mapSearchText = entry.locationName,
+      .contactName = entry.contactName,
+      .contactPhone = entry.contactPhone,
+      .contactEmail = entry.contactEmail,
+  };
+}
+
+char offerTypeLetter(OfferType offerType) {
+  switch (offerType) {
+    case OfferType::job:
+      return 'J';
+    case OfferType::internship:
+      return 'I';
+    case OfferType::apprenticeship:
+      return 'A';
+  }
+  return 'J';
+}
+
+}  // namespace kivo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/shared/utils.h"
+
+namespace kivo {
+
+// What a tile or a row shows of one overview entry and what its buttons reach.
+// The two overviews differ only in how they fill it.
+struct OverviewEntry {
+  std::int64_t id = 0;
+  std::string title;
+  std::string description;
+  // Stands in for a logo that cannot be loaded.
+  char32_t fallbackIcon = 0;
+  // Job listing entries mark the logo with their offer type.
+  std::optional<OfferType> offerType;
+  // The chain link's address; no link button without one.
+  std::optional<std::string> link;
+  std::string mapSearchText;
+  std::optional<std::string> contactName;
+  std::optional<std::string> contactPhone;
+  std::optional<std::string> contactEmail;
+};
+
+// A business: its website even when empty (only an absent one hides the
+// link), and its location name with the address for the map.
+OverviewEntry businessEntry(const Business& business);
+// A job listing entry: titled "{name} ({offer label})", the listing's link
+// only when not empty, the location name alone for the map, the contact
+// buttons from the business.
+OverviewEntry jobEntry(const Business& entry);
+
+// The letter of an offer type's mark on the logo.
+char offerTypeLetter(OfferType offerType);
+
+}  // namespace kivo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace kivo {
+
+// Filters are insertion-ordered sets of enumeration values: the order the
+// user chose them in is the order they are sent in.
+template <typename T>
+void toggleFilter(std::vector<T>& filters, T value) {
+  const auto found = std::find(filters.begin(), filters.end(), value);
+  if (found == filters.end())
+    filters.push_back(value);
+  else
+    filters.erase(found);
+}
+
+template <typename T>
+bool hasFilter(const std::vector<T>& filters, T value) {
+  return std::find(filters.begin(), filters.end(), value) != filters.end();
+}
+
+// Keeps a second Retry from starting a second request while the first runs.
+// The guard is released once the repeated request has been handed over, so a
+// later failure can be retried again.
+class RetryGuard {
+ public:
+  // True when the press may start a request; the guard is then held.
+  bool begin() {
+    if (isRetrying_)
+      return false;
+    isRetrying_ = true;
+    return true;
+  }
+  void release() { isRetrying_ = false; }
+  [[nodiscard]] bool isRetrying() const { return isRetrying_; }
+
+ private:
+  bool isRetrying_ = false;
+};
+
+// Whether the floating add button shows its label: hidden while the list
+// moves towards its end, back while it moves towards its start. Moves of 10
+// pixels or less between two notifications change nothing.
+class AddLabelTracker {
+ public:
+  static constexpr double kThreshold = 10;
+
+  // Returns true when `showAddLabel` was set (the page then redraws).
+  bool scrolledTo(double offset) {
+    const double d =
+        offset > lastScrollOffset_ ? offset - lastScrollOffset_ : lastScrollOffset_ - offset;
+    const bool towardsStart = offset < lastScrollOffset_;
+    lastScrollOffset_ = offset;
+    if (d <= kThreshold)
+      return false;
+    showAddLabel_ = towardsStart;
+    return true;
+  }
+  [[nodiscard]] bool showAddLabel() const { return showAddLabel_; }
+  [[nodiscard]] double lastScrollOffset() const { return lastScrollOffset_; }
+
+ private:
+  double lastScrollOffset_ = 0;
+  bool showAddLabel_ = true;
+};
+
+}  // namespace kivo

@@ -1,0 +1,208 @@
+// The overviews at scale under a display: N businesses (or job listing
+// entries) handed to the panel, then
+//   - hand-over to the first painted frame,
+//   - the 99th percentile of the frame work while scrolling top to bottom,
+//   - the main-loop time of one search keystroke (search, rebind, frame),
+//   - the resident memory that the data and the panel add.
+//   overview_frames [--jobs] [--count N] [--narrow]
+#include <gtk/gtk.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/main.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/main_app.h"
+#include "app/pages/business_display_panel.h"
+#include "app/pages/job_display_panel.h"
+#include "runtime/toolkit/theme.h"
+#include "runtime/toolkit/toolkit_style.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double residentMb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Frame work: from the frame clock's before-paint to the end of after-paint.
+struct FrameTimer {
+  explicit FrameTimer(Gtk::Widget& widget) : clock(gtk_widget_get_frame_clock(widget.gobj())) {
+    g_signal_connect_swapped(clock, "before-paint",
+                             G_CALLBACK(+[](FrameTimer* t) { t->begin = Clock::now(); }), this);
+    g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](FrameTimer* t) {
+                               t->last = Clock::now() - t->begin;
+                               ++t->frames;
+                             }),
+                             this);
+  }
+  // Runs the loop until a frame has been painted after this call.
+  Clock::duration nextFrame(Gtk::Widget& widget) {
+    const int before = frames;
+    widget.queue_draw();
+    while (frames == before)
+      g_main_context_iteration(nullptr, TRUE);
+    return last;
+  }
+  GdkFrameClock* clock;
+  Clock::time_point begin;
+  Clock::duration last{};
+  int frames = 0;
+};
+
+const char* kWords[] = {"Oak",    "River", "Main",  "Bakery", "Works",  "Garden", "Cinema",
+                        "Metal",  "Cedar", "North", "Pine",   "Harbor", "Studio", "Market",
+                        "Supply", "Hall",  "Kayak", "Diner",  "Forge",  "Print"};
+
+std::string words(std::mt19937& random, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i)
+      text += ' ';
+    text += kWords[random() % std::size(kWords)];
+  }
+  return text;
+}
+
+kivo::Business makeBusiness(std::mt19937& random, std::int64_t id) {
+  kivo::Business business{.id = id,
+                          .name = words(random, 2) + " " + std::to_string(id),
+                          .description = words(random, 30),
+                          .website = "https://www.example.com/" + std::to_string(id),
+                          .contactName = words(random, 2),
+                          .contactEmail = "contact" + std::to_string(id) + "@example.com",
+                          .contactPhone = "(555) 555-0101",
+                          .locationName = words(random, 2),
+                          .locationAddress = std::to_string(id) + " Main St"};
+  return business;
+}
+
+template <typename Type>
+std::vector<std::pair<Type, std::vector<kivo::Business>>> makeGroups(bool jobs, int count) {
+  std::mt19937 random(42);
+  std::vector<std::pair<Type, std::vector<kivo::Business>>> groups;
+  constexpr int kTypes = std::is_same_v<Type, kivo::JobType> ? 7 : 6;
+  for (int t = kTypes - 1; t >= 0; --t)
+    groups.emplace_back(static_cast<Type>(t), std::vector<kivo::Business>{});
+  for (int i = 0; i < count; ++i) {
+    kivo::Business entry = makeBusiness(random, i + 1);
+    auto& group = groups[random() % groups.size()];
+    if (jobs) {
+      entry.listings = std::vector<kivo::JobListing>{
+          kivo::JobListing{.name = words(random, 2),
+                           .description = words(random, 25),
+                           .type = static_cast<kivo::JobType>(static_cast<int>(group.first)),
+                           .offerType = static_cast<kivo::OfferType>(random() % 3),
+                           .link = "https://www.example.com/apply"}};
+    } else {
+      entry.type = static_cast<kivo::BusinessType>(static_cast<int>(group.first));
+    }
+    group.second.push_back(std::move(entry));
+  }
+  return groups;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty())
+    return 0;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+template <typename Type, typename Panel, typename NameOf>
+int run(Panel& panel, Gtk::Window& window, bool jobs, int count, NameOf nameOf, bool wide) {
+  FrameTimer timer(window);
+  timer.nextFrame(window);
+  const double rssBefore = residentMb();
+
+  const auto groups = makeGroups<Type>(jobs, count);
+  const auto start = Clock::now();
+  panel.setGroups(kivo::filterBySearch(groups, "", nameOf), wide);
+  timer.nextFrame(window);
+  const double firstFrame = ms(Clock::now() - start);
+  const double rssAfter = residentMb();
+
+  std::vector<double> frames;
+  const double step = 60;  // about 1 pixel per ms at 60 frames a second
+  const double end = panel.geometry().total_height();
+  for (double offset = step; offset < end; offset += step) {
+    const auto t0 = Clock::now();
+    panel.set_scroll_offset(offset);
+    const auto call = Clock::now() - t0;
+    frames.push_back(ms(call + timer.nextFrame(window)));
+  }
+
+  panel.set_scroll_offset(0);
+  timer.nextFrame(window);
+  std::vector<double> keystrokes;
+  const char* texts[] = {"o", "oa", "oak", "oa", "o", "", "r", "ri", "riv", ""};
+  for (const char* text : texts) {
+    const auto t0 = Clock::now();
+    panel.setGroups(kivo::filterBySearch(groups, text, nameOf), wide);
+    const auto call = Clock::now() - t0;
+    keystrokes.push_back(ms(call + timer.nextFrame(window)));
+  }
+  std::printf(
+      "%s N=%d %s: first frame %.1f ms; scroll p99 %.2f ms (median %.2f, %zu frames); keystroke "
+      "median %.2f ms, max %.2f ms; memory +%.1f MB; item widgets made %d\n",
+      jobs ? "listings" : "businesses", count, wide ? "wide" : "narrow", firstFrame,
+      percentile(frames, 0.99), percentile(frames, 0.5), frames.size(), percentile(keystrokes, 0.5),
+      percentile(keystrokes, 1.0), rssAfter - rssBefore, panel.created_item_count());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool jobs = false;
+  bool wide = true;
+  int count = 10000;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--jobs"))
+      jobs = true;
+    else if (!std::strcmp(argv[i], "--narrow"))
+      wide = false;
+    else if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
+      count = std::atoi(argv[++i]);
+  }
+  // Logos fail at once: nothing listens there.
+  setenv("KIVO_API_ADDRESS", "http://127.0.0.1:9/kivo-api", 1);
+  Gtk::Main kit(argc, argv);
+  auto theme = Gtk::CssProvider::create();
+  theme->load_from_data(kivo::runtime::themeCss(kivo::lightTheme()));
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  kivo::runtime::install_toolkit_style(Gdk::Screen::get_default());
+  Gtk::Window window;
+  window.set_default_size(wide ? 1280 : 500, 800);
+  if (jobs) {
+    kivo::JobDisplayPanel panel;
+    window.add(panel);
+    window.show_all();
+    return run<kivo::JobType>(panel, window, true, count, kivo::listingSearchName, wide);
+  }
+  kivo::BusinessDisplayPanel panel;
+  window.add(panel);
+  window.show_all();
+  return run<kivo::BusinessType>(panel, window, false, count, kivo::businessSearchName, wide);
+}
