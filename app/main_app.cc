@@ -1,6 +1,8 @@
 #include "app/main_app.h"
 
+#include "app/home.h"
 #include "app/shared/preferences.h"
+#include "runtime/toolkit/toolkit_style.h"
 
 namespace kivo {
 
@@ -83,9 +85,14 @@ MainApp::MainApp(std::optional<int> initialPage,
   get_style_context()->add_class("kivo-frame");
   set_hexpand(true);
   set_vexpand(true);
-  page_.get_style_context()->add_class("kivo-page");
-  pack_start(page_, Gtk::PACK_EXPAND_WIDGET);
-  page_.show();
+  runtime::install_toolkit_style(get_screen());
+  layer_.add(navigator_);
+  pack_start(layer_, Gtk::PACK_EXPAND_WIDGET);
+  // Home lives as long as this frame; a theme change re-applies colours only,
+  // so it keeps its page, filters and loaded data.
+  navigator_.push(std::make_unique<Home>([this] { _switchTheme(); }, initialPage_));
+  navigator_.show();
+  layer_.show();
 
   globalVars().themeMode.signal_changed().connect(sigc::mem_fun(*this, &MainApp::_build));
   desktop_->signal_changed().connect(sigc::mem_fun(*this, &MainApp::_build));

@@ -8,6 +8,8 @@
 
 #include "app/shared/global_vars.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
+#include "runtime/toolkit/navigator.h"
+#include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/theme.h"
 
 namespace kivo {
@@ -52,8 +54,9 @@ class MainApp : public Gtk::Box {
   std::chrono::milliseconds themeChangeDuration_;
   runtime::ThemeApplier applier_;
   bool built_ = false;
-  // The first screen until the home screen takes its place.
-  Gtk::Box page_;
+  // Dialogs and message bars over the stack of screens, whose first is Home.
+  runtime::OverlayLayer layer_;
+  runtime::Navigator navigator_;
 };
 
 }  // namespace kivo

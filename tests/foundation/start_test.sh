@@ -12,6 +12,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The home screen loads at once: keep it on loopback, where nothing answers.
+export KIVO_API_ADDRESS=http://127.0.0.1:9/kivo-api
 
 # Starts kivo_ui with isDark = $1 and waits until the window's brightness lies
 # in [$2, $3]; the stock theme's own light grey (about 0.96) is outside both.

@@ -335,6 +335,8 @@ int main(int argc, char** argv) {
   if (!display.empty())
     g_setenv("DISPLAY", display.c_str(), TRUE);
   g_setenv("NO_AT_BRIDGE", "1", TRUE);
+  // MainApp's home screen loads at once: keep it on loopback, where nothing answers.
+  g_setenv("KIVO_API_ADDRESS", "http://127.0.0.1:9/kivo-api", TRUE);
   Gtk::Main::init_gtkmm_internals();
   haveDisplay = gtk_init_check(&argc, &argv);
   const int result = RUN_ALL_TESTS();

@@ -1,0 +1,168 @@
+#include "app/home.h"
+
+#include <gdkmm/pixbuf.h>
+
+#include <utility>
+#include <vector>
+
+#include "app/shared/app_icons.h"
+#include "app/shared/global_vars.h"
+#include "app/shared/resource_paths.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr int kLogoSize = 56;
+
+std::vector<runtime::NavigationDestination> destinations() {
+  return {{icons::kBusinessOutlined, icons::kBusiness, "Businesses"},
+          {icons::kWorkOutlined, icons::kWork, "Job Listings"}};
+}
+
+}  // namespace
+
+ContentPane::ContentPane(BusinessesOverview& businesses, JobsOverview& jobs) {
+  set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  // Each page keeps its own size: the hidden one must not stretch the shown one.
+  set_homogeneous(false);
+  add(businesses);
+  add(jobs);
+  businesses.show();
+  jobs.show();
+}
+
+void ContentPane::showPage(int pageIndex) {
+  const auto pages = get_children();
+  set_visible_child(*pages.at(pageIndex == 1 ? 1 : 0));
+}
+
+Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
+           HomeOperations operations)
+    : themeCallback_(std::move(themeCallback)),
+      state_(initialPage, std::move(operations)),
+      businesses_(
+          state_.refreshBusinessDataOverviewBusinessFuture(),
+          [this](auto typeFilters, auto done) {
+            state_._updateOverviewBusinessesBusinessCallback(std::move(typeFilters),
+                                                             std::move(done));
+          },
+          themeCallback_, [this](bool value) { _updateLoggedIn(value); }),
+      jobs_(
+          state_.refreshBusinessDataOverviewJobFuture(),
+          [this](auto typeFilters, auto offerFilters, auto done) {
+            state_._updateOverviewBusinessesJobsCallback(std::move(typeFilters),
+                                                         std::move(offerFilters), std::move(done));
+          },
+          themeCallback_, [this](bool value) { _updateLoggedIn(value); }),
+      rail_(destinations()),
+      addButton_(icons::kAdd, "Add"),
+      themeButton_(icons::themeModeIcon(globalVars().themeMode.value()), "Switch theme", 30),
+      contentPane_(businesses_, jobs_),
+      bottomBar_(destinations()) {
+  try {
+    logo_.set(Gdk::Pixbuf::create_from_resource(resources::kNavigationLogo, kLogoSize, kLogoSize));
+  } catch (const Glib::Error&) {
+    // Without the program's assets (a test of the shell alone) the strip has no logo.
+  }
+  logo_.set_size_request(kLogoSize, kLogoSize);
+  logo_.get_accessible()->set_name("Velmora");
+  rail_.leading().pack_start(logo_, Gtk::PACK_SHRINK);
+  rail_.leading().pack_start(addButton_, Gtk::PACK_SHRINK);
+  rail_.trailing().pack_start(themeButton_, Gtk::PACK_SHRINK);
+  logo_.show();
+  themeButton_.show();
+  addButton_.set_no_show_all(true);
+
+  column_.pack_start(contentPane_, Gtk::PACK_EXPAND_WIDGET);
+  column_.pack_start(bottomBar_, Gtk::PACK_SHRINK);
+  row_.pack_start(rail_, Gtk::PACK_SHRINK);
+  row_.pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
+  refresh_.add(row_);
+  pack_start(refresh_, Gtk::PACK_EXPAND_WIDGET);
+  contentPane_.show();
+  column_.show();
+  row_.show();
+  refresh_.show();
+  rail_.show();
+  bottomBar_.set_no_show_all(true);
+  rail_.set_no_show_all(true);
+
+  refresh_.watch(businesses_.scroller());
+  refresh_.watch(jobs_.scroller());
+  refresh_.signal_refresh().connect(sigc::mem_fun(*this, &Home::_onRefresh));
+
+  for (auto* destinations : {&rail_.destinations(), &bottomBar_.destinations()})
+    destinations->signal_selected().connect([this](int index) { state_.setPageIndex(index); });
+  // The add button opens the business form (page 0) or the job listing form
+  // (page 1); it is connected when the forms exist.
+  themeButton_.signal_clicked().connect([this] {
+    if (themeCallback_)
+      themeCallback_();
+  });
+
+  state_.signal_page_changed().connect(sigc::mem_fun(*this, &Home::_showPage));
+  state_.signal_businesses_changed().connect([this] {
+    businesses_.setOverviewRequest(state_.refreshBusinessDataOverviewBusinessFuture());
+  });
+  state_.signal_jobs_changed().connect(
+      [this] { jobs_.setOverviewRequest(state_.refreshBusinessDataOverviewJobFuture()); });
+  loggedInConnection_ = globalVars().loggedIn.signal_changed().connect(
+      sigc::mem_fun(*this, &Home::_showSessionState));
+  themeModeConnection_ = globalVars().themeMode.signal_changed().connect(
+      sigc::mem_fun(*this, &Home::_showSessionState));
+
+  _layout();
+  _showPage();
+  _showSessionState();
+}
+
+Home::~Home() {
+  loggedInConnection_.disconnect();
+  themeModeConnection_.disconnect();
+}
+
+void Home::_updateLoggedIn(bool value) {
+  globalVars().loggedIn.set(value);
+}
+
+void Home::on_size_allocate(Gtk::Allocation& allocation) {
+  // The layout is chosen before the children get their places, so a window
+  // resized across the line is laid out once, in the right layout.
+  _setWidescreen(allocation.get_width() >= kWidescreenWidth);
+  runtime::Screen::on_size_allocate(allocation);
+}
+
+void Home::_setWidescreen(bool widescreen) {
+  if (widescreen == widescreen_)
+    return;
+  widescreen_ = widescreen;
+  _layout();
+}
+
+void Home::_layout() {
+  rail_.set_visible(widescreen_);
+  bottomBar_.set_visible(!widescreen_);
+  businesses_.setWidescreen(widescreen_);
+  jobs_.setWidescreen(widescreen_);
+}
+
+void Home::_showPage() {
+  const int index = state_.pageIndex();
+  contentPane_.showPage(index);
+  rail_.destinations().set_selected(index);
+  bottomBar_.destinations().set_selected(index);
+}
+
+void Home::_showSessionState() {
+  addButton_.set_visible(globalVars().loggedIn.value());
+  themeButton_.icon().set_codepoint(icons::themeModeIcon(globalVars().themeMode.value()));
+}
+
+void Home::_onRefresh() {
+  // Both overviews, with their current filters; nothing waits for them.
+  state_._updateOverviewBusinessesJobsCallback(std::nullopt, std::nullopt);
+  state_._updateOverviewBusinessesBusinessCallback(std::nullopt);
+}
+
+}  // namespace kivo

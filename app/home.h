@@ -1,0 +1,85 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
+#include <gtkmm/stack.h>
+#include <sigc++/connection.h>
+
+#include <functional>
+#include <optional>
+
+#include "app/home_state.h"
+#include "app/pages/businesses_overview.h"
+#include "app/pages/listings_overview.h"
+#include "runtime/toolkit/floating_button.h"
+#include "runtime/toolkit/icon_button.h"
+#include "runtime/toolkit/navigation_bar.h"
+#include "runtime/toolkit/navigation_rail.h"
+#include "runtime/toolkit/pull_to_refresh.h"
+#include "runtime/toolkit/screen.h"
+
+namespace kivo {
+
+// The content area of the home shell: both overview pages at once, only the
+// one at the page index shown; the hidden one keeps all of its state.
+class ContentPane : public Gtk::Stack {
+ public:
+  ContentPane(BusinessesOverview& businesses, JobsOverview& jobs);
+  void showPage(int pageIndex);
+};
+
+// The first screen: the frame around the two overviews. It owns what they
+// share (the page shown, their server filters and requests) and the navigation
+// controls: a vertical strip in wide windows, a bottom bar in narrow ones.
+class Home : public runtime::Screen {
+ public:
+  // Windows at least this wide are wide (600 itself is).
+  static constexpr int kWidescreenWidth = 600;
+
+  Home(std::function<void()> themeCallback, std::optional<int> initialPage,
+       HomeOperations operations = HomeOperations::session());
+  ~Home() override;
+
+  // Records a sign-in or sign-out; every administrator control follows.
+  void _updateLoggedIn(bool value);
+
+  [[nodiscard]] bool widescreen() const { return widescreen_; }
+  [[nodiscard]] HomeState& state() { return state_; }
+  [[nodiscard]] BusinessesOverview& businessesOverview() { return businesses_; }
+  [[nodiscard]] JobsOverview& jobsOverview() { return jobs_; }
+  [[nodiscard]] ContentPane& contentPane() { return contentPane_; }
+  [[nodiscard]] runtime::NavigationRail& navigationRail() { return rail_; }
+  [[nodiscard]] runtime::NavigationBar& bottomBar() { return bottomBar_; }
+  [[nodiscard]] runtime::FloatingButton& addButton() { return addButton_; }
+  [[nodiscard]] runtime::IconButton& themeButton() { return themeButton_; }
+  [[nodiscard]] runtime::PullToRefresh& refresh() { return refresh_; }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
+ private:
+  void _setWidescreen(bool widescreen);
+  void _layout();
+  void _showPage();
+  void _showSessionState();
+  void _onRefresh();
+
+  std::function<void()> themeCallback_;
+  HomeState state_;
+  BusinessesOverview businesses_;
+  JobsOverview jobs_;
+  runtime::PullToRefresh refresh_;
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};
+  runtime::NavigationRail rail_;
+  Gtk::Image logo_;
+  runtime::FloatingButton addButton_;
+  runtime::IconButton themeButton_;
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+  ContentPane contentPane_;
+  runtime::NavigationBar bottomBar_;
+  bool widescreen_ = true;
+  sigc::connection loggedInConnection_;
+  sigc::connection themeModeConnection_;
+};
+
+}  // namespace kivo

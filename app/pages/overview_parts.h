@@ -1,0 +1,17 @@
+#pragma once
+
+#include <glibmm/ustring.h>
+#include <gtkmm/widget.h>
+
+#include <memory>
+
+namespace kivo {
+
+// What both overviews show while their first result is on its way: the
+// loading indicator, centred in its 75 by 75 box with 8 around it.
+std::unique_ptr<Gtk::Widget> overviewLoadingView();
+
+// A text centred on the page, for failures that offer no retry.
+std::unique_ptr<Gtk::Widget> overviewCentredText(const Glib::ustring& text);
+
+}  // namespace kivo

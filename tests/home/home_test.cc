@@ -1,0 +1,285 @@
+// The home shell in a real window under Xvfb: layouts, pages, refresh, and the
+// automatic sign-in against a real kivo_server on loopback.
+#include "app/home.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/spinner.h>
+
+#include <filesystem>
+
+#include "app/shared/app_icons.h"
+#include "app/shared/global_vars.h"
+#include "app/shared/preferences.h"
+#include "runtime/toolkit/message_panel.h"
+#include "runtime/toolkit/navigator.h"
+#include "runtime/toolkit/overlay_layer.h"
+#include "tests/home/fake_operations.h"
+#include "tests/home/ui_test_support.h"
+#include "tests/server/server_process.h"
+#include "tests/toolkit/toolkit_test_support.h"
+
+namespace kivo::test {
+namespace {
+
+using runtime::test::click;
+using runtime::test::press_key;
+using runtime::test::pump;
+using runtime::test::run_until;
+
+class HomeTest : public runtime::test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    resetSession();
+    layer_.add(navigator_);
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    resetSession();
+  }
+  static void resetSession() {
+    globalVars().loggedIn.set(false);
+    globalVars().jwt.set(std::nullopt);
+    globalVars().themeMode.set(ThemeMode::system);
+  }
+
+  Home& start(std::optional<int> initialPage, HomeOperations operations, int width = 1280) {
+    home_ = &static_cast<Home&>(navigator_.push(
+        std::make_unique<Home>([this] { ++themePresses_; }, initialPage, std::move(operations))));
+    show(layer_, width, 720);
+    return *home_;
+  }
+  Home& start(std::optional<int> initialPage = std::nullopt, int width = 1280) {
+    return start(initialPage, fake_.operations(), width);
+  }
+  // The visible page's texts.
+  std::vector<std::string> pageTexts() {
+    return shownTexts(*home_->contentPane().get_visible_child());
+  }
+  bool shows(const std::string& text) {
+    const auto texts = pageTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  bool showsTextEndingWith(const std::string& end) {
+    for (const auto& text : pageTexts())
+      if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+        return true;
+    return false;
+  }
+
+  FakeOperations fake_;
+  runtime::OverlayLayer layer_;
+  runtime::Navigator navigator_;
+  Home* home_ = nullptr;
+  int themePresses_ = 0;
+};
+
+TEST_F(HomeTest, TheLayoutSwitchesAtSixHundredAndKeepsEveryState) {
+  Home& home = start();
+  fake_.businesses[0].request->complete(businessesOf(BusinessType::food, 3));
+  fake_.jobs[0].request->complete(jobsOf(JobType::retail, 2));
+  home.state()._updateOverviewBusinessesBusinessCallback(std::vector{BusinessType::food});
+  fake_.businesses[1].request->complete(businessesOf(BusinessType::food, 2));
+  home.businessesOverview().appBar().searchBar().entry().grab_focus();
+  press_key(*window_, GDK_KEY_a);
+  press_key(*window_, GDK_KEY_b);
+  click(home.navigationRail().destinations().button(1));
+  ASSERT_EQ(home.state().pageIndex(), 1);
+  const auto businesses = home.state().refreshBusinessDataOverviewBusinessFuture();
+  const auto jobs = home.state().refreshBusinessDataOverviewJobFuture();
+
+  for (int width : {599, 600, 599, 1280}) {
+    SCOPED_TRACE(width);
+    resize(width, 720);
+    const bool wide = width >= 600;
+    EXPECT_EQ(home.widescreen(), wide);
+    EXPECT_EQ(home.navigationRail().get_mapped(), wide);
+    EXPECT_EQ(home.bottomBar().get_mapped(), !wide);
+    EXPECT_EQ(home.jobsOverview().appBar().widescreen(), wide);
+    EXPECT_EQ(home.businessesOverview().appBar().widescreen(), wide);
+    EXPECT_EQ(home.state().pageIndex(), 1);
+    EXPECT_EQ(home.contentPane().get_visible_child(), &home.jobsOverview());
+    EXPECT_EQ(
+        (wide ? home.navigationRail().destinations() : home.bottomBar().destinations()).selected(),
+        1);
+    EXPECT_EQ(home.state().businessTypeFilters(), std::vector{BusinessType::food});
+    EXPECT_EQ(home.state().refreshBusinessDataOverviewBusinessFuture(), businesses);
+    EXPECT_EQ(home.state().refreshBusinessDataOverviewJobFuture(), jobs);
+    EXPECT_EQ(home.businessesOverview().searchQuery(), "ab");
+    EXPECT_EQ(home.businessesOverview().appBar().searchBar().entry().get_text(), "ab");
+  }
+  EXPECT_EQ(fake_.businesses.size(), 2u) << "no layout or page switch starts a request";
+  EXPECT_EQ(fake_.jobs.size(), 1u);
+
+  resize(599, 720);
+  click(home.bottomBar().destinations().button(0));
+  EXPECT_EQ(home.contentPane().get_visible_child(), &home.businessesOverview());
+  EXPECT_TRUE(shows("2 businesses loaded"));
+  EXPECT_EQ(home.businessesOverview().appBar().searchBar().entry().get_text(), "ab");
+}
+
+class InitialPageTest : public HomeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InitialPageTest, PageOneShowsTheJobListingsWithTheirDestinationMarked) {
+  Home& home = start(1, GetParam());
+  EXPECT_EQ(home.contentPane().get_visible_child(), &home.jobsOverview());
+  EXPECT_EQ(home.navigationRail().destinations().selected(), 1);
+  EXPECT_EQ(home.bottomBar().destinations().selected(), 1);
+  EXPECT_TRUE(home.jobsOverview().appBar().searchBar().get_mapped());
+  EXPECT_EQ(home.jobsOverview().appBar().searchBar().entry().get_placeholder_text(),
+            "Search Job Listings");
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, InitialPageTest, ::testing::Values(1280, 599));
+
+TEST_F(HomeTest, RefreshReloadsBothOverviewsWithTheirCurrentFilters) {
+  Home& home = start();
+  home.state()._updateOverviewBusinessesBusinessCallback(std::vector{BusinessType::shop});
+  home.state()._updateOverviewBusinessesJobsCallback(std::vector{JobType::education},
+                                                     std::vector{OfferType::apprenticeship});
+  fake_.order.clear();
+
+  press_key(*window_, GDK_KEY_F5);
+  press_key(*window_, GDK_KEY_r, GDK_CONTROL_MASK);
+  home.refresh().pull(runtime::PullToRefresh::kPullDistance + 10);
+  home.refresh().release();
+
+  EXPECT_EQ(fake_.order, (std::vector<std::string>{"jobs", "businesses", "jobs", "businesses",
+                                                   "jobs", "businesses"}));
+  for (std::size_t i = 2; i < fake_.businesses.size(); ++i) {
+    EXPECT_EQ(fake_.businesses[i].typeFilters, std::vector{BusinessType::shop});
+    EXPECT_EQ(fake_.jobs[i].typeFilters, std::vector{JobType::education});
+    EXPECT_EQ(fake_.jobs[i].offerFilters, std::vector{OfferType::apprenticeship});
+  }
+}
+
+TEST_F(HomeTest, APageShowsItsRequestStateAndKeepsItsListWhileANewOneLoads) {
+  Home& home = start();
+  auto& page = home.businessesOverview();
+  EXPECT_NE(dynamic_cast<Gtk::Spinner*>(page.content()), nullptr) << "loading at first";
+
+  fake_.businesses[0].request->complete(Message{"Error 500! Please try again later!"});
+  auto* panel = dynamic_cast<runtime::MessagePanel*>(page.content());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->message(), "Error 500! Please try again later!");
+  // A second press while the retry runs starts no second request.
+  click(panel->retry_button());
+  click(panel->retry_button());
+  ASSERT_EQ(fake_.businesses.size(), 2u);
+  fake_.businesses[1].request->complete(businessesOf(BusinessType::food, 4));
+  EXPECT_TRUE(shows("4 businesses loaded"));
+
+  // A filter request under way leaves the list on screen.
+  home.state()._updateOverviewBusinessesBusinessCallback(std::vector{BusinessType::shop});
+  EXPECT_TRUE(shows("4 businesses loaded"));
+  fake_.businesses[2].request->complete(Error{"the reply is not JSON"});
+  EXPECT_TRUE(shows("Error when loading data! Error: the reply is not JSON"));
+  EXPECT_EQ(dynamic_cast<runtime::MessagePanel*>(page.content()), nullptr) << "no Retry";
+}
+
+TEST_F(HomeTest, TheStripCarriesLogoAddButtonWhileSignedInAndTheThemeToggle) {
+  Home& home = start();
+  EXPECT_FALSE(home.addButton().get_mapped());
+  EXPECT_EQ(home.themeButton().icon().codepoint(), icons::kSystemMode);
+  EXPECT_EQ(home.themeButton().icon().pixel_size(), 30);
+  EXPECT_EQ(home.themeButton().get_tooltip_text(), "Switch theme");
+  EXPECT_EQ(home.addButton().get_tooltip_text(), "Add");
+
+  home._updateLoggedIn(true);
+  pump();
+  EXPECT_TRUE(home.addButton().get_mapped());
+  EXPECT_TRUE(globalVars().loggedIn.value());
+
+  click(home.themeButton());
+  EXPECT_EQ(themePresses_, 1);
+  globalVars().themeMode.set(ThemeMode::dark);
+  EXPECT_EQ(home.themeButton().icon().codepoint(), icons::kDarkMode);
+
+  // The narrow layout has neither: the page's own add button and the bar's toggle take over.
+  resize(599, 720);
+  EXPECT_FALSE(home.addButton().get_mapped());
+  EXPECT_FALSE(home.themeButton().get_mapped());
+  EXPECT_TRUE(home.businessesOverview().appBar().themeButton().get_mapped());
+}
+
+// The automatic sign-in and the account controls against a real server.
+class HomeSignInTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    server_ =
+        std::make_unique<server::testing::ServerProcess>(server::testing::ServerProcess::Options{
+            .args = {"--demo"}, .env = {{"KIVO_DEMO_PASSWORD", "demo-password"}}, .stdinText = {}});
+    client_ = std::make_unique<ApiClient>(
+        ApiContext{server_->apiAddress(), [] { return globalVars().jwt.value(); }});
+    Preferences::resetInstance((std::filesystem::path(dir_.path()) / "preferences.json").string());
+    secrets_ = std::make_shared<MemorySecretStore>();
+    setRememberedSignInSecretStore(secrets_);
+  }
+
+  // The program's own operations, on the test server.
+  HomeOperations operations() {
+    HomeOperations operations;
+    operations.fetchBusinessDataOverviewTypes = [this](const auto& types) {
+      return client_->fetchBusinessDataOverviewTypes(types);
+    };
+    operations.fetchBusinessDataOverviewJobs = [this](const auto& types, const auto& offers) {
+      return client_->fetchBusinessDataOverviewJobs(types, offers);
+    };
+    operations.loadRememberedSignIn = [](auto done) { loadRememberedSignIn(std::move(done)); };
+    operations.signIn = [this](const std::string& user, const std::string& password) {
+      return client_->signIn(user, password);
+    };
+    return operations;
+  }
+  void remember(const std::string& password) {
+    bool saved = false;
+    saveRememberedSignIn("admin", password, true, [&] { saved = true; });
+    ASSERT_TRUE(run_until([&] { return saved; }));
+  }
+
+  server::testing::TempDir dir_;
+  std::unique_ptr<server::testing::ServerProcess> server_;
+  std::unique_ptr<ApiClient> client_;
+  std::shared_ptr<MemorySecretStore> secrets_;
+};
+
+TEST_F(HomeSignInTest, ARememberedSignInShowsTheAddButtonWithoutAnyAction) {
+  remember("demo-password");
+  Home& home = start(std::nullopt, operations());
+  ASSERT_TRUE(run_until([&] { return home.addButton().get_mapped(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(globalVars().loggedIn.value());
+  auto& bar = home.businessesOverview().appBar();
+  EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kAccountCircle);
+  // The overviews came from the same server.
+  EXPECT_TRUE(run_until([&] { return showsTextEndingWith(" businesses loaded"); }));
+
+  // The account dialog names the user from the server's own token.
+  click(bar.accountButton());
+  ASSERT_TRUE(run_until([&] { return layer_.top_dialog() != nullptr; }));
+  EXPECT_EQ(layer_.top_dialog()->title(), "Hi, admin!");
+
+  // Logout hides the administrator's controls at once and forgets the sign-in.
+  click(*findButton(*layer_.top_dialog(), "Logout"));
+  EXPECT_FALSE(globalVars().loggedIn.value());
+  EXPECT_FALSE(home.addButton().get_mapped());
+  EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kLogin);
+  EXPECT_TRUE(run_until([&] { return !secrets_->password.has_value(); }));
+}
+
+TEST_F(HomeSignInTest, ARefusedSignInShowsNothing) {
+  remember("not-the-password");
+  bool refused = false;
+  globalVars().jwt.signal_changed().connect([&] { refused = true; });
+  Home& home = start(std::nullopt, operations());
+  ASSERT_TRUE(run_until([&] { return refused; }, std::chrono::seconds(10)));
+  pump();
+  EXPECT_FALSE(globalVars().loggedIn.value());
+  EXPECT_FALSE(home.addButton().get_mapped());
+  EXPECT_EQ(layer_.top_dialog(), nullptr);
+  EXPECT_EQ(layer_.current_message(), nullptr);
+}
+
+}  // namespace
+}  // namespace kivo::test

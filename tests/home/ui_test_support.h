@@ -1,0 +1,49 @@
+#pragma once
+
+#include <glibmm/ustring.h>
+#include <gtkmm/button.h>
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shared/secret_store.h"
+#include "runtime/services/url_launcher.h"
+
+namespace kivo::test {
+
+// Every widget under `root` (itself included) for which `match` holds, in tree order.
+std::vector<Gtk::Widget*> findAll(Gtk::Widget& root,
+                                  const std::function<bool(Gtk::Widget&)>& match);
+// The texts of the labels under `root` that are drawn (mapped), in tree order.
+std::vector<std::string> shownTexts(Gtk::Widget& root);
+// The button under `root` whose label, or accessible name, is `name`.
+Gtk::Button* findButton(Gtk::Widget& root, const Glib::ustring& name);
+// Whether `ancestor` holds `widget`.
+bool holds(Gtk::Widget& ancestor, Gtk::Widget& widget);
+
+// An in-memory secret store.
+class MemorySecretStore : public SecretStore {
+ public:
+  void store(const std::string& password, std::function<void(bool)> done) override;
+  void lookup(std::function<void(std::optional<std::string>)> done) override;
+  void clear(std::function<void(bool)> done) override;
+
+  std::optional<std::string> password;
+};
+
+// Records the URIs it is asked to open instead of opening them.
+class RecordingUrlLauncher : public runtime::UrlLauncher {
+ public:
+  void launch(const std::string& uri) override { uris.push_back(uri); }
+  std::vector<std::string> uris;
+};
+
+// A token of the shape the server hands out, its payload holding `payloadJson`;
+// the signature is not checked by the client.
+std::string tokenWithPayload(const std::string& payloadJson);
+
+}  // namespace kivo::test

@@ -1,0 +1,337 @@
+// The overviews' top bar and search field, in a real window under Xvfb.
+#include "app/shared/widgets.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include <filesystem>
+
+#include "app/shared/app_icons.h"
+#include "app/shared/global_vars.h"
+#include "app/shared/preferences.h"
+#include "app/shared/remembered_sign_in.h"
+#include "runtime/services/service_registry.h"
+#include "runtime/toolkit/overlay_layer.h"
+#include "tests/home/ui_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
+
+namespace kivo::test {
+namespace {
+
+using runtime::test::click;
+using runtime::test::press_key;
+using runtime::test::pump;
+using runtime::test::run_until;
+using runtime::test::window_rect;
+
+// The top bar as an overview holds it: in a scrolling page with a tall list,
+// under the window's overlay layer.
+class TopBarTest : public runtime::test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    globalVars().loggedIn.set(false);
+    globalVars().jwt.set(std::nullopt);
+    globalVars().themeMode.set(ThemeMode::system);
+    list_.set_size_request(-1, 3000);
+    view_.set_content(list_);
+    layer_.add(view_);
+  }
+  void TearDown() override {
+    bar_.reset();
+    WindowTest::TearDown();
+    globalVars().loggedIn.set(false);
+    globalVars().jwt.set(std::nullopt);
+    runtime::ServiceRegistry::instance().clear();
+  }
+
+  MainSliverAppBar& makeBar(bool widescreen, int width) {
+    bar_ = std::make_unique<MainSliverAppBar>(
+        view_.bar(), filter_,
+        MainSliverAppBar::Parameters{
+            .searchCallback = [this](const Glib::ustring& text) { searches_.push_back(text); },
+            .themeCallback = [this] { ++themePresses_; },
+            .exportCallback = [this] { ++exports_; },
+            .updateLoggedIn =
+                [this](bool value) {
+                  loggedInCalls_.push_back(value);
+                  globalVars().loggedIn.set(value);
+                },
+            .searchHintText = "Search Businesses"});
+    bar_->setWidescreen(widescreen);
+    show(layer_, width, 720);
+    return *bar_;
+  }
+
+  void scrollTo(double offset) {
+    view_.scroller().get_vadjustment()->set_value(offset);
+    pump();
+  }
+  int topOf(Gtk::Widget& widget) { return window_rect(widget).get_y(); }
+  void type(const char* text) {
+    for (const char* c = text; *c != '\0'; ++c)
+      press_key(*window_, gdk_unicode_to_keyval(static_cast<guint32>(*c)));
+  }
+  runtime::Dialog& openDialog(Gtk::Button& button) {
+    click(button);
+    EXPECT_TRUE(run_until([this] { return layer_.top_dialog() != nullptr; }));
+    return *layer_.top_dialog();
+  }
+
+  runtime::OverlayLayer layer_;
+  runtime::CollapsingScrollView view_;
+  Gtk::Label list_{"first entry"};
+  runtime::IconButton filter_{icons::kFilterList, "Filter"};
+  std::unique_ptr<MainSliverAppBar> bar_;
+  std::vector<Glib::ustring> searches_;
+  std::vector<bool> loggedInCalls_;
+  int themePresses_ = 0;
+  int exports_ = 0;
+};
+
+TEST_F(TopBarTest, NarrowLayoutHasTitleAndToggleAboveTheSearchStripThatStaysWhenScrolled) {
+  auto& bar = makeBar(false, 599);
+  EXPECT_EQ(view_.bar().get_allocated_height(), 120);
+  EXPECT_TRUE(bar.title().get_mapped());
+  EXPECT_EQ(bar.title().get_text(), "Velmora");
+  EXPECT_TRUE(bar.themeButton().get_mapped());
+  EXPECT_TRUE(holds(view_.bar().strip(), bar.searchBar()));
+  EXPECT_EQ(bar.searchBar().get_allocated_height(), BusinessSearchBar::kHeight);
+  // 10 around the field in its 70-high strip.
+  EXPECT_EQ(topOf(bar.searchBar()) - topOf(view_.bar().strip()), 10);
+
+  scrollTo(400);
+  EXPECT_EQ(view_.bar().get_allocated_height(), 70);
+  EXPECT_EQ(topOf(bar.searchBar()), 10);
+  // The title row with its buttons has slid out of the bar.
+  EXPECT_LE(topOf(bar.accountButton()) + bar.accountButton().get_allocated_height(), 0);
+
+  scrollTo(0);
+  EXPECT_EQ(view_.bar().get_allocated_height(), 120);
+  EXPECT_GE(topOf(bar.accountButton()), 0);
+}
+
+TEST_F(TopBarTest, WideLayoutIsOneRowWithTheSearchFieldAndNoThemeToggle) {
+  auto& bar = makeBar(true, 1280);
+  EXPECT_EQ(view_.bar().get_allocated_height(), 70);
+  EXPECT_TRUE(holds(view_.bar().title_row(), bar.searchBar()));
+  EXPECT_FALSE(bar.themeButton().get_mapped());
+  EXPECT_FALSE(bar.title().get_mapped());
+  EXPECT_EQ(bar.searchBar().get_allocated_width(), BusinessSearchBar::kWidth);
+  // Centred in the title row.
+  const int middle = topOf(bar.searchBar());
+  EXPECT_EQ(middle, 10);
+  const int left = window_rect(bar.searchBar()).get_x();
+  EXPECT_NEAR(left + BusinessSearchBar::kWidth / 2, 640, 1);
+  scrollTo(300);
+  EXPECT_EQ(view_.bar().get_allocated_height(), 70);
+  for (auto* button : {&bar.exportButton(), &bar.aboutButton(), &bar.accountButton()})
+    EXPECT_TRUE(button->get_mapped());
+}
+
+TEST_F(TopBarTest, MovingBetweenLayoutsKeepsTheTypedText) {
+  auto& bar = makeBar(true, 1280);
+  bar.searchBar().entry().grab_focus();
+  type("ab");
+  bar.setWidescreen(false);
+  pump();
+  EXPECT_EQ(bar.searchBar().entry().get_text(), "ab");
+  EXPECT_TRUE(bar.searchBar().clearButton().get_mapped());
+  EXPECT_EQ(searches_, (std::vector<Glib::ustring>{"a", "ab"}));
+}
+
+TEST_F(TopBarTest, ControlsFollowTheSessionAndCallTheirCallbacks) {
+  auto& bar = makeBar(false, 599);
+  EXPECT_EQ(bar.themeButton().icon().codepoint(), icons::kSystemMode);
+  EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kLogin);
+  EXPECT_EQ(bar.accountButton().get_tooltip_text(), "Sign in");
+
+  click(bar.themeButton());
+  click(bar.exportButton());
+  EXPECT_EQ(themePresses_, 1);
+  EXPECT_EQ(exports_, 1);
+
+  globalVars().themeMode.set(ThemeMode::dark);
+  EXPECT_EQ(bar.themeButton().icon().codepoint(), icons::kDarkMode);
+  globalVars().themeMode.set(ThemeMode::light);
+  EXPECT_EQ(bar.themeButton().icon().codepoint(), icons::kLightMode);
+  globalVars().loggedIn.set(true);
+  EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kAccountCircle);
+  EXPECT_EQ(bar.accountButton().get_tooltip_text(), "Account");
+}
+
+TEST_F(TopBarTest, IconOnlyButtonsHaveNamesAndTooltipsAndTakeTheKeyboardFocus) {
+  globalVars().loggedIn.set(true);
+  auto& bar = makeBar(false, 599);
+  bar.searchBar().entry().grab_focus();
+  type("x");
+  const std::vector<std::pair<Gtk::Button*, const char*>> buttons{
+      {&bar.themeButton(), "Switch theme"},
+      {&bar.exportButton(), "Export"},
+      {&bar.aboutButton(), "About"},
+      {&bar.accountButton(), "Account"},
+      {&bar.searchBar().clearButton(), "Clear search"},
+      {&filter_, "Filter"}};
+  for (auto [button, name] : buttons) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(button->get_tooltip_text(), name);
+    EXPECT_EQ(button->get_accessible()->get_name(), name);
+    EXPECT_TRUE(button->get_can_focus());
+    EXPECT_TRUE(button->get_mapped());
+  }
+}
+
+TEST_F(TopBarTest, AboutDialogShowsItsAddressesAndOpensThem) {
+  auto launcher = std::make_shared<RecordingUrlLauncher>();
+  runtime::ServiceRegistry::instance().provide<runtime::UrlLauncher>(launcher);
+  auto& bar = makeBar(true, 1280);
+
+  auto& dialog = openDialog(bar.aboutButton());
+  EXPECT_EQ(dialog.title(), "About");
+  const auto texts = shownTexts(dialog);
+  for (const char* text :
+       {"Git Repo:", kRepositoryAddress, "Please direct any questions to", kContactEmail, "OK"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+
+  click(*findButton(dialog, std::string("Git Repo: ") + kRepositoryAddress));
+  click(*findButton(dialog, std::string("Please direct any questions to ") + kContactEmail));
+  EXPECT_EQ(launcher->uris,
+            (std::vector<std::string>{kRepositoryAddress, std::string("mailto:") + kContactEmail}));
+  click(*findButton(dialog, "OK"));
+  EXPECT_TRUE(run_until([this] { return layer_.top_dialog() == nullptr; }));
+}
+
+struct AccountCase {
+  const char* name;
+  std::optional<std::string> jwt;
+  const char* title;
+  const char* text;
+};
+
+class AccountDialogTest : public TopBarTest, public ::testing::WithParamInterface<AccountCase> {};
+
+TEST_P(AccountDialogTest, NamesTheUserFromTheTokenAtEachPress) {
+  const AccountCase& c = GetParam();
+  globalVars().loggedIn.set(true);
+  globalVars().jwt.set(c.jwt);
+  auto& bar = makeBar(true, 1280);
+
+  auto& dialog = openDialog(bar.accountButton());
+  EXPECT_EQ(dialog.title(), c.title);
+  const auto texts = shownTexts(dialog);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end());
+  click(*findButton(dialog, "Cancel"));
+  EXPECT_TRUE(run_until([this] { return layer_.top_dialog() == nullptr; }));
+  EXPECT_TRUE(globalVars().loggedIn.value());
+  EXPECT_TRUE(loggedInCalls_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, AccountDialogTest,
+    ::testing::Values(
+        AccountCase{"Named", tokenWithPayload(R"({"username":"maria","iat":1})"), "Hi, maria!",
+                    "You are logged in as an admin with username maria."},
+        AccountCase{"NoUsername", tokenWithPayload(R"({"sub":"7"})"), "Hi!",
+                    "You are logged in as an admin."},
+        AccountCase{"NotAToken", std::string("Error: Invalid credentials"), "Hi!",
+                    "You are logged in as an admin."},
+        AccountCase{"NoToken", std::nullopt, "Hi!", "You are logged in as an admin."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TopBarTest, LogoutForgetsTheRememberedSignInAndSignsOut) {
+  const std::filesystem::path dir = g_dir_make_tmp("kivo-home-XXXXXX", nullptr);
+  Preferences::resetInstance((dir / "preferences.json").string());
+  auto secrets = std::make_shared<MemorySecretStore>();
+  secrets->password = "pw";
+  setRememberedSignInSecretStore(secrets);
+  bool saved = false;
+  saveRememberedSignIn("admin", "pw", true, [&] { saved = true; });
+  ASSERT_TRUE(run_until([&] { return saved; }));
+  globalVars().loggedIn.set(true);
+  globalVars().jwt.set(tokenWithPayload(R"({"username":"admin"})"));
+  auto& bar = makeBar(false, 599);
+
+  auto& dialog = openDialog(bar.accountButton());
+  click(*findButton(dialog, "Logout"));
+
+  EXPECT_EQ(loggedInCalls_, std::vector<bool>{false});
+  EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kLogin);
+  EXPECT_TRUE(run_until([this] { return layer_.top_dialog() == nullptr; }));
+  std::optional<RememberedSignIn> remembered{RememberedSignIn{}};
+  bool loaded = false;
+  loadRememberedSignIn([&](std::optional<RememberedSignIn> r) {
+    remembered = std::move(r);
+    loaded = true;
+  });
+  ASSERT_TRUE(run_until([&] { return loaded; }));
+  EXPECT_FALSE(remembered.has_value());
+  EXPECT_FALSE(secrets->password.has_value());
+  std::filesystem::remove_all(dir);
+}
+
+class SearchBarTest : public runtime::test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    bar_ = std::make_unique<BusinessSearchBar>(
+        "Search Job Listings", filter_,
+        [this](const Glib::ustring& text) { calls_.push_back(text); });
+    column_.pack_start(other_, Gtk::PACK_SHRINK);
+    column_.pack_start(*bar_, Gtk::PACK_SHRINK);
+    show(column_, 600, 200);
+  }
+  void TearDown() override {
+    bar_.reset();
+    WindowTest::TearDown();
+  }
+
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Button other_{"elsewhere"};
+  runtime::IconButton filter_{icons::kFilterList, "Filter"};
+  std::unique_ptr<BusinessSearchBar> bar_;
+  std::vector<Glib::ustring> calls_;
+};
+
+TEST_F(SearchBarTest, CallsBackOnEveryTypedChangeAndOnceWithEmptyTextOnClear) {
+  EXPECT_EQ(bar_->entry().get_placeholder_text(), "Search Job Listings");
+  EXPECT_FALSE(bar_->clearButton().get_mapped());
+  EXPECT_TRUE(filter_.get_mapped());
+  EXPECT_TRUE(calls_.empty()) << "nothing at creation";
+
+  bar_->entry().grab_focus();
+  press_key(*window_, GDK_KEY_a);
+  press_key(*window_, GDK_KEY_b);
+  EXPECT_EQ(calls_, (std::vector<Glib::ustring>{"a", "ab"}));
+  EXPECT_TRUE(bar_->clearButton().get_mapped());
+  EXPECT_TRUE(filter_.get_mapped());
+
+  calls_.clear();
+  click(bar_->clearButton());
+  EXPECT_EQ(calls_, (std::vector<Glib::ustring>{""}));
+  EXPECT_EQ(bar_->entry().get_text(), "");
+  EXPECT_FALSE(bar_->clearButton().get_mapped());
+  EXPECT_TRUE(filter_.get_mapped());
+
+  // Nothing is trimmed or changed on the way.
+  press_key(*window_, GDK_KEY_space);
+  EXPECT_EQ(calls_.back(), " ");
+}
+
+TEST_F(SearchBarTest, ControlFFocusesTheField) {
+  other_.grab_focus();
+  press_key(*window_, GDK_KEY_f, GDK_CONTROL_MASK);
+  EXPECT_TRUE(bar_->entry().has_focus());
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(SearchBarTest, IsFiftyHighAndNarrowerWhereItsPlaceIsNarrower) {
+  EXPECT_EQ(bar_->get_allocated_height(), BusinessSearchBar::kHeight);
+  EXPECT_EQ(bar_->get_allocated_width(), BusinessSearchBar::kWidth);
+  resize(360, 200);
+  EXPECT_LE(bar_->get_allocated_width(), 360);
+  EXPECT_TRUE(filter_.get_mapped());
+}
+
+}  // namespace
+}  // namespace kivo::test
