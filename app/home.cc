@@ -47,14 +47,14 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
             state_._updateOverviewBusinessesBusinessCallback(std::move(typeFilters),
                                                              std::move(done));
           },
-          themeCallback_, [this](bool value) { _updateLoggedIn(value); }),
+          themeCallback_, sigc::mem_fun(*this, &Home::_updateLoggedIn)),
       jobs_(
           state_.refreshBusinessDataOverviewJobFuture(),
           [this](auto typeFilters, auto offerFilters, auto done) {
             state_._updateOverviewBusinessesJobsCallback(std::move(typeFilters),
                                                          std::move(offerFilters), std::move(done));
           },
-          themeCallback_, [this](bool value) { _updateLoggedIn(value); }),
+          themeCallback_, sigc::mem_fun(*this, &Home::_updateLoggedIn)),
       rail_(destinations()),
       addButton_(icons::kAdd, "Add"),
       themeButton_(icons::themeModeIcon(globalVars().themeMode.value()), "Switch theme", 30),

@@ -49,7 +49,7 @@ std::unique_ptr<Gtk::Widget> loadedView(const BusinessesByType& groups) {
 BusinessesOverview::BusinessesOverview(Request<BusinessesByType> overviewRequest,
                                        UpdateBusinessesCallback updateBusinessesCallback,
                                        std::function<void()> themeCallback,
-                                       std::function<void(bool)> updateLoggedIn)
+                                       sigc::slot<void(bool)> updateLoggedIn)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       updateBusinessesCallback_(std::move(updateBusinessesCallback)),
       filterButton_(icons::kFilterList, "Filter"),

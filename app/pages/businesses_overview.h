@@ -4,6 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
+#include <sigc++/slot.h>
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ class BusinessesOverview : public Gtk::Box {
 
   BusinessesOverview(Request<BusinessesByType> overviewRequest,
                      UpdateBusinessesCallback updateBusinessesCallback,
-                     std::function<void()> themeCallback, std::function<void(bool)> updateLoggedIn);
+                     std::function<void()> themeCallback, sigc::slot<void(bool)> updateLoggedIn);
   ~BusinessesOverview() override;
 
   void setOverviewRequest(Request<BusinessesByType> overviewRequest);

@@ -51,7 +51,7 @@ std::unique_ptr<Gtk::Widget> loadedView(const JobsByType& groups) {
 JobsOverview::JobsOverview(Request<JobsByType> overviewRequest,
                            UpdateJobsCallback updateJobsCallback,
                            std::function<void()> themeCallback,
-                           std::function<void(bool)> updateLoggedIn)
+                           sigc::slot<void(bool)> updateLoggedIn)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       updateJobsCallback_(std::move(updateJobsCallback)),
       filterButton_(icons::kFilterList, "Filter"),

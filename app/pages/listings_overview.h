@@ -4,6 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
+#include <sigc++/slot.h>
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ class JobsOverview : public Gtk::Box {
                                                 std::function<void()> done)>;
 
   JobsOverview(Request<JobsByType> overviewRequest, UpdateJobsCallback updateJobsCallback,
-               std::function<void()> themeCallback, std::function<void(bool)> updateLoggedIn);
+               std::function<void()> themeCallback, sigc::slot<void(bool)> updateLoggedIn);
   ~JobsOverview() override;
 
   void setOverviewRequest(Request<JobsByType> overviewRequest);

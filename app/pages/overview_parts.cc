@@ -1,20 +1,17 @@
 #include "app/pages/overview_parts.h"
 
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
+
+#include "runtime/toolkit/loading_indicator.h"
 
 namespace kivo {
 
 std::unique_ptr<Gtk::Widget> overviewLoadingView() {
-  auto spinner = std::make_unique<Gtk::Spinner>();
-  spinner->set_size_request(75, 75);
-  spinner->property_margin() = 8;
-  spinner->set_halign(Gtk::ALIGN_CENTER);
-  spinner->set_valign(Gtk::ALIGN_CENTER);
-  spinner->set_vexpand(true);
-  spinner->start();
-  spinner->show();
-  return spinner;
+  auto indicator = std::make_unique<runtime::LoadingIndicator>();
+  // The page's body below the top bar is the space it is centred in.
+  indicator->set_vexpand(true);
+  indicator->show();
+  return indicator;
 }
 
 std::unique_ptr<Gtk::Widget> overviewCentredText(const Glib::ustring& text) {

@@ -8,7 +8,7 @@
 namespace kivo {
 
 // What both overviews show while their first result is on its way: the
-// loading indicator, centred in its 75 by 75 box with 8 around it.
+// shared loading indicator, centred in the page.
 std::unique_ptr<Gtk::Widget> overviewLoadingView();
 
 // A text centred on the page, for failures that offer no retry.

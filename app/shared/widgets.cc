@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/pages/signin_page.h"
 #include "app/shared/app_icons.h"
 #include "app/shared/global_vars.h"
 #include "app/shared/jwt_payload.h"
@@ -17,6 +18,7 @@
 #include "runtime/services/service_registry.h"
 #include "runtime/services/url_launcher.h"
 #include "runtime/toolkit/dialog.h"
+#include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 
 namespace kivo {
@@ -248,7 +250,8 @@ void MainSliverAppBar::_onAccountPressed() {
     _showAccountDialog();
     return;
   }
-  // The sign-in screen is pushed here, with updateLoggedIn, once it exists.
+  if (auto* navigator = runtime::Navigator::of(bar_))
+    navigator->push(std::make_unique<SignInPage>(parameters_.updateLoggedIn));
 }
 
 void MainSliverAppBar::_showAboutDialog() {
@@ -294,8 +297,7 @@ void MainSliverAppBar::_showAccountDialog() {
   dialog->add_button("Cancel");
   dialog->add_button("Logout", [updateLoggedIn = parameters_.updateLoggedIn] {
     clearRememberedSignIn();
-    if (updateLoggedIn)
-      updateLoggedIn(false);
+    updateLoggedIn(false);
   });
   layer->present(std::move(dialog));
 }

@@ -4,6 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <sigc++/slot.h>
 #include <sigc++/trackable.h>
 
 #include <functional>
@@ -66,7 +67,9 @@ class MainSliverAppBar : public sigc::trackable {
     std::function<void(const Glib::ustring&)> searchCallback;
     std::function<void()> themeCallback;
     std::function<void()> exportCallback;
-    std::function<void(bool)> updateLoggedIn;
+    // Tracked by the home shell it belongs to: a sign-in that ends after the
+    // shell is gone does not call into it.
+    sigc::slot<void(bool)> updateLoggedIn;
     Glib::ustring searchHintText;
   };
 

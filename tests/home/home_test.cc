@@ -4,13 +4,14 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
-#include <gtkmm/spinner.h>
 
 #include <filesystem>
 
+#include "app/pages/signin_page.h"
 #include "app/shared/app_icons.h"
 #include "app/shared/global_vars.h"
 #include "app/shared/preferences.h"
+#include "runtime/toolkit/loading_indicator.h"
 #include "runtime/toolkit/message_panel.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
@@ -157,7 +158,8 @@ TEST_F(HomeTest, RefreshReloadsBothOverviewsWithTheirCurrentFilters) {
 TEST_F(HomeTest, APageShowsItsRequestStateAndKeepsItsListWhileANewOneLoads) {
   Home& home = start();
   auto& page = home.businessesOverview();
-  EXPECT_NE(dynamic_cast<Gtk::Spinner*>(page.content()), nullptr) << "loading at first";
+  EXPECT_NE(dynamic_cast<runtime::LoadingIndicator*>(page.content()), nullptr)
+      << "loading at first";
 
   fake_.businesses[0].request->complete(Message{"Error 500! Please try again later!"});
   auto* panel = dynamic_cast<runtime::MessagePanel*>(page.content());
@@ -201,6 +203,15 @@ TEST_F(HomeTest, TheStripCarriesLogoAddButtonWhileSignedInAndTheThemeToggle) {
   EXPECT_FALSE(home.addButton().get_mapped());
   EXPECT_FALSE(home.themeButton().get_mapped());
   EXPECT_TRUE(home.businessesOverview().appBar().themeButton().get_mapped());
+}
+
+TEST_F(HomeTest, TheAccountButtonOpensTheSignInScreenWhileSignedOut) {
+  Home& home = start(1);
+  click(home.jobsOverview().appBar().accountButton());
+  ASSERT_NE(dynamic_cast<SignInPage*>(navigator_.top()), nullptr);
+  EXPECT_EQ(layer_.top_dialog(), nullptr);
+  navigator_.back();
+  EXPECT_EQ(navigator_.top(), &home);
 }
 
 // The automatic sign-in and the account controls against a real server.
