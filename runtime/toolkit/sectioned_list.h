@@ -24,6 +24,10 @@ class SectionedListCanvas;
 // Keyboard: every item is focusable and Enter (or Space, or a click) activates
 // it; arrow keys move between items, Tab visits each item and then its own
 // buttons, and the item that receives focus is scrolled into view.
+//
+// Style classes: "sectioned-list" (the background), "list-top" (around the top
+// bar), "list-header" (around each header), "list-item" (around each item,
+// focusable: style its :focus outline).
 class SectionedList : public Gtk::ScrolledWindow {
  public:
   // Returns a new managed widget, its parts shown (the list shows the widget).
@@ -52,6 +56,7 @@ class SectionedList : public Gtk::ScrolledWindow {
   void set_top_widget(Gtk::Widget* widget);
   void set_pinned_height(double height);
   // Shown below the top bar instead of the sections while there are none.
+  // Like the top bar, a managed widget is destroyed when replaced.
   void set_empty_widget(Gtk::Widget* widget);
 
   [[nodiscard]] double scroll_offset() const;
