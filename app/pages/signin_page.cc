@@ -117,7 +117,7 @@ SignInPage::SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices ser
   rememberMeBox_.signal_toggled().connect([this] { rememberMe_ = rememberMeBox_.get_active(); });
   rememberMeBox_.signal_realize().connect([this] {
     if (GdkWindow* input = gtk_button_get_event_window(GTK_BUTTON(rememberMeBox_.gobj())))
-      gdk_window_set_cursor(input, Gdk::Cursor::create(get_display(), "pointer")->gobj());
+      gdk_window_set_cursor(input, Gdk::Cursor::create(get_display(), Gdk::HAND2)->gobj());
   });
 
   card_.get_style_context()->add_class("card");

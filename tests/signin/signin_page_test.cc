@@ -366,7 +366,11 @@ TEST_F(SignInPageTest, ShowHideAndRememberMeToggleOnlyThemselves) {
   EXPECT_TRUE(page.passwordField().obscured());
   EXPECT_EQ(page.showHideButton().icon().codepoint(), kVisibilityOff);
 
-  // The box and its text both toggle it.
+  // The box and its text both toggle it, and the pointer says so over them.
+  GdkWindow* row = gtk_button_get_event_window(GTK_BUTTON(page.rememberMeBox().gobj()));
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(gdk_window_get_cursor(row), nullptr);
+  EXPECT_EQ(gdk_cursor_get_cursor_type(gdk_window_get_cursor(row)), GDK_HAND2);
   auto* text = page.rememberMeBox().get_child();
   ASSERT_NE(text, nullptr);
   click(*text);
