@@ -29,6 +29,8 @@ constexpr const char* kOverviewCss = R"css(
 .overview-card.row .overview-title { font-size: 16px; }
 .overview-card.row .overview-subtitle { opacity: 0.75; }
 .overview-no-results { font-size: 18px; }
+button.filter-button { color: @on_surface; }
+button.filter-button.highlighted { color: @primary; }
 .list-item:focus { outline: 2px solid @primary; outline-offset: -2px; }
 )css";
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <string>
@@ -36,6 +37,14 @@ double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The machine is shared with other builds: besides wall time, the main
+// thread's own CPU time tells what the work costs when it gets a core.
+double cpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double residentMb() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0;
@@ -51,6 +60,7 @@ struct FrameTimer {
                              G_CALLBACK(+[](FrameTimer* t) { t->begin = Clock::now(); }), this);
     g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](FrameTimer* t) {
                                t->last = Clock::now() - t->begin;
+                               t->lastCpu = cpuMs() - t->cpuBegin;
                                ++t->frames;
                              }),
                              this);
@@ -66,6 +76,8 @@ struct FrameTimer {
   GdkFrameClock* clock;
   Clock::time_point begin;
   Clock::duration last{};
+  double cpuBegin = 0;
+  double lastCpu = 0;
   int frames = 0;
 };
 
@@ -137,30 +149,40 @@ int run(Panel& panel, Gtk::Window& window, bool jobs, int count, NameOf nameOf, 
 
   const auto groups = makeGroups<Type>(jobs, count);
   const auto start = Clock::now();
+  const double cpuStart = cpuMs();
   panel.setGroups(kivo::filterBySearch(groups, "", nameOf), wide);
   timer.nextFrame(window);
   const double firstFrame = ms(Clock::now() - start);
+  const double firstFrameCpu = cpuMs() - cpuStart;
   const double rssAfter = residentMb();
 
   std::vector<double> frames;
-  const double step = 60;  // about 1 pixel per ms at 60 frames a second
+  std::vector<double> frameCpu;
+  const double step = 250;  // a fast fling: about one row of tiles per frame
   const double end = panel.geometry().total_height();
   for (double offset = step; offset < end; offset += step) {
     const auto t0 = Clock::now();
+    const double c0 = cpuMs();
     panel.set_scroll_offset(offset);
     const auto call = Clock::now() - t0;
+    const double callCpu = cpuMs() - c0;
     frames.push_back(ms(call + timer.nextFrame(window)));
+    frameCpu.push_back(callCpu + timer.lastCpu);
   }
 
   panel.set_scroll_offset(0);
   timer.nextFrame(window);
   std::vector<double> keystrokes;
+  std::vector<double> keystrokeCpu;
   const char* texts[] = {"o", "oa", "oak", "oa", "o", "", "r", "ri", "riv", ""};
   for (const char* text : texts) {
     const auto t0 = Clock::now();
+    const double c0 = cpuMs();
     panel.setGroups(kivo::filterBySearch(groups, text, nameOf), wide);
     const auto call = Clock::now() - t0;
+    const double callCpu = cpuMs() - c0;
     keystrokes.push_back(ms(call + timer.nextFrame(window)));
+    keystrokeCpu.push_back(callCpu + timer.lastCpu);
   }
   std::printf(
       "%s N=%d %s: first frame %.1f ms; scroll p99 %.2f ms (median %.2f, %zu frames); keystroke "

@@ -16,11 +16,13 @@
 
 #include "app/main_app.h"
 #include "app/pages/business_display_panel.h"
+#include "app/pages/filter_dialog.h"
 #include "app/pages/job_display_panel.h"
 #include "app/shared/contact_actions.h"
 #include "app/shared/global_vars.h"
 #include "app/shared/reply_readers.h"
 #include "plugins/url_launcher/url_launcher_plugin.h"
+#include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/theme.h"
 #include "runtime/toolkit/toolkit_style.h"
@@ -298,6 +300,62 @@ TEST_F(PanelFixture, TileButtonsHandTheirUrisToTheDesktop) {
   call->clicked();
   EXPECT_TRUE(waitForOpened("tel:(555)%20555-0101"));
   EXPECT_EQ(layer_.top_dialog(), nullptr);
+}
+
+runtime::Chip* findChip(Gtk::Widget& widget, const Glib::ustring& label) {
+  if (auto* chip = dynamic_cast<runtime::Chip*>(&widget); chip && chip->get_label() == label)
+    return chip;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+    for (Gtk::Widget* child : container->get_children())
+      if (runtime::Chip* found = findChip(*child, label))
+        return found;
+  return nullptr;
+}
+
+// Apply hands over the working copies in the order chosen, Reset asks for
+// no filters, Cancel drops the copies; every opening starts from what the
+// caller applied.
+TEST_F(PanelFixture, FilterDialogAppliesResetsAndCancels) {
+  struct Case {
+    const char* button;
+    std::vector<const char*> toggles;
+    std::vector<std::vector<JobType>> applied;  // none: Apply not called
+    bool reset;
+  };
+  const std::vector<Case> cases{
+      {"Cancel", {"Retail", "Other"}, {}, false},
+      {"Apply",
+       {"Other", "Retail"},
+       {{JobType::education, JobType::other, JobType::retail}},
+       false},
+      {"Apply", {"Education"}, {{}}, false},
+      {"Reset", {"Retail"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<JobType>> applied;
+    bool reset = false;
+    const std::vector<JobType> current{JobType::education};
+    runtime::Dialog* dialog = showFilterDialog(
+        panel_,
+        {filterChips("Job Type Filters:", kJobTypes, jobTypeLabel, current),
+         filterChips("Offer Type Filters:", kOfferTypes, offerTypeLabel, std::vector<OfferType>{})},
+        [&](const std::vector<FilterChips>& chosen) {
+          applied.push_back(chosenValues(kJobTypes, chosen[0]));
+        },
+        [&] { reset = true; });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Filter Options");
+    ASSERT_TRUE(test::settle(window_));
+    EXPECT_TRUE(findChip(*dialog, "Education")->get_active());
+    EXPECT_FALSE(findChip(*dialog, "Retail")->get_active());
+    EXPECT_NE(findChip(*dialog, "Apprenticeship"), nullptr);
+    for (const char* label : c.toggles)
+      findChip(*dialog, label)->clicked();
+    findButton(*dialog, c.button)->clicked();
+    EXPECT_EQ(applied, c.applied) << c.button;
+    EXPECT_EQ(reset, c.reset) << c.button;
+    EXPECT_EQ(layer_.top_dialog(), nullptr);
+  }
 }
 
 TEST(ContactActions, RefusedAddressesNeverReachTheDesktop) {
