@@ -146,6 +146,7 @@ TEST_F(OverlayLayerTest, ReturnActivatesTheFocusedButton) {
 
 TEST_F(OverlayLayerTest, MessageBarsFloatAtTheBottomWithTheirOwnWidthOneAfterAnother) {
   layer_.set_message_duration(150ms);
+  const auto shown_at = std::chrono::steady_clock::now();
   layer_.show_message("Please wait for it to save.", 400);
   layer_.show_message("Check field inputs!", 200, 10);
   pump();
@@ -161,11 +162,11 @@ TEST_F(OverlayLayerTest, MessageBarsFloatAtTheBottomWithTheirOwnWidthOneAfterAno
   EXPECT_EQ(bar.get_y() + bar.get_height(),
             whole.get_y() + whole.get_height() - MessageBar::kBottomMargin);
 
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(run_until([this] {
     return layer_.current_message() && layer_.current_message()->text() == "Check field inputs!";
   }));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+  // Not before its time is up (timers never fire early).
+  EXPECT_GE(std::chrono::steady_clock::now() - shown_at, 149ms);
   pump();
   EXPECT_EQ(window_rect(*layer_.current_message()).get_width(), 200);
   EXPECT_TRUE(run_until([this] { return layer_.current_message() == nullptr; }));
