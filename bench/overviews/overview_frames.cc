@@ -185,11 +185,14 @@ int run(Panel& panel, Gtk::Window& window, bool jobs, int count, NameOf nameOf, 
     keystrokeCpu.push_back(callCpu + timer.lastCpu);
   }
   std::printf(
-      "%s N=%d %s: first frame %.1f ms; scroll p99 %.2f ms (median %.2f, %zu frames); keystroke "
-      "median %.2f ms, max %.2f ms; memory +%.1f MB; item widgets made %d\n",
-      jobs ? "listings" : "businesses", count, wide ? "wide" : "narrow", firstFrame,
-      percentile(frames, 0.99), percentile(frames, 0.5), frames.size(), percentile(keystrokes, 0.5),
-      percentile(keystrokes, 1.0), rssAfter - rssBefore, panel.created_item_count());
+      "%s N=%d %s (wall / main-thread CPU, ms): first frame %.1f / %.1f; scroll p99 %.2f / %.2f "
+      "(median %.2f / %.2f, %zu frames); keystroke median %.2f / %.2f, max %.2f / %.2f; "
+      "memory +%.1f MB; item widgets made %d\n",
+      jobs ? "listings" : "businesses", count, wide ? "wide" : "narrow", firstFrame, firstFrameCpu,
+      percentile(frames, 0.99), percentile(frameCpu, 0.99), percentile(frames, 0.5),
+      percentile(frameCpu, 0.5), frames.size(), percentile(keystrokes, 0.5),
+      percentile(keystrokeCpu, 0.5), percentile(keystrokes, 1.0), percentile(keystrokeCpu, 1.0),
+      rssAfter - rssBefore, panel.created_item_count());
   return 0;
 }
 
