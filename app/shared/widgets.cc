@@ -51,6 +51,39 @@ button.link-block:focus { outline: 1px dashed @primary; }
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+void launchUri(const std::string& uri) {
+  if (auto launcher = runtime::ServiceRegistry::instance().get<runtime::UrlLauncher>())
+    launcher->launch(uri);
+}
+
+// A block of the about dialog: a caption above an address in blue; a click, or
+// Enter while it has the focus, opens `uri`.
+Gtk::Button& linkBlock(const Glib::ustring& caption, const Glib::ustring& address,
+                       const std::string& uri) {
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->get_style_context()->add_class("link-block");
+  button->set_relief(Gtk::RELIEF_NONE);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* top = Gtk::make_managed<Gtk::Label>(caption);
+  auto* link = Gtk::make_managed<Gtk::Label>(address);
+  top->set_xalign(0);
+  link->set_xalign(0);
+  link->get_style_context()->add_class("link-text");
+  column->pack_start(*top, Gtk::PACK_SHRINK);
+  column->pack_start(*link, Gtk::PACK_SHRINK);
+  button->add(*column);
+  button->get_accessible()->set_name(caption + " " + address);
+  button->signal_clicked().connect([uri] { launchUri(uri); });
+  // The hand pointer over the whole block: the button's input window takes it.
+  button->signal_realize().connect(
+      [button] {
+        button->get_event_window()->set_cursor(
+            Gdk::Cursor::create(button->get_display(), Gdk::HAND2));
+      },
+      true);
+  return *button;
+}
+
 }  // namespace
 
 BusinessSearchBar::BusinessSearchBar(const Glib::ustring& searchHintText,
@@ -118,43 +151,6 @@ bool BusinessSearchBar::onKey(GdkEventKey* event) {
   entry_.grab_focus();
   return true;
 }
-
-namespace {
-
-void launchUri(const std::string& uri) {
-  if (auto launcher = runtime::ServiceRegistry::instance().get<runtime::UrlLauncher>())
-    launcher->launch(uri);
-}
-
-// A block of the about dialog: a caption above an address in blue; a click, or
-// Enter while it has the focus, opens `uri`.
-Gtk::Button& linkBlock(const Glib::ustring& caption, const Glib::ustring& address,
-                       const std::string& uri) {
-  auto* button = Gtk::make_managed<Gtk::Button>();
-  button->get_style_context()->add_class("link-block");
-  button->set_relief(Gtk::RELIEF_NONE);
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  auto* top = Gtk::make_managed<Gtk::Label>(caption);
-  auto* link = Gtk::make_managed<Gtk::Label>(address);
-  top->set_xalign(0);
-  link->set_xalign(0);
-  link->get_style_context()->add_class("link-text");
-  column->pack_start(*top, Gtk::PACK_SHRINK);
-  column->pack_start(*link, Gtk::PACK_SHRINK);
-  button->add(*column);
-  button->get_accessible()->set_name(caption + " " + address);
-  button->signal_clicked().connect([uri] { launchUri(uri); });
-  // The hand pointer over the whole block: the button's input window takes it.
-  button->signal_realize().connect(
-      [button] {
-        button->get_event_window()->set_cursor(
-            Gdk::Cursor::create(button->get_display(), Gdk::HAND2));
-      },
-      true);
-  return *button;
-}
-
-}  // namespace
 
 MainSliverAppBar::MainSliverAppBar(runtime::CollapsingTopBar& bar, Gtk::Widget& filterIconButton,
                                    Parameters parameters)
