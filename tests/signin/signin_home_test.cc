@@ -1,0 +1,84 @@
+// From the top bar's account button to the administrator's controls, with the
+// program's own services throughout: the session's server address (pointed at a
+// kivo_server --demo on loopback), the preferences store and the home shell. The
+// server address is read once per process, so this binary holds this one test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/home.h"
+#include "app/pages/signin_page.h"
+#include "app/shared/app_icons.h"
+#include "app/shared/global_vars.h"
+#include "app/shared/preferences.h"
+#include "app/shared/remembered_sign_in.h"
+#include "runtime/toolkit/navigator.h"
+#include "runtime/toolkit/overlay_layer.h"
+#include "tests/home/ui_test_support.h"
+#include "tests/server/server_process.h"
+#include "tests/toolkit/toolkit_test_support.h"
+
+namespace kivo {
+namespace {
+
+using namespace std::chrono_literals;
+using runtime::test::click;
+using runtime::test::pump;
+using runtime::test::run_until;
+
+class SignInFromHomeTest : public runtime::test::WindowTest {};
+
+TEST_F(SignInFromHomeTest, SigningInThroughTheAccountButtonShowsTheAddButtonsAtOnce) {
+  server::testing::ServerProcess live({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "demo pass"}}, {}});
+  g_setenv("KIVO_API_ADDRESS", live.apiAddress().c_str(), TRUE);
+  ASSERT_EQ(globalVars().apiAddress, live.apiAddress()) << "the session was set up before";
+  server::testing::TempDir dir;
+  Preferences::resetInstance((std::filesystem::path(dir.path()) / "preferences.json").string());
+  auto secrets = std::make_shared<test::MemorySecretStore>();
+  setRememberedSignInSecretStore(secrets);
+
+  runtime::OverlayLayer layer;
+  runtime::Navigator navigator;
+  layer.add(navigator);
+  auto& home = static_cast<Home&>(navigator.push(std::make_unique<Home>([] {}, std::nullopt)));
+  show(layer, 1280, 720);
+  auto& bar = home.businessesOverview().appBar();
+  EXPECT_FALSE(home.addButton().get_mapped());
+
+  click(bar.accountButton());
+  auto* page = dynamic_cast<SignInPage*>(navigator.top());
+  ASSERT_NE(page, nullptr);
+  page->userNameField().set_text("admin");
+  page->passwordField().set_text("demo pass");
+  // Whether the controls were there by the time the screen went.
+  std::optional<bool> addButtonWhenClosed;
+  navigator.signal_changed().connect([&] {
+    if (navigator.top() == &home)
+      addButtonWhenClosed = home.addButton().get_visible();
+  });
+  click(page->signInButton());
+  ASSERT_TRUE(run_until([&] { return addButtonWhenClosed.has_value(); }, 10s));
+  EXPECT_EQ(addButtonWhenClosed, true);
+  pump();
+  EXPECT_TRUE(home.addButton().get_mapped());
+  EXPECT_TRUE(globalVars().loggedIn.value());
+  EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kAccountCircle);
+
+  // Remembered although the box was off: the next start finds the name, not the flag.
+  EXPECT_EQ(secrets->password, "demo pass");
+  std::optional<std::string> userName;
+  std::optional<bool> rememberMe;
+  bool read = false;
+  Preferences::getInstance([&](const Preferences::Ptr& preferences) {
+    userName = preferences->getString("username");
+    rememberMe = preferences->getBool("rememberMe");
+    read = true;
+  });
+  ASSERT_TRUE(run_until([&] { return read; }));
+  EXPECT_EQ(userName, "admin");
+  EXPECT_EQ(rememberMe, false);
+}
+
+}  // namespace
+}  // namespace kivo
