@@ -39,10 +39,10 @@ ApiResult<T> failureResult(Family family, const HttpOutcome& outcome) {
 // for a reply it cannot read, which makes the result an error), every other outcome
 // is worded by `family`.
 template <typename T>
-Request<T> exchange(HttpRequest request, Family family,
+Request<T> exchange(const HttpRequest& request, Family family,
                     std::function<ApiResult<T>(HttpReply&)> interpret) {
   auto pending = std::make_shared<ApiRequest<T>>();
-  sendHttpRequest(std::move(request),
+  sendHttpRequest(request,
                   [pending, family, interpret = std::move(interpret)](HttpOutcome outcome) {
                     auto* reply = std::get_if<HttpReply>(&outcome);
                     if (reply == nullptr) {
@@ -162,11 +162,12 @@ std::string statusMessage(unsigned status) {
 ApiClient::ApiClient(ApiContext context) : context_(std::move(context)) {}
 
 template <typename T>
-Request<T> ApiClient::read(std::string path, std::function<T(std::string_view)> reader) const {
+Request<T> ApiClient::read(const std::string& path,
+                           std::function<T(std::string_view)> reader) const {
   HttpRequest request;
   request.uri = context_.apiAddress + path;
   request.timeLimit = context_.timeLimit;
-  return exchange<T>(std::move(request), Family::read,
+  return exchange<T>(request, Family::read,
                      [reader = std::move(reader)](HttpReply& reply) -> ApiResult<T> {
                        if (reply.status != 200)
                          return Message{statusMessage(reply.status)};
@@ -187,12 +188,11 @@ Request<Nothing> ApiClient::write(const char* path, std::string body) const {
   request.authorization = std::move(token);
   request.body = std::move(body);
   request.timeLimit = context_.timeLimit;
-  return exchange<Nothing>(std::move(request), Family::write,
-                           [](HttpReply& reply) -> ApiResult<Nothing> {
-                             if (reply.status != 200)
-                               return Message{replyText(reply)};
-                             return Nothing{};
-                           });
+  return exchange<Nothing>(request, Family::write, [](HttpReply& reply) -> ApiResult<Nothing> {
+    if (reply.status != 200)
+      return Message{replyText(reply)};
+    return Nothing{};
+  });
 }
 
 Request<BusinessesByType> ApiClient::fetchBusinessDataOverviewTypes(
@@ -200,7 +200,7 @@ Request<BusinessesByType> ApiClient::fetchBusinessDataOverviewTypes(
   std::string path = "/businessdata/overview/types";
   if (hasItems(typeFilters))
     path += "?filters=" + joinedWireNames(*typeFilters);
-  return read<BusinessesByType>(std::move(path), readBusinessesOverview);
+  return read<BusinessesByType>(path, readBusinessesOverview);
 }
 
 Request<JobsByType> ApiClient::fetchBusinessDataOverviewJobs(
@@ -214,14 +214,14 @@ Request<JobsByType> ApiClient::fetchBusinessDataOverviewJobs(
   } else if (hasItems(offerFilters)) {
     path += "?offerFilters=" + joinedWireNames(*offerFilters);
   }
-  return read<JobsByType>(std::move(path), readJobsOverview);
+  return read<JobsByType>(path, readJobsOverview);
 }
 
 Request<std::vector<Business>> ApiClient::fetchBusinesses(
     const std::vector<std::int64_t>& ids) const {
   std::string path = "/businessdata/businesses?businesses=";
   path += joined(ids, [](std::int64_t id) { return std::to_string(id); });
-  return read<std::vector<Business>>(std::move(path), readBusinessList);
+  return read<std::vector<Business>>(path, readBusinessList);
 }
 
 Request<Business> ApiClient::fetchBusiness(std::int64_t id) const {
@@ -236,12 +236,13 @@ Request<std::vector<std::uint8_t>> ApiClient::getLogo(std::int64_t id) const {
   HttpRequest request;
   request.uri = context_.apiAddress + "/logos/" + std::to_string(id);
   return exchange<std::vector<std::uint8_t>>(
-      std::move(request), Family::unlimited,
-      [](HttpReply& reply) -> ApiResult<std::vector<std::uint8_t>> {
+      request, Family::unlimited, [](HttpReply& reply) -> ApiResult<std::vector<std::uint8_t>> {
         if (reply.status != 200)
           return Message{"Error " + std::to_string(reply.status)};
-        std::string body = reply.body();
-        return std::vector<std::uint8_t>(body.begin(), body.end());
+        std::vector<std::uint8_t> bytes;
+        for (const std::string& chunk : reply.chunks)
+          bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        return bytes;
       });
 }
 
@@ -254,7 +255,7 @@ Request<std::string> ApiClient::signIn(const std::string& username,
   request.method = HttpRequest::Method::post;
   request.uri = context_.apiAddress + "/signin";
   request.body = encode(body);
-  return exchange<std::string>(std::move(request), Family::unlimited,
+  return exchange<std::string>(request, Family::unlimited,
                                [](HttpReply& reply) -> ApiResult<std::string> {
                                  std::string text = replyText(reply);
                                  if (reply.status != 200)

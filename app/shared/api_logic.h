@@ -74,7 +74,7 @@ class ApiClient {
 
  private:
   template <typename T>
-  Request<T> read(std::string path, std::function<T(std::string_view)> reader) const;
+  Request<T> read(const std::string& path, std::function<T(std::string_view)> reader) const;
   Request<Nothing> write(const char* path, std::string body) const;
 
   ApiContext context_;

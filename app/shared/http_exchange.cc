@@ -10,7 +10,7 @@ namespace kivo {
 
 namespace {
 
-constexpr gsize kReadChunkBytes = 64 * 1024;
+constexpr gsize kReadChunkBytes = gsize{64} * 1024;
 constexpr auto kRequestBodyType = "text/plain; charset=utf-8";
 
 bool isSocketLevel(const GError* error) {
@@ -45,7 +45,7 @@ bool isHttpAddress(GUri* uri) {
 // time limit that ran out does not cancel the exchange).
 class Exchange {
  public:
-  static void start(HttpRequest request, std::function<void(HttpOutcome)> done) {
+  static void start(const HttpRequest& request, std::function<void(HttpOutcome)> done) {
     GMainContext* context = g_main_context_get_thread_default();
     const char* method = request.method == HttpRequest::Method::post ? "POST" : "GET";
     SoupMessage* message = soup_message_new(method, request.uri.c_str());
@@ -246,8 +246,8 @@ std::string HttpReply::body() const {
   return joined;
 }
 
-void sendHttpRequest(HttpRequest request, std::function<void(HttpOutcome)> done) {
-  Exchange::start(std::move(request), std::move(done));
+void sendHttpRequest(const HttpRequest& request, std::function<void(HttpOutcome)> done) {
+  Exchange::start(request, std::move(done));
 }
 
 }  // namespace kivo

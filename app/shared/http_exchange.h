@@ -49,6 +49,6 @@ using HttpOutcome = std::variant<HttpReply, HttpTimedOut, HttpSocketFailure, Htt
 // Runs one exchange on its own session and connection, closed when it ends. `done` is
 // called exactly once, later, on the thread-default main context of the caller. After
 // the time limit the exchange is not cancelled; whatever it brings later is dropped.
-void sendHttpRequest(HttpRequest request, std::function<void(HttpOutcome)> done);
+void sendHttpRequest(const HttpRequest& request, std::function<void(HttpOutcome)> done);
 
 }  // namespace kivo

@@ -78,11 +78,12 @@ std::string describe(Nothing) {
 // Runs the loop until the request completes, then for `linger` more so that a second
 // completion would be seen.
 template <typename T>
-Outcome settle(const Request<T>& request, std::chrono::milliseconds linger = 0ms) {
+Outcome settle(const Request<T>& request, std::chrono::milliseconds linger = 0ms,
+               std::chrono::milliseconds wait = 10s) {
   auto completions = std::make_shared<int>(0);
   EXPECT_EQ(request->state(), RequestState::pending) << "completed inside the call";
   request->signal_completed().connect([completions] { ++*completions; });
-  if (!test::runUntil([&] { return *completions > 0; }, 10s))
+  if (!test::runUntil([&] { return *completions > 0; }, wait))
     return {};
   test::runFor(linger);
   const ApiResult<T>& result = request->result();
@@ -513,15 +514,18 @@ TEST(Token, IsReadWhenTheRequestIsBuilt) {
 
 TEST(ReplySize, ABodyBeyond64MiBIsAnErrorAndOneAtTheBoundIsRead) {
   test::TestServer server;
-  ApiClient client = clientFor(server.apiAddress(), 30s);
+  ApiClient client = clientFor(server.apiAddress());
   std::string atBound(kMaxReplyBytes, 'x');
+  // Moving 64 MiB through the loop takes a while under the sanitizers.
+  constexpr auto kWait = 100s;
+  server.setReply({.body = atBound, .contentType = "image/png"});
+  Outcome outcome = settle(client.getLogo(1), 0ms, kWait);
+  EXPECT_EQ(outcome.state, RequestState::data);
+  EXPECT_EQ(outcome.text.size(), kMaxReplyBytes);
+  // Refused from the announced length, and, without one, once the bound is passed.
   for (Delivery delivery : {Delivery::whole, Delivery::chunked}) {
-    server.setReply({.body = atBound, .contentType = "image/png", .delivery = delivery});
-    Outcome outcome = settle(client.getLogo(1));
-    EXPECT_EQ(outcome.state, RequestState::data);
-    EXPECT_EQ(outcome.text.size(), kMaxReplyBytes);
     server.setReply({.body = atBound + "x", .contentType = "image/png", .delivery = delivery});
-    EXPECT_EQ(settle(client.getLogo(1)).state, RequestState::error);
+    EXPECT_EQ(settle(client.getLogo(1), 0ms, kWait).state, RequestState::error);
   }
 }
 

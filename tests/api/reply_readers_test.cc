@@ -75,7 +75,7 @@ TEST(JobsOverview, OneEntryPerListingInFirstMetOrder) {
 }
 
 TEST(JobsOverview, RejectsWhatIsNotAnOverview) {
-  for (std::string text : {
+  for (const std::string& text : {
            std::string(R"([{"id": 1, "locationName": "a"}])"),  // no listings
            std::string(R"([{"id": 1, "locationName": "a", "listings": null}])"),
            R"([{"id": 1, "locationName": "a", "listings": [)" + listing(1, "Retail") + "]}]",

@@ -7,7 +7,7 @@ namespace kivo::test {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 1024 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{1024} * 1024;
 
 struct LateReply {
   TestServer* server;
