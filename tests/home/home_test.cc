@@ -282,7 +282,11 @@ TEST_F(HomeSignInTest, ARememberedSignInShowsTheAddButtonWithoutAnyAction) {
 TEST_F(HomeSignInTest, ARefusedSignInShowsNothing) {
   remember("not-the-password");
   bool refused = false;
-  globalVars().jwt.signal_changed().connect([&] { refused = true; });
+  // The session outlives the test: the connection must not.
+  struct Disconnect {
+    sigc::connection connection;
+    ~Disconnect() { connection.disconnect(); }
+  } watch{globalVars().jwt.signal_changed().connect([&] { refused = true; })};
   Home& home = start(std::nullopt, operations());
   ASSERT_TRUE(run_until([&] { return refused; }, std::chrono::seconds(10)));
   pump();
