@@ -1,5 +1,6 @@
 #include "app/pages/signin_page.h"
 
+#include <atkmm/object.h>
 #include <gdkmm/cursor.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -110,6 +111,8 @@ SignInPage::SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices ser
   signInButton_.get_style_context()->add_class("filled-button");
   restyle(signInButton_, "button { padding: 0 24px; }");
   signInButton_.set_halign(Gtk::ALIGN_CENTER);
+  // Its text sits in a box beside the ring, where assistive tools do not look for it.
+  signInButton_.get_accessible()->set_name("Sign in");
   // Always enabled, also while an attempt runs: each press is an attempt of its own.
   signInButton_.signal_clicked().connect(sigc::mem_fun(*this, &SignInPage::_onSignInPressed));
 
