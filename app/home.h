@@ -10,7 +10,7 @@
 
 #include "app/home_state.h"
 #include "app/pages/businesses_overview.h"
-#include "app/pages/listings_overview.h"
+#include "app/pages/jobs_overview.h"
 #include "runtime/toolkit/floating_button.h"
 #include "runtime/toolkit/icon_button.h"
 #include "runtime/toolkit/navigation_bar.h"

@@ -1,27 +1,17 @@
 #pragma once
 
-#include <glibmm/ustring.h>
-#include <gtkmm/box.h>
-#include <gtkmm/scrolledwindow.h>
-#include <sigc++/connection.h>
-#include <sigc++/slot.h>
-
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include "app/shared/api_logic.h"
-#include "app/shared/widgets.h"
-#include "runtime/toolkit/collapsing_top_bar.h"
-#include "runtime/toolkit/icon_button.h"
+#include "app/pages/business_display_panel.h"
+#include "app/pages/overview_page.h"
 
 namespace kivo {
 
-// The first page of the home shell: every business of the directory under the
-// collapsing top bar. It shows the state of the request the home shell hands
-// it, and keeps what it showed last while a new request is under way.
-class BusinessesOverview : public Gtk::Box {
+// The first page of the home shell: every business of the directory, grouped
+// by business type. Its filter is the set of business types the server sends.
+class BusinessesOverview : public OverviewPage<BusinessType, BusinessDisplayPanel> {
  public:
   // Repeats the request (with a new filter, or the current one for none);
   // `done` runs once the new result has been handed over.
@@ -31,35 +21,20 @@ class BusinessesOverview : public Gtk::Box {
   BusinessesOverview(Request<BusinessesByType> overviewRequest,
                      UpdateBusinessesCallback updateBusinessesCallback,
                      std::function<void()> themeCallback, sigc::slot<void(bool)> updateLoggedIn);
-  ~BusinessesOverview() override;
 
-  void setOverviewRequest(Request<BusinessesByType> overviewRequest);
-  void setWidescreen(bool widescreen);
-  void setSearch(const Glib::ustring& text);
-
-  [[nodiscard]] const Glib::ustring& searchQuery() const { return searchQuery_; }
-  [[nodiscard]] Gtk::ScrolledWindow& scroller() { return view_.scroller(); }
-  [[nodiscard]] runtime::CollapsingScrollView& scrollView() { return view_; }
-  [[nodiscard]] MainSliverAppBar& appBar() { return appBar_; }
-  // What the body shows now.
-  [[nodiscard]] Gtk::Widget* content() const { return content_.get(); }
+  // Applies a new filter: the home shell repeats the request with it.
+  void setFilters(std::vector<BusinessType> selectedBusinessTypes);
+  [[nodiscard]] const std::vector<BusinessType>& selectedBusinessTypes() const {
+    return selectedBusinessTypes_;
+  }
 
  private:
-  void _showRequestState();
-  void _retry();
+  void _repeatRequest(std::function<void()> done) override;
+  [[nodiscard]] std::vector<FilterChips> _filterChips() const override;
+  void _applyFilterChips(const std::vector<FilterChips>& chips) override;
 
   UpdateBusinessesCallback updateBusinessesCallback_;
-  runtime::CollapsingScrollView view_;
-  runtime::IconButton filterButton_;
-  MainSliverAppBar appBar_;
-  Request<BusinessesByType> overviewRequest_;
-  sigc::connection requestCompleted_;
-  std::unique_ptr<Gtk::Widget> content_;
-  std::optional<BusinessesByType> overviewBusinesses_;
-  bool hasLoadedData_ = false;
-  Glib::ustring searchQuery_;
   std::vector<BusinessType> selectedBusinessTypes_;
-  bool isRetrying_ = false;
 };
 
 }  // namespace kivo

@@ -182,6 +182,11 @@ Gdk::Rectangle OverviewCard::offerMarkArea() const {
 }
 
 bool OverviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // Without a window of its own the event box draws no background: the card
+  // is drawn here, under its children.
+  auto style = get_style_context();
+  style->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
+  style->render_frame(cr, 0, 0, get_allocated_width(), get_allocated_height());
   Gtk::EventBox::on_draw(cr);
   if (!entry_.offerType)
     return false;

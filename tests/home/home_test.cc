@@ -62,11 +62,13 @@ class HomeTest : public runtime::test::WindowTest {
     const auto texts = pageTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
-  bool showsTextEndingWith(const std::string& end) {
-    for (const auto& text : pageTexts())
-      if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
-        return true;
-    return false;
+  // The entries a page's panel shows, over all its sections.
+  template <typename Page>
+  static int shownEntries(Page& page) {
+    int count = 0;
+    for (const auto& section : page.panel().sections())
+      count += static_cast<int>(section.entries.size());
+    return count;
   }
 
   FakeOperations fake_;
@@ -83,8 +85,8 @@ TEST_F(HomeTest, TheLayoutSwitchesAtSixHundredAndKeepsEveryState) {
   home.state()._updateOverviewBusinessesBusinessCallback(std::vector{BusinessType::food});
   fake_.businesses[1].request->complete(businessesOf(BusinessType::food, 2));
   home.businessesOverview().appBar().searchBar().entry().grab_focus();
-  press_key(*window_, GDK_KEY_a);
   press_key(*window_, GDK_KEY_b);
+  press_key(*window_, GDK_KEY_u);
   click(home.navigationRail().destinations().button(1));
   ASSERT_EQ(home.state().pageIndex(), 1);
   const auto businesses = home.state().refreshBusinessDataOverviewBusinessFuture();
@@ -107,8 +109,8 @@ TEST_F(HomeTest, TheLayoutSwitchesAtSixHundredAndKeepsEveryState) {
     EXPECT_EQ(home.state().businessTypeFilters(), std::vector{BusinessType::food});
     EXPECT_EQ(home.state().refreshBusinessDataOverviewBusinessFuture(), businesses);
     EXPECT_EQ(home.state().refreshBusinessDataOverviewJobFuture(), jobs);
-    EXPECT_EQ(home.businessesOverview().searchQuery(), "ab");
-    EXPECT_EQ(home.businessesOverview().appBar().searchBar().entry().get_text(), "ab");
+    EXPECT_EQ(home.businessesOverview().searchQuery(), "bu");
+    EXPECT_EQ(home.businessesOverview().appBar().searchBar().entry().get_text(), "bu");
   }
   EXPECT_EQ(fake_.businesses.size(), 2u) << "no layout or page switch starts a request";
   EXPECT_EQ(fake_.jobs.size(), 1u);
@@ -116,8 +118,8 @@ TEST_F(HomeTest, TheLayoutSwitchesAtSixHundredAndKeepsEveryState) {
   resize(599, 720);
   click(home.bottomBar().destinations().button(0));
   EXPECT_EQ(home.contentPane().get_visible_child(), &home.businessesOverview());
-  EXPECT_TRUE(shows("2 businesses loaded"));
-  EXPECT_EQ(home.businessesOverview().appBar().searchBar().entry().get_text(), "ab");
+  EXPECT_EQ(shownEntries(home.businessesOverview()), 2);
+  EXPECT_EQ(home.businessesOverview().appBar().searchBar().entry().get_text(), "bu");
 }
 
 class InitialPageTest : public HomeTest, public ::testing::WithParamInterface<int> {};
@@ -170,11 +172,11 @@ TEST_F(HomeTest, APageShowsItsRequestStateAndKeepsItsListWhileANewOneLoads) {
   click(panel->retry_button());
   ASSERT_EQ(fake_.businesses.size(), 2u);
   fake_.businesses[1].request->complete(businessesOf(BusinessType::food, 4));
-  EXPECT_TRUE(shows("4 businesses loaded"));
+  EXPECT_EQ(shownEntries(page), 4);
 
   // A filter request under way leaves the list on screen.
   home.state()._updateOverviewBusinessesBusinessCallback(std::vector{BusinessType::shop});
-  EXPECT_TRUE(shows("4 businesses loaded"));
+  EXPECT_EQ(shownEntries(page), 4);
   fake_.businesses[2].request->complete(Error{"the reply is not JSON"});
   EXPECT_TRUE(shows("Error when loading data! Error: the reply is not JSON"));
   EXPECT_EQ(dynamic_cast<runtime::MessagePanel*>(page.content()), nullptr) << "no Retry";
@@ -264,7 +266,7 @@ TEST_F(HomeSignInTest, ARememberedSignInShowsTheAddButtonWithoutAnyAction) {
   auto& bar = home.businessesOverview().appBar();
   EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kAccountCircle);
   // The overviews came from the same server.
-  EXPECT_TRUE(run_until([&] { return showsTextEndingWith(" businesses loaded"); }));
+  EXPECT_TRUE(run_until([&] { return shownEntries(home.businessesOverview()) > 0; }));
 
   // The account dialog names the user from the server's own token.
   click(bar.accountButton());

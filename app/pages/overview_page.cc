@@ -1,0 +1,206 @@
+#include "app/pages/overview_page.h"
+
+#include <gtkmm/stylecontext.h>
+
+#include <limits>
+
+#include "app/pages/business_display_panel.h"
+#include "app/pages/job_display_panel.h"
+#include "app/shared/app_icons.h"
+#include "app/shared/global_vars.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr int kAddButtonMargin = 16;
+
+// What is left of the top bar once the list has scrolled far enough: the
+// search strip of narrow windows, the whole row of wide ones.
+double pinnedTopBarHeight(bool widescreen) {
+  return runtime::collapsing_top_bar_geometry(std::numeric_limits<double>::max(), widescreen)
+      .height;
+}
+
+}  // namespace
+
+template <typename Type, typename Panel>
+OverviewPage<Type, Panel>::OverviewPage(Request<Groups> overviewRequest, OverviewPageLook look,
+                                        std::function<void()> themeCallback,
+                                        sigc::slot<void(bool)> updateLoggedIn)
+    : look_(std::move(look)),
+      appBar_(bar_, filterButton_,
+              {.searchCallback = [this](const Glib::ustring& text) { setSearch(text); },
+               .themeCallback = std::move(themeCallback),
+               .exportCallback = [this] { generatePDF(); },
+               .updateLoggedIn = std::move(updateLoggedIn),
+               .searchHintText = look_.searchHintText}),
+      addButton_(icons::kAdd, look_.addLabel) {
+  get_style_context()->add_class("kivo-page");
+  loading_.set_vexpand(true);
+  loading_.show();
+  messagePanel_.show();
+  errorText_.set_line_wrap(true);
+  errorText_.set_justify(Gtk::JUSTIFY_CENTER);
+  errorText_.set_halign(Gtk::ALIGN_CENTER);
+  errorText_.set_valign(Gtk::ALIGN_CENTER);
+  errorText_.property_margin() = 16;
+  errorText_.show();
+  messagePanel_.signal_retry().connect(sigc::mem_fun(*this, &OverviewPage::_retry));
+  filterButton_.signal_clicked().connect(sigc::mem_fun(*this, &OverviewPage::_openFilterDialog));
+
+  bar_.show();
+  panel_.set_top_widget(&bar_);
+  panel_.set_pinned_height(pinnedTopBarHeight(widescreen_));
+  panel_.signal_scroll_offset_changed().connect(sigc::mem_fun(*this, &OverviewPage::_onScroll));
+  add(panel_);
+  panel_.show();
+
+  addButton_.set_margin_end(kAddButtonMargin);
+  addButton_.set_margin_bottom(kAddButtonMargin);
+  addButton_.set_no_show_all(true);
+  addButton_.signal_clicked().connect([this] { add_.emit(); });
+  add_overlay(addButton_);
+  loggedInChanged_ = globalVars().loggedIn.signal_changed().connect(
+      sigc::mem_fun(*this, &OverviewPage::_showAddButton));
+  _showAddButton();
+  setOverviewRequest(std::move(overviewRequest));
+}
+
+template <typename Type, typename Panel>
+OverviewPage<Type, Panel>::~OverviewPage() {
+  requestCompleted_.disconnect();
+  loggedInChanged_.disconnect();
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::setOverviewRequest(Request<Groups> overviewRequest) {
+  requestCompleted_.disconnect();
+  overviewRequest_ = std::move(overviewRequest);
+  if (overviewRequest_->state() == RequestState::pending)
+    requestCompleted_ = overviewRequest_->signal_completed().connect(
+        sigc::mem_fun(*this, &OverviewPage::_showRequestState));
+  _showRequestState();
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_showRequestState() {
+  switch (overviewRequest_->state()) {
+    case RequestState::data: {
+      // The panel points into the groups it shows: the old ones go only once
+      // it shows the new ones.
+      const Request<Groups> previous = std::exchange(loaded_, overviewRequest_);
+      hasLoadedData_ = true;
+      _showGroups();
+      break;
+    }
+    case RequestState::message:
+      hasLoadedData_ = false;
+      messagePanel_.set_message(overviewRequest_->result().message()->text);
+      _showInstead(messagePanel_);
+      break;
+    case RequestState::error:
+      errorText_.set_text("Error when loading data! Error: " +
+                          overviewRequest_->result().error()->text);
+      _showInstead(errorText_);
+      break;
+    case RequestState::pending:
+      // A list already on screen stays there while a new result is on its way.
+      if (hasLoadedData_)
+        _showGroups();
+      else
+        _showInstead(loading_);
+      break;
+  }
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_showGroups() {
+  shownInstead_ = nullptr;
+  panel_.set_empty_widget(&panel_.noResults());
+  panel_.setGroups(filterBySearch(*loaded_->result().data(), searchQuery_.raw(), look_.searchName),
+                   widescreen_);
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_showInstead(Gtk::Widget& widget) {
+  panel_.setGroups({}, widescreen_);
+  if (shownInstead_ == &widget)
+    return;
+  shownInstead_ = &widget;
+  panel_.set_empty_widget(&widget);
+}
+
+template <typename Type, typename Panel>
+Gtk::Widget* OverviewPage<Type, Panel>::content() {
+  if (shownInstead_)
+    return shownInstead_;
+  return &panel_;
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::setWidescreen(bool widescreen) {
+  appBar_.setWidescreen(widescreen);
+  if (widescreen == widescreen_)
+    return;
+  widescreen_ = widescreen;
+  panel_.set_pinned_height(pinnedTopBarHeight(widescreen));
+  if (shownInstead_)
+    panel_.setGroups({}, widescreen);
+  else
+    _showGroups();
+  _showAddButton();
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::setSearch(const Glib::ustring& text) {
+  searchQuery_ = text;
+  if (!shownInstead_)
+    _showGroups();
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::generatePDF() {
+  if (!loaded_)
+    return;
+  export_.emit(entriesInOrder(
+      filterBySearch(*loaded_->result().data(), searchQuery_.raw(), look_.searchName)));
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_retry() {
+  // A second press while the retry runs starts no second request.
+  if (!retryGuard_.begin())
+    return;
+  _repeatRequest([this] { retryGuard_.release(); });
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_openFilterDialog() {
+  showFilterDialog(
+      *this, _filterChips(),
+      [this](const std::vector<FilterChips>& chips) { _applyFilterChips(chips); },
+      [this] {
+        std::vector<FilterChips> none = _filterChips();
+        for (FilterChips& group : none)
+          group.chosen.clear();
+        _applyFilterChips(none);
+      });
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_onScroll(double offset) {
+  if (addLabel_.scrolledTo(offset))
+    addButton_.set_label_shown(addLabel_.showAddLabel());
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_showAddButton() {
+  // Wide windows carry the add button in the navigation strip.
+  addButton_.set_visible(!widescreen_ && globalVars().loggedIn.value());
+}
+
+template class OverviewPage<BusinessType, BusinessDisplayPanel>;
+template class OverviewPage<JobType, JobDisplayPanel>;
+
+}  // namespace kivo

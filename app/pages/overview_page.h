@@ -1,0 +1,124 @@
+#pragma once
+
+#include <glibmm/ustring.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+#include <sigc++/slot.h>
+
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/pages/filter_dialog.h"
+#include "app/shared/api_logic.h"
+#include "app/shared/overview_search.h"
+#include "app/shared/overview_state.h"
+#include "app/shared/widgets.h"
+#include "runtime/toolkit/collapsing_top_bar.h"
+#include "runtime/toolkit/floating_button.h"
+#include "runtime/toolkit/loading_indicator.h"
+#include "runtime/toolkit/message_panel.h"
+
+namespace kivo {
+
+// What tells the two overview pages apart besides their filters.
+struct OverviewPageLook {
+  Glib::ustring searchHintText;
+  Glib::ustring addLabel;
+  // The text of an entry that the search compares.
+  std::string_view (*searchName)(const Business&);
+};
+
+// One page of the home shell: the groups of one overview under the collapsing
+// top bar, in one scroll view with it. The page shows the state of the request
+// the home shell hands it (the groups, a message with "Retry", an error, or
+// the loading indicator), keeps the groups it showed last while a new request
+// is under way, narrows them by its search text, and carries the floating add
+// button of narrow windows. `Type` is the enumeration the groups are keyed by;
+// `Panel` draws them. The two pages add their own filters.
+template <typename Type, typename Panel>
+class OverviewPage : public Gtk::Overlay {
+ public:
+  using Groups = std::vector<std::pair<Type, std::vector<Business>>>;
+
+  ~OverviewPage() override;
+
+  void setOverviewRequest(Request<Groups> overviewRequest);
+  void setWidescreen(bool widescreen);
+  // Narrows the loaded groups by `text`; nothing goes to the server.
+  void setSearch(const Glib::ustring& text);
+  // Hands the entries on show, group after group in the server's order, to
+  // the export; nothing happens before any groups have arrived.
+  void generatePDF();
+
+  [[nodiscard]] const Glib::ustring& searchQuery() const { return searchQuery_; }
+  [[nodiscard]] bool hasLoadedData() const { return hasLoadedData_; }
+  [[nodiscard]] bool isRetrying() const { return retryGuard_.isRetrying(); }
+  [[nodiscard]] Panel& panel() { return panel_; }
+  // The page's scroll view: the pull-down refresh of the home shell watches it.
+  [[nodiscard]] Gtk::ScrolledWindow& scroller() { return panel_; }
+  [[nodiscard]] MainSliverAppBar& appBar() { return appBar_; }
+  [[nodiscard]] FilterIconButton& filterButton() { return filterButton_; }
+  [[nodiscard]] runtime::ExtendedFloatingButton& addButton() { return addButton_; }
+  // What the body shows now: the panel, or the widget standing in for it
+  // (the loading indicator, the message panel, the error text).
+  [[nodiscard]] Gtk::Widget* content();
+
+  // The entries to export; the export connects here.
+  sigc::signal<void(const std::vector<Business>&)>& signal_export() { return export_; }
+  // The floating add button was pressed; the forms connect here.
+  sigc::signal<void()>& signal_add() { return add_; }
+
+ protected:
+  OverviewPage(Request<Groups> overviewRequest, OverviewPageLook look,
+               std::function<void()> themeCallback, sigc::slot<void(bool)> updateLoggedIn);
+
+  // Repeats the request with the page's current filters; `done` runs once the
+  // new result has been handed over.
+  virtual void _repeatRequest(std::function<void()> done) = 0;
+  // The filter dialog's chips from the applied filters, and what Apply does
+  // with the chosen ones.
+  [[nodiscard]] virtual std::vector<FilterChips> _filterChips() const = 0;
+  virtual void _applyFilterChips(const std::vector<FilterChips>& chips) = 0;
+
+ private:
+  void _showRequestState();
+  void _showGroups();
+  void _showInstead(Gtk::Widget& widget);
+  void _retry();
+  void _openFilterDialog();
+  void _onScroll(double offset);
+  void _showAddButton();
+
+  OverviewPageLook look_;
+  // Declared before the panel, which lets go of them when it goes.
+  runtime::LoadingIndicator loading_;
+  runtime::MessagePanel messagePanel_{""};
+  Gtk::Label errorText_;
+  runtime::CollapsingTopBar bar_;
+  FilterIconButton filterButton_;
+  MainSliverAppBar appBar_;
+  Panel panel_;
+  runtime::ExtendedFloatingButton addButton_;
+
+  Request<Groups> overviewRequest_;
+  // The last request that completed with groups: `overviewBusinesses`.
+  Request<Groups> loaded_;
+  sigc::connection requestCompleted_;
+  sigc::connection loggedInChanged_;
+  // The widget shown below the top bar instead of the groups, if any.
+  Gtk::Widget* shownInstead_ = nullptr;
+  bool hasLoadedData_ = false;
+  // As the top bar starts: narrow.
+  bool widescreen_ = false;
+  Glib::ustring searchQuery_;
+  RetryGuard retryGuard_;
+  AddLabelTracker addLabel_;
+  sigc::signal<void(const std::vector<Business>&)> export_;
+  sigc::signal<void()> add_;
+};
+
+}  // namespace kivo
