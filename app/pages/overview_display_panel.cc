@@ -22,7 +22,8 @@ constexpr const char* kOverviewCss = R"css(
 .list-header { background-color: @primary; color: @on_primary; }
 .list-header label { font-size: 16px; font-weight: 500; }
 .overview-card { background-color: @surface; color: @on_surface; border-radius: 12px;
-  box-shadow: 0 1px 3px alpha(black, 0.3); margin: 1px; }
+  border: 1px solid alpha(@on_surface, 0.08);
+  box-shadow: 0 1px 0 alpha(black, 0.15); margin: 1px; }
 .overview-card.row { margin: 4px 8px; }
 .overview-title { font-weight: bold; }
 .overview-card.tile .overview-title { font-size: 18px; }
@@ -127,6 +128,7 @@ OverviewCard::OverviewCard(Layout layout)
 
 void OverviewCard::bind(OverviewEntry entry) {
   entry_ = std::move(entry);
+  markText_.reset();
   title_.set_text(entry_.title);
   description_.set_text(entry_.description);
   description_.set_visible(!entry_.description.empty() || layout_ == Layout::tile);
@@ -153,17 +155,30 @@ OverviewCard::MarkLook OverviewCard::markLook() const {
   return {.height = 16, .fontSize = 11, .padding = internship ? 5.0 : 4.0, .right = 7, .up = 5};
 }
 
+const Glib::RefPtr<Pango::Layout>& OverviewCard::markText() const {
+  // Made once per bound entry: cards are drawn on every frame of a scroll.
+  if (!markText_) {
+    auto* self = const_cast<OverviewCard*>(this);
+    markText_ = self->create_pango_layout(std::string(1, offerTypeLetter(*entry_.offerType)));
+    // The card's own font family, at the mark's size.
+    Pango::FontDescription font = self->get_style_context()->get_font();
+    font.set_absolute_size(markLook().fontSize * PANGO_SCALE);
+    font.set_weight(Pango::WEIGHT_MEDIUM);
+    markText_->set_font_description(font);
+  }
+  return markText_;
+}
+
 double OverviewCard::markWidth(const MarkLook& look) const {
-  auto layout = const_cast<OverviewCard*>(this)->create_pango_layout(
-      std::string(1, offerTypeLetter(*entry_.offerType)));
-  Pango::FontDescription font;
-  font.set_absolute_size(look.fontSize * PANGO_SCALE);
-  font.set_weight(Pango::WEIGHT_MEDIUM);
-  layout->set_font_description(font);
   int width = 0;
   int height = 0;
-  layout->get_pixel_size(width, height);
+  markText()->get_pixel_size(width, height);
   return std::max(look.height, width + 2 * look.padding);
+}
+
+void OverviewCard::on_style_updated() {
+  Gtk::EventBox::on_style_updated();
+  markText_.reset();
 }
 
 Gdk::Rectangle OverviewCard::offerMarkArea() const {
@@ -205,11 +220,7 @@ bool OverviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->close_path();
   cr->set_source_rgb(colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
   cr->fill();
-  auto layout = create_pango_layout(std::string(1, offerTypeLetter(*entry_.offerType)));
-  Pango::FontDescription font;
-  font.set_absolute_size(look.fontSize * PANGO_SCALE);
-  font.set_weight(Pango::WEIGHT_MEDIUM);
-  layout->set_font_description(font);
+  const auto& layout = markText();
   int textWidth = 0;
   int textHeight = 0;
   layout->get_pixel_size(textWidth, textHeight);

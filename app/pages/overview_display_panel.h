@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
+#include <pangomm/layout.h>
 #include <sigc++/signal.h>
 
 #include <algorithm>
@@ -70,6 +71,7 @@ class OverviewCard : public Gtk::EventBox {
  protected:
   void on_realize() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_style_updated() override;
 
  private:
   struct MarkLook {
@@ -80,6 +82,8 @@ class OverviewCard : public Gtk::EventBox {
     double up;     // above the logo's top edge
   };
   [[nodiscard]] MarkLook markLook() const;
+  // The mark's letter, laid out in the card's font.
+  [[nodiscard]] const Glib::RefPtr<Pango::Layout>& markText() const;
   [[nodiscard]] double markWidth(const MarkLook& look) const;
 
   Layout layout_;
@@ -96,6 +100,7 @@ class OverviewCard : public Gtk::EventBox {
   runtime::IconButton map_;
   runtime::IconButton phone_;
   runtime::IconButton email_;
+  mutable Glib::RefPtr<Pango::Layout> markText_;
 };
 
 // A section's header band: the type's icon and label on the primary colour.

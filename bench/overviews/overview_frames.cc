@@ -1,5 +1,5 @@
-// The overviews at scale under a display: N businesses (or job listing
-// entries) handed to the panel, then
+// The overview pages at scale under a display: N businesses (or job listing
+// entries) handed to the page as a completed request, then
 //   - hand-over to the first painted frame,
 //   - the 99th percentile of the frame work while scrolling top to bottom,
 //   - the main-loop time of one search keystroke (search, rebind, frame),
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/main_app.h"
-#include "app/pages/business_display_panel.h"
-#include "app/pages/job_display_panel.h"
+#include "app/pages/businesses_overview.h"
+#include "app/pages/jobs_overview.h"
 #include "runtime/toolkit/theme.h"
 #include "runtime/toolkit/toolkit_style.h"
 
@@ -56,8 +56,11 @@ double residentMb() {
 // Frame work: from the frame clock's before-paint to the end of after-paint.
 struct FrameTimer {
   explicit FrameTimer(Gtk::Widget& widget) : clock(gtk_widget_get_frame_clock(widget.gobj())) {
-    g_signal_connect_swapped(clock, "before-paint",
-                             G_CALLBACK(+[](FrameTimer* t) { t->begin = Clock::now(); }), this);
+    g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](FrameTimer* t) {
+                               t->begin = Clock::now();
+                               t->cpuBegin = cpuMs();
+                             }),
+                             this);
     g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](FrameTimer* t) {
                                t->last = Clock::now() - t->begin;
                                t->lastCpu = cpuMs() - t->cpuBegin;
@@ -141,20 +144,26 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
-template <typename Type, typename Panel, typename NameOf>
-int run(Panel& panel, Gtk::Window& window, bool jobs, int count, NameOf nameOf, bool wide) {
+template <typename Type, typename Page>
+int run(Page& page, Gtk::Window& window, bool jobs, int count, bool wide) {
+  using Groups = std::vector<std::pair<Type, std::vector<kivo::Business>>>;
+  page.setWidescreen(wide);
   FrameTimer timer(window);
   timer.nextFrame(window);
   const double rssBefore = residentMb();
 
-  const auto groups = makeGroups<Type>(jobs, count);
+  // The page shows its loading indicator; the request completes elsewhere.
+  auto request = std::make_shared<kivo::ApiRequest<Groups>>();
+  request->complete(makeGroups<Type>(jobs, count));
   const auto start = Clock::now();
   const double cpuStart = cpuMs();
-  panel.setGroups(kivo::filterBySearch(groups, "", nameOf), wide);
+  // The hand-over: the home shell gives the page its completed request.
+  page.setOverviewRequest(request);
   timer.nextFrame(window);
   const double firstFrame = ms(Clock::now() - start);
   const double firstFrameCpu = cpuMs() - cpuStart;
   const double rssAfter = residentMb();
+  auto& panel = page.panel();
 
   std::vector<double> frames;
   std::vector<double> frameCpu;
@@ -174,25 +183,28 @@ int run(Panel& panel, Gtk::Window& window, bool jobs, int count, NameOf nameOf, 
   timer.nextFrame(window);
   std::vector<double> keystrokes;
   std::vector<double> keystrokeCpu;
+  std::vector<double> searchCpu;  // the search and the rebinding, without the frame
   const char* texts[] = {"o", "oa", "oak", "oa", "o", "", "r", "ri", "riv", ""};
   for (const char* text : texts) {
     const auto t0 = Clock::now();
     const double c0 = cpuMs();
-    panel.setGroups(kivo::filterBySearch(groups, text, nameOf), wide);
+    page.setSearch(text);
     const auto call = Clock::now() - t0;
     const double callCpu = cpuMs() - c0;
     keystrokes.push_back(ms(call + timer.nextFrame(window)));
     keystrokeCpu.push_back(callCpu + timer.lastCpu);
+    searchCpu.push_back(callCpu);
   }
   std::printf(
       "%s N=%d %s (wall / main-thread CPU, ms): first frame %.1f / %.1f; scroll p99 %.2f / %.2f "
-      "(median %.2f / %.2f, %zu frames); keystroke median %.2f / %.2f, max %.2f / %.2f; "
+      "(median %.2f / %.2f, %zu frames); keystroke median %.2f / %.2f, max %.2f / %.2f (search "
+      "and rebinding alone: CPU median %.2f); "
       "memory +%.1f MB; item widgets made %d\n",
       jobs ? "listings" : "businesses", count, wide ? "wide" : "narrow", firstFrame, firstFrameCpu,
       percentile(frames, 0.99), percentile(frameCpu, 0.99), percentile(frames, 0.5),
       percentile(frameCpu, 0.5), frames.size(), percentile(keystrokes, 0.5),
       percentile(keystrokeCpu, 0.5), percentile(keystrokes, 1.0), percentile(keystrokeCpu, 1.0),
-      rssAfter - rssBefore, panel.created_item_count());
+      percentile(searchCpu, 0.5), rssAfter - rssBefore, panel.created_item_count());
   return 0;
 }
 
@@ -221,13 +233,17 @@ int main(int argc, char** argv) {
   Gtk::Window window;
   window.set_default_size(wide ? 1280 : 500, 800);
   if (jobs) {
-    kivo::JobDisplayPanel panel;
-    window.add(panel);
+    kivo::JobsOverview page(
+        std::make_shared<kivo::ApiRequest<kivo::JobsByType>>(), [](auto, auto, auto) {}, [] {},
+        [](bool) {});
+    window.add(page);
     window.show_all();
-    return run<kivo::JobType>(panel, window, true, count, kivo::listingSearchName, wide);
+    return run<kivo::JobType>(page, window, true, count, wide);
   }
-  kivo::BusinessDisplayPanel panel;
-  window.add(panel);
+  kivo::BusinessesOverview page(
+      std::make_shared<kivo::ApiRequest<kivo::BusinessesByType>>(), [](auto, auto) {}, [] {},
+      [](bool) {});
+  window.add(page);
   window.show_all();
-  return run<kivo::BusinessType>(panel, window, false, count, kivo::businessSearchName, wide);
+  return run<kivo::BusinessType>(page, window, false, count, wide);
 }
