@@ -90,6 +90,7 @@ void OverviewPage<Type, Panel>::_showRequestState() {
       // The panel points into the groups it shows: the old ones go only once
       // it shows the new ones.
       const Request<Groups> previous = std::exchange(loaded_, overviewRequest_);
+      searchIndex_.emplace(*loaded_->result().data(), look_.searchName);
       hasLoadedData_ = true;
       _showGroups();
       break;
@@ -118,8 +119,7 @@ template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showGroups() {
   shownInstead_ = nullptr;
   panel_.set_empty_widget(&panel_.noResults());
-  panel_.setGroups(filterBySearch(*loaded_->result().data(), searchQuery_.raw(), look_.searchName),
-                   widescreen_);
+  panel_.setGroups(searchIndex_->filterBySearch(searchQuery_.raw()), widescreen_);
 }
 
 template <typename Type, typename Panel>
@@ -161,10 +161,9 @@ void OverviewPage<Type, Panel>::setSearch(const Glib::ustring& text) {
 
 template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::generatePDF() {
-  if (!loaded_)
+  if (!searchIndex_)
     return;
-  export_.emit(entriesInOrder(
-      filterBySearch(*loaded_->result().data(), searchQuery_.raw(), look_.searchName)));
+  export_.emit(entriesInOrder(searchIndex_->filterBySearch(searchQuery_.raw())));
 }
 
 template <typename Type, typename Panel>

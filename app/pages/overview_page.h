@@ -8,6 +8,7 @@
 #include <sigc++/slot.h>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -107,6 +108,8 @@ class OverviewPage : public Gtk::Overlay {
   Request<Groups> overviewRequest_;
   // The last request that completed with groups: `overviewBusinesses`.
   Request<Groups> loaded_;
+  // The search over `loaded_`'s groups.
+  std::optional<SearchIndex<Type>> searchIndex_;
   sigc::connection requestCompleted_;
   sigc::connection loggedInChanged_;
   // The widget shown below the top bar instead of the groups, if any.
