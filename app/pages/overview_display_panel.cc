@@ -23,8 +23,7 @@ constexpr const char* kOverviewCss = R"css(
 .list-header label { font-size: 16px; font-weight: 500; }
 .overview-card { background-color: @surface; color: @on_surface; border-radius: 12px;
   border: 1px solid alpha(@on_surface, 0.08);
-  box-shadow: 0 1px 0 alpha(black, 0.15); margin: 1px; }
-.overview-card.row { margin: 4px 8px; }
+  box-shadow: 0 1px 0 alpha(black, 0.15); }
 .overview-title { font-weight: bold; }
 .overview-card.tile .overview-title { font-size: 18px; }
 .overview-card.row .overview-title { font-size: 16px; }
@@ -110,6 +109,11 @@ OverviewCard::OverviewCard(Layout layout)
     content_.pack_start(description_, Gtk::PACK_EXPAND_WIDGET);
     content_.pack_end(buttons_, Gtk::PACK_SHRINK);
   } else {
+    // Rows are cards of their own, apart from one another and the edges.
+    set_margin_start(8);
+    set_margin_end(8);
+    set_margin_top(4);
+    set_margin_bottom(4);
     styleLabel(title_, "overview-title", 1);
     styleLabel(description_, "overview-subtitle", 2);
     logo_.set_margin_start(16);

@@ -8,6 +8,7 @@ namespace kivo::runtime {
 const char* toolkit_css() {
   return R"css(
 .screen { background-color: @page_background; color: @on_surface; }
+.sectioned-list { background-color: @page_background; }
 
 /* Buttons: the toolkit draws its own shapes, so the desktop theme's gradients,
    borders and shadows are removed first. */

@@ -267,6 +267,13 @@ TEST_F(TopBarTest, LogoutForgetsTheRememberedSignInAndSignsOut) {
   ASSERT_TRUE(run_until([&] { return loaded; }));
   EXPECT_FALSE(remembered.has_value());
   EXPECT_FALSE(secrets->password.has_value());
+  // Writes are made one after another: once this one is done, the logout's
+  // are too, and nothing is left writing into the folder.
+  bool flushed = false;
+  Preferences::getInstance([&](const Preferences::Ptr& preferences) {
+    preferences->remove("flush", [&] { flushed = true; });
+  });
+  ASSERT_TRUE(run_until([&] { return flushed; }));
   std::filesystem::remove_all(dir);
 }
 

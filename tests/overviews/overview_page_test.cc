@@ -21,14 +21,12 @@ namespace {
 
 using runtime::test::pump;
 
-runtime::Chip* findChip(Gtk::Widget& widget, const Glib::ustring& label) {
-  if (auto* chip = dynamic_cast<runtime::Chip*>(&widget); chip && chip->get_label() == label)
-    return chip;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
-    for (Gtk::Widget* child : container->get_children())
-      if (runtime::Chip* found = findChip(*child, label))
-        return found;
-  return nullptr;
+runtime::Chip* findChip(Gtk::Widget& root, const Glib::ustring& label) {
+  const auto found = findAll(root, [&](Gtk::Widget& widget) {
+    auto* chip = dynamic_cast<runtime::Chip*>(&widget);
+    return chip && chip->get_label() == label;
+  });
+  return found.empty() ? nullptr : static_cast<runtime::Chip*>(found.front());
 }
 
 template <typename T>
