@@ -131,6 +131,11 @@ OverviewCard::OverviewCard(Layout layout)
 }
 
 void OverviewCard::bind(OverviewEntry entry) {
+  // A search rebinds every card in view; one that keeps its entry is left as
+  // it is, without laying its texts out again.
+  if (bound_ && entry == entry_)
+    return;
+  bound_ = true;
   entry_ = std::move(entry);
   markText_.reset();
   title_.set_text(entry_.title);

@@ -101,6 +101,7 @@ class OverviewCard : public Gtk::EventBox {
   runtime::IconButton phone_;
   runtime::IconButton email_;
   mutable Glib::RefPtr<Pango::Layout> markText_;
+  bool bound_ = false;
 };
 
 // A section's header band: the type's icon and label on the primary colour.

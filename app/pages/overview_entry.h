@@ -24,6 +24,8 @@ struct OverviewEntry {
   std::optional<std::string> contactName;
   std::optional<std::string> contactPhone;
   std::optional<std::string> contactEmail;
+
+  friend bool operator==(const OverviewEntry&, const OverviewEntry&) = default;
 };
 
 // A business: its website even when empty (only an absent one hides the
