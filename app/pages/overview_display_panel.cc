@@ -76,10 +76,7 @@ OverviewCard::OverviewCard(Layout layout)
   if (layout == Layout::tile) {
     styleLabel(title_, "overview-title", 2);
     styleLabel(description_, "overview-description", 5);
-    logo_.set_margin_start(8);
-    logo_.set_margin_end(8);
-    logo_.set_margin_top(8);
-    logo_.set_margin_bottom(8);
+    logo_.property_margin() = 8;
     title_.set_margin_end(8);
     heading_.pack_start(logo_, Gtk::PACK_SHRINK);
     heading_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);

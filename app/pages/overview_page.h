@@ -56,8 +56,6 @@ class OverviewPage : public Gtk::Overlay {
   void generatePDF();
 
   [[nodiscard]] const Glib::ustring& searchQuery() const { return searchQuery_; }
-  [[nodiscard]] bool hasLoadedData() const { return hasLoadedData_; }
-  [[nodiscard]] bool isRetrying() const { return retryGuard_.isRetrying(); }
   [[nodiscard]] Panel& panel() { return panel_; }
   // The page's scroll view: the pull-down refresh of the home shell watches it.
   [[nodiscard]] Gtk::ScrolledWindow& scroller() { return panel_; }

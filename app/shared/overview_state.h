@@ -35,7 +35,6 @@ class RetryGuard {
     return true;
   }
   void release() { isRetrying_ = false; }
-  [[nodiscard]] bool isRetrying() const { return isRetrying_; }
 
  private:
   bool isRetrying_ = false;
@@ -60,7 +59,6 @@ class AddLabelTracker {
     return true;
   }
   [[nodiscard]] bool showAddLabel() const { return showAddLabel_; }
-  [[nodiscard]] double lastScrollOffset() const { return lastScrollOffset_; }
 
  private:
   double lastScrollOffset_ = 0;

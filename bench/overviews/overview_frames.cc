@@ -76,6 +76,22 @@ struct FrameTimer {
       g_main_context_iteration(nullptr, TRUE);
     return last;
   }
+  struct Cost {
+    double wall;
+    double cpu;
+    double actionCpu;  // the action alone, without its frame
+  };
+  // Runs `action` and the frame it brings.
+  template <typename Action>
+  Cost measure(Gtk::Widget& widget, Action action) {
+    const auto t0 = Clock::now();
+    const double c0 = cpuMs();
+    action();
+    const auto call = Clock::now() - t0;
+    const double actionCpu = cpuMs() - c0;
+    const Clock::duration frame = nextFrame(widget);
+    return {ms(call + frame), actionCpu + lastCpu, actionCpu};
+  }
   GdkFrameClock* clock;
   Clock::time_point begin;
   Clock::duration last{};
@@ -155,13 +171,8 @@ int run(Page& page, Gtk::Window& window, bool jobs, int count, bool wide) {
   // The page shows its loading indicator; the request completes elsewhere.
   auto request = std::make_shared<kivo::ApiRequest<Groups>>();
   request->complete(makeGroups<Type>(jobs, count));
-  const auto start = Clock::now();
-  const double cpuStart = cpuMs();
   // The hand-over: the home shell gives the page its completed request.
-  page.setOverviewRequest(request);
-  timer.nextFrame(window);
-  const double firstFrame = ms(Clock::now() - start);
-  const double firstFrameCpu = cpuMs() - cpuStart;
+  const auto firstFrame = timer.measure(window, [&] { page.setOverviewRequest(request); });
   const double rssAfter = residentMb();
   auto& panel = page.panel();
 
@@ -170,13 +181,9 @@ int run(Page& page, Gtk::Window& window, bool jobs, int count, bool wide) {
   const double step = 250;  // a fast fling: about one row of tiles per frame
   const double end = panel.geometry().total_height();
   for (double offset = step; offset < end; offset += step) {
-    const auto t0 = Clock::now();
-    const double c0 = cpuMs();
-    panel.set_scroll_offset(offset);
-    const auto call = Clock::now() - t0;
-    const double callCpu = cpuMs() - c0;
-    frames.push_back(ms(call + timer.nextFrame(window)));
-    frameCpu.push_back(callCpu + timer.lastCpu);
+    const auto cost = timer.measure(window, [&] { panel.set_scroll_offset(offset); });
+    frames.push_back(cost.wall);
+    frameCpu.push_back(cost.cpu);
   }
 
   panel.set_scroll_offset(0);
@@ -186,22 +193,18 @@ int run(Page& page, Gtk::Window& window, bool jobs, int count, bool wide) {
   std::vector<double> searchCpu;  // the search and the rebinding, without the frame
   const char* texts[] = {"o", "oa", "oak", "oa", "o", "", "r", "ri", "riv", ""};
   for (const char* text : texts) {
-    const auto t0 = Clock::now();
-    const double c0 = cpuMs();
-    page.setSearch(text);
-    const auto call = Clock::now() - t0;
-    const double callCpu = cpuMs() - c0;
-    keystrokes.push_back(ms(call + timer.nextFrame(window)));
-    keystrokeCpu.push_back(callCpu + timer.lastCpu);
-    searchCpu.push_back(callCpu);
+    const auto cost = timer.measure(window, [&] { page.setSearch(text); });
+    keystrokes.push_back(cost.wall);
+    keystrokeCpu.push_back(cost.cpu);
+    searchCpu.push_back(cost.actionCpu);
   }
   std::printf(
       "%s N=%d %s (wall / main-thread CPU, ms): first frame %.1f / %.1f; scroll p99 %.2f / %.2f "
       "(median %.2f / %.2f, %zu frames); keystroke median %.2f / %.2f, max %.2f / %.2f (search "
       "and rebinding alone: CPU median %.2f); "
       "memory +%.1f MB; item widgets made %d\n",
-      jobs ? "listings" : "businesses", count, wide ? "wide" : "narrow", firstFrame, firstFrameCpu,
-      percentile(frames, 0.99), percentile(frameCpu, 0.99), percentile(frames, 0.5),
+      jobs ? "listings" : "businesses", count, wide ? "wide" : "narrow", firstFrame.wall,
+      firstFrame.cpu, percentile(frames, 0.99), percentile(frameCpu, 0.99), percentile(frames, 0.5),
       percentile(frameCpu, 0.5), frames.size(), percentile(keystrokes, 0.5),
       percentile(keystrokeCpu, 0.5), percentile(keystrokes, 1.0), percentile(keystrokeCpu, 1.0),
       percentile(searchCpu, 0.5), rssAfter - rssBefore, panel.created_item_count());

@@ -46,6 +46,14 @@ std::vector<std::string> shownTexts(Gtk::Widget& root) {
   return texts;
 }
 
+runtime::Chip* findChip(Gtk::Widget& root, const Glib::ustring& label) {
+  auto found = findAll(root, [&label](Gtk::Widget& w) {
+    auto* chip = dynamic_cast<runtime::Chip*>(&w);
+    return chip != nullptr && chip->get_label() == label;
+  });
+  return found.empty() ? nullptr : static_cast<runtime::Chip*>(found.front());
+}
+
 Gtk::Button* findButton(Gtk::Widget& root, const Glib::ustring& name) {
   auto found = findAll(root, [&name](Gtk::Widget& w) {
     auto* button = dynamic_cast<Gtk::Button*>(&w);

@@ -12,6 +12,7 @@
 
 #include "app/shared/secret_store.h"
 #include "runtime/services/url_launcher.h"
+#include "runtime/toolkit/chip.h"
 
 namespace kivo::test {
 
@@ -22,6 +23,8 @@ std::vector<Gtk::Widget*> findAll(Gtk::Widget& root,
 std::vector<std::string> shownTexts(Gtk::Widget& root);
 // The button under `root` whose label, or accessible name, is `name`.
 Gtk::Button* findButton(Gtk::Widget& root, const Glib::ustring& name);
+// The chip under `root` whose label is `label`.
+runtime::Chip* findChip(Gtk::Widget& root, const Glib::ustring& label);
 // Whether `ancestor` holds `widget`.
 bool holds(Gtk::Widget& ancestor, Gtk::Widget& widget);
 

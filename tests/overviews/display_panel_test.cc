@@ -26,12 +26,15 @@
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/theme.h"
 #include "runtime/toolkit/toolkit_style.h"
+#include "tests/home/ui_test_support.h"
 #include "tests/lists/gtk_test_support.h"
 
 namespace kivo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::findButton;
+using test::findChip;
 
 fs::path gHome;
 
@@ -119,16 +122,6 @@ void installTheme() {
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   runtime::install_toolkit_style(Gdk::Screen::get_default());
-}
-
-Gtk::Button* findButton(Gtk::Widget& widget, const Glib::ustring& label) {
-  if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->get_label() == label)
-    return button;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
-    for (Gtk::Widget* child : container->get_children())
-      if (Gtk::Button* found = findButton(*child, label))
-        return found;
-  return nullptr;
 }
 
 Business oakWorks() {
@@ -300,16 +293,6 @@ TEST_F(PanelFixture, TileButtonsHandTheirUrisToTheDesktop) {
   call->clicked();
   EXPECT_TRUE(waitForOpened("tel:(555)%20555-0101"));
   EXPECT_EQ(layer_.top_dialog(), nullptr);
-}
-
-runtime::Chip* findChip(Gtk::Widget& widget, const Glib::ustring& label) {
-  if (auto* chip = dynamic_cast<runtime::Chip*>(&widget); chip && chip->get_label() == label)
-    return chip;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
-    for (Gtk::Widget* child : container->get_children())
-      if (runtime::Chip* found = findChip(*child, label))
-        return found;
-  return nullptr;
 }
 
 // Apply hands over the working copies in the order chosen, Reset asks for

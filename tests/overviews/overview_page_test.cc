@@ -11,7 +11,6 @@
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
 #include "app/shared/global_vars.h"
-#include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/toolkit/toolkit_test_support.h"
@@ -20,14 +19,6 @@ namespace kivo::test {
 namespace {
 
 using runtime::test::pump;
-
-runtime::Chip* findChip(Gtk::Widget& root, const Glib::ustring& label) {
-  const auto found = findAll(root, [&](Gtk::Widget& widget) {
-    auto* chip = dynamic_cast<runtime::Chip*>(&widget);
-    return chip && chip->get_label() == label;
-  });
-  return found.empty() ? nullptr : static_cast<runtime::Chip*>(found.front());
-}
 
 template <typename T>
 Request<T> completed(ApiResult<T> result) {
@@ -277,6 +268,10 @@ TEST_F(OverviewPageTest, TheAddButtonShowsInNarrowWindowsWhileSignedIn) {
   auto& jobs = jobsPage(completed<JobsByType>(JobsByType{}), 599);
   EXPECT_TRUE(jobs.addButton().get_mapped());
   EXPECT_EQ(jobs.addButton().text().get_text(), "Add Job Listing");
+  int presses = 0;
+  jobs.signal_add().connect([&] { ++presses; });
+  jobs.addButton().clicked();
+  EXPECT_EQ(presses, 1) << "the form is asked for";
 }
 
 TEST_F(OverviewPageTest, TheAddLabelHidesWhileScrollingDownAndReturnsWhileScrollingUp) {
