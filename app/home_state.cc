@@ -75,7 +75,7 @@ void HomeState::handOverWhenComplete(const Request<T>& request, Generations& gen
                                      Request<T>& shown, sigc::signal<void()>& changed,
                                      std::function<void()> done) {
   const std::uint64_t generation = ++generations.started;
-  auto handOver = [this, weak = std::weak_ptr(request), generation, &generations, &shown, &changed,
+  auto handOver = [weak = std::weak_ptr(request), generation, &generations, &shown, &changed,
                    done = std::move(done)] {
     auto completed = weak.lock();
     if (completed && generation > generations.shown) {
