@@ -10,7 +10,9 @@ packages=(
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring at-spi2-core python3-pyatspi
   fonts-noto-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev
-  xdotool imagemagick poppler-utils python3-fonttools openssl
+  xdotool imagemagick poppler-utils python3-fonttools openssl curl
+  # the Debian packages: file for cpack's dependency scan, then their checks
+  file lintian desktop-file-utils appstream
 )
 
 missing=()
