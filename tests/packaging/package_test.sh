@@ -120,6 +120,19 @@ appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
 grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $(basename "$desktop")"
 
+# A release names its version once, in CMake; the changelog and the AppStream
+# releases must follow it.
+version="$(dpkg-deb -f "${client_deb[0]}" Version)"
+for package in velmora velmora-server; do
+  changelog_version="$(zcat "$root/usr/share/doc/$package/changelog.Debian.gz" |
+    sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')"
+  [[ "$changelog_version" == "$version" ]] ||
+    fail "$package: changelog at '$changelog_version', package at $version"
+done
+newest_release="$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f2)"
+[[ "$newest_release" == "${version%-*}" ]] ||
+  fail "the newest AppStream release is '$newest_release', the package is $version"
+
 # The server package: a conffile for its settings, a unit whose data folder
 # is the state directory systemd makes for it.
 dpkg-deb -e "${server_deb[0]}" "$work/control"
