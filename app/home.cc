@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/shared/app_icons.h"
-#include "app/shared/global_vars.h"
-#include "app/shared/resource_paths.h"
+#include "app/core/global_vars.h"
+#include "app/core/resource_paths.h"
+#include "app/ui/app_icons.h"
 
 namespace kivo {
 

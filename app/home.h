@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/home_state.h"
+#include "app/core/home_state.h"
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
 #include "runtime/toolkit/floating_button.h"

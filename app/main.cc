@@ -3,10 +3,10 @@
 #include <gmodule.h>
 #include <gtkmm/main.h>
 
+#include "app/core/global_vars.h"
+#include "app/core/preferences.h"
 #include "app/main_app.h"
-#include "app/shared/global_vars.h"
-#include "app/shared/icon_font.h"
-#include "app/shared/preferences.h"
+#include "app/ui/icon_font.h"
 #include "runtime/embedder/kivo_app_entry.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 

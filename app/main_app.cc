@@ -1,8 +1,8 @@
 #include "app/main_app.h"
 
+#include "app/core/preferences.h"
 #include "app/home.h"
-#include "app/shared/preferences.h"
-#include "runtime/toolkit/toolkit_style.h"
+#include "app/ui/app_style.h"
 
 namespace kivo {
 
@@ -30,6 +30,7 @@ Theme lightTheme() {
   theme.text_field_fill = Color::rgb(0x9E9E9E, 0.25);
   theme.text_field_label = Color::rgb(0x616161);
   theme.text_field_focused_label = Color::rgb(0x1976D2);
+  theme.link = Color::rgb(0x2196F3);
   return theme;
 }
 
@@ -53,6 +54,7 @@ Theme darkTheme() {
   theme.text_field_fill = Color::rgb(0x9E9E9E, 0.10);
   theme.text_field_label = Color::rgb(0x9E9E9E);
   theme.text_field_focused_label = Color::rgb(0x1976D2);
+  theme.link = Color::rgb(0x2196F3);
   return theme;
 }
 
@@ -85,7 +87,7 @@ MainApp::MainApp(std::optional<int> initialPage,
   get_style_context()->add_class("kivo-frame");
   set_hexpand(true);
   set_vexpand(true);
-  runtime::install_toolkit_style(get_screen());
+  installAppStyle(get_screen());
   layer_.add(navigator_);
   pack_start(layer_, Gtk::PACK_EXPAND_WIDGET);
   // Home lives as long as this frame; a theme change re-applies colours only,

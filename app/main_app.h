@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/shared/global_vars.h"
+#include "app/core/global_vars.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"

@@ -1,5 +1,7 @@
 #include "app/pages/business_display_panel.h"
 
+#include "app/ui/app_icons.h"
+
 namespace kivo {
 
 OverviewSection BusinessHeader(BusinessType type, std::vector<const Business*> businesses) {

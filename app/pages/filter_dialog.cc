@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "app/core/overview_state.h"
 #include "app/pages/overview_display_panel.h"
-#include "app/shared/overview_state.h"
 #include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/wrap_box.h"
@@ -60,7 +60,6 @@ runtime::Dialog* showFilterDialog(Gtk::Widget& anchor, std::vector<FilterChips> 
 }
 
 FilterIconButton::FilterIconButton() : runtime::IconButton(kFilterListIcon, "Filter Options") {
-  installOverviewStyle();
   get_style_context()->add_class("filter-button");
 }
 

@@ -1,5 +1,7 @@
 #include "app/pages/job_display_panel.h"
 
+#include "app/ui/app_icons.h"
+
 namespace kivo {
 
 OverviewSection JobHeader(JobType type, std::vector<const Business*> entries) {

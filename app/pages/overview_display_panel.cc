@@ -1,14 +1,14 @@
 #include "app/pages/overview_display_panel.h"
 
 #include <gdkmm/cursor.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
 
 #include <cmath>
 
-#include "app/shared/contact_actions.h"
-#include "app/shared/global_vars.h"
+#include "app/core/global_vars.h"
+#include "app/ui/contact_actions.h"
+#include "app/ui/offer_colours.h"
 
 namespace kivo {
 namespace {
@@ -17,22 +17,6 @@ constexpr char32_t kLinkIcon = 0xE157;   // link
 constexpr char32_t kPlaceIcon = 0xE55F;  // place
 constexpr char32_t kPhoneIcon = 0xE0CD;  // phone
 constexpr char32_t kEmailIcon = 0xE0BE;  // email
-
-constexpr const char* kOverviewCss = R"css(
-.list-header { background-color: @primary; color: @on_primary; }
-.list-header label { font-size: 16px; font-weight: 500; }
-.overview-card { background-color: @surface; color: @on_surface; border-radius: 12px;
-  border: 1px solid alpha(@on_surface, 0.08);
-  box-shadow: 0 1px 0 alpha(black, 0.15); }
-.overview-title { font-weight: bold; }
-.overview-card.tile .overview-title { font-size: 18px; }
-.overview-card.row .overview-title { font-size: 16px; }
-.overview-card.row .overview-subtitle { opacity: 0.75; }
-.overview-no-results { font-size: 18px; }
-button.filter-button { color: @on_surface; }
-button.filter-button.highlighted { color: @primary; }
-.list-item:focus { outline: 2px solid @primary; outline-offset: -2px; }
-)css";
 
 void styleLabel(Gtk::Label& label, const char* cssClass, int lines) {
   label.get_style_context()->add_class(cssClass);
@@ -44,16 +28,6 @@ void styleLabel(Gtk::Label& label, const char* cssClass, int lines) {
 }
 
 }  // namespace
-
-void installOverviewStyle() {
-  static Glib::RefPtr<Gtk::CssProvider> provider;
-  if (provider)
-    return;
-  provider = Gtk::CssProvider::create();
-  provider->load_from_data(kOverviewCss);
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 OverviewCard::OverviewCard(Layout layout)
     : layout_(layout),
@@ -257,7 +231,6 @@ void OverviewHeaderRow::bind(const OverviewSection& section) {
 
 OverviewDisplayPanel::OverviewDisplayPanel(EntryOf entryOf)
     : entryOf_(entryOf), noResults_(kNoResults) {
-  installOverviewStyle();
   noResults_.get_style_context()->add_class("overview-no-results");
   noResults_.set_justify(Gtk::JUSTIFY_CENTER);
   noResults_.set_line_wrap(true);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/overview_search.h"
 #include "app/pages/overview_entry.h"
-#include "app/shared/overview_search.h"
 #include "runtime/toolkit/icon.h"
 #include "runtime/toolkit/icon_button.h"
 #include "runtime/toolkit/network_image.h"
@@ -151,9 +151,5 @@ class OverviewDisplayPanel : public runtime::SectionedList {
   Gtk::Label noResults_;
   sigc::signal<void(const Business&)> entryActivated_;
 };
-
-// Installs the look of the overview cards and headers on the default screen,
-// once.
-void installOverviewStyle();
 
 }  // namespace kivo

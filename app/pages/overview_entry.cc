@@ -1,6 +1,7 @@
 #include "app/pages/overview_entry.h"
 
-#include "app/shared/contact_actions.h"
+#include "app/core/contact_uris.h"
+#include "app/ui/app_icons.h"
 
 namespace kivo {
 

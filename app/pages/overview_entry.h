@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shared/utils.h"
+#include "app/core/utils.h"
 
 namespace kivo {
 

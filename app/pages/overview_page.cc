@@ -4,10 +4,10 @@
 
 #include <limits>
 
+#include "app/core/global_vars.h"
 #include "app/pages/business_display_panel.h"
 #include "app/pages/job_display_panel.h"
-#include "app/shared/app_icons.h"
-#include "app/shared/global_vars.h"
+#include "app/ui/app_icons.h"
 
 namespace kivo {
 

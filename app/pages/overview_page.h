@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/api_logic.h"
+#include "app/core/overview_search.h"
+#include "app/core/overview_state.h"
 #include "app/pages/filter_dialog.h"
-#include "app/shared/api_logic.h"
-#include "app/shared/overview_search.h"
-#include "app/shared/overview_state.h"
-#include "app/shared/widgets.h"
+#include "app/pages/overview_top_bar.h"
 #include "runtime/toolkit/collapsing_top_bar.h"
 #include "runtime/toolkit/floating_button.h"
 #include "runtime/toolkit/loading_indicator.h"

@@ -2,14 +2,13 @@
 
 #include <atkmm/object.h>
 #include <gdkmm/cursor.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <pangomm/attrlist.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "app/shared/text_trim.h"
+#include "app/core/text_trim.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 
@@ -38,13 +37,6 @@ Pango::AttrList textStyle(int pixelSize, Pango::Weight weight) {
   attributes.insert(size);
   attributes.insert(bold);
   return attributes;
-}
-
-// A style of one widget alone, for the few measures that are this screen's own.
-void restyle(Gtk::Widget& widget, const char* css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 }  // namespace
@@ -109,7 +101,7 @@ SignInPage::SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices ser
   buttonContent_.set_center_widget(buttonRow_);
   signInButton_.add(buttonContent_);
   signInButton_.get_style_context()->add_class("filled-button");
-  restyle(signInButton_, "button { padding: 0 24px; }");
+  signInButton_.get_style_context()->add_class("sign-in-button");
   signInButton_.set_halign(Gtk::ALIGN_CENTER);
   // Its text sits in a box beside the ring, where assistive tools do not look for it.
   signInButton_.get_accessible()->set_name("Sign in");
@@ -124,7 +116,7 @@ SignInPage::SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices ser
   });
 
   card_.get_style_context()->add_class("card");
-  restyle(card_, ".card { padding: 24px 24px 16px 24px; }");
+  card_.get_style_context()->add_class("sign-in-card");
   card_.set_spacing(16);
   card_.pack_start(heading_, Gtk::PACK_SHRINK);
   card_.pack_start(userNameField_, Gtk::PACK_SHRINK);

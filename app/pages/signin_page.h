@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shared/sign_in_attempt.h"
+#include "app/core/sign_in_attempt.h"
 #include "runtime/toolkit/icon.h"
 #include "runtime/toolkit/icon_button.h"
 #include "runtime/toolkit/progress_ring.h"

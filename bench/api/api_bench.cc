@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/shared/api_logic.h"
-#include "app/shared/reply_text.h"
+#include "app/core/api_logic.h"
+#include "app/core/reply_text.h"
 #include "tests/api/sample_replies.h"
 #include "tests/api/test_server.h"
 

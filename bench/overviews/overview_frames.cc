@@ -26,8 +26,9 @@
 #include "app/main_app.h"
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
+#include "app/ui/app_style.h"
+#include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
-#include "runtime/toolkit/toolkit_style.h"
 
 namespace {
 
@@ -228,11 +229,9 @@ int main(int argc, char** argv) {
   // Logos fail at once: nothing listens there.
   setenv("KIVO_API_ADDRESS", "http://127.0.0.1:9/kivo-api", 1);
   Gtk::Main kit(argc, argv);
-  auto theme = Gtk::CssProvider::create();
-  theme->load_from_data(kivo::runtime::themeCss(kivo::lightTheme()));
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  kivo::runtime::install_toolkit_style(Gdk::Screen::get_default());
+  kivo::runtime::ThemeColours theme(Gdk::Screen::get_default());
+  theme.load(kivo::runtime::themeCss(kivo::lightTheme()));
+  kivo::installAppStyle(Gdk::Screen::get_default());
   Gtk::Window window;
   window.set_default_size(wide ? 1280 : 500, 800);
   if (jobs) {

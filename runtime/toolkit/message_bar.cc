@@ -6,9 +6,10 @@
 
 namespace kivo::runtime {
 
-MessageBar::MessageBar(const Glib::ustring& text, int width, int corner_radius)
-    : label_(text), shape_(Gtk::CssProvider::create()) {
+MessageBar::MessageBar(const Glib::ustring& text, int width, MessageShape shape) : label_(text) {
   get_style_context()->add_class("message-bar");
+  if (shape == MessageShape::rounded)
+    get_style_context()->add_class("rounded");
   set_size_request(width, -1);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_END);
@@ -20,9 +21,6 @@ MessageBar::MessageBar(const Glib::ustring& text, int width, int corner_radius)
   label_.set_max_width_chars(1);
   label_.set_hexpand(true);
   pack_start(label_);
-  // The radius differs per message, so it lives in a provider of this bar alone.
-  shape_->load_from_data(Glib::ustring::compose("* { border-radius: %1px; }", corner_radius));
-  get_style_context()->add_provider(shape_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   get_accessible()->set_role(Atk::ROLE_NOTIFICATION);
   get_accessible()->set_name(text);
   show_all_children();

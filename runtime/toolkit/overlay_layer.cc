@@ -136,8 +136,8 @@ void OverlayLayer::restore_focus(GtkWidget* widget) {
     gtk_widget_grab_focus(widget);
 }
 
-void OverlayLayer::show_message(const Glib::ustring& text, int width, int corner_radius) {
-  pending_.push_back({text, width, corner_radius});
+void OverlayLayer::show_message(const Glib::ustring& text, int width, MessageShape shape) {
+  pending_.push_back({text, width, shape});
   if (!message_)
     show_next_message();
 }
@@ -152,7 +152,7 @@ void OverlayLayer::show_next_message() {
     return;
   const PendingMessage next = pending_.front();
   pending_.pop_front();
-  message_ = std::make_unique<MessageBar>(next.text, next.width, next.corner_radius);
+  message_ = std::make_unique<MessageBar>(next.text, next.width, next.shape);
   add_overlay(*message_);
   // The bar only informs: clicks go through it to what lies below.
   set_overlay_pass_through(*message_, true);

@@ -39,7 +39,7 @@ class OverlayLayer : public Gtk::Overlay {
   // Queues a message bar `width` logical pixels wide; bars are shown one after
   // another, each for the message duration.
   void show_message(const Glib::ustring& text, int width,
-                    int corner_radius = MessageBar::kDefaultCornerRadius);
+                    MessageShape shape = MessageShape::standard);
   // The bar on screen now, or null.
   [[nodiscard]] MessageBar* current_message() const { return message_.get(); }
   [[nodiscard]] std::size_t queued_messages() const { return pending_.size(); }
@@ -58,7 +58,7 @@ class OverlayLayer : public Gtk::Overlay {
   struct PendingMessage {
     Glib::ustring text;
     int width;
-    int corner_radius;
+    MessageShape shape;
   };
 
   void dismiss(Dialog& dialog);

@@ -2,7 +2,6 @@
 
 #include <gdkmm/frameclock.h>
 #include <gtkmm/settings.h>
-#include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,42 +31,12 @@ constexpr std::pair<const char*, Color Theme::*> kRoles[] = {
     {"text_field_fill", &Theme::text_field_fill},
     {"text_field_label", &Theme::text_field_label},
     {"text_field_focused_label", &Theme::text_field_focused_label},
+    {"link", &Theme::link},
 };
 
 double mix(double a, double b, double t) {
   return a + (b - a) * t;
 }
-
-// Rules over the stock theme's own for what every screen shares; widgets of
-// the toolkit add their classes on top of these names.
-constexpr const char* kBaseRules = R"(
-window, .kivo-frame {
-  background-color: @background;
-  color: @on_background;
-}
-.kivo-page {
-  background-color: @page_background;
-  color: @on_background;
-}
-entry.kivo-filled, .kivo-filled entry {
-  background-color: @text_field_fill;
-  background-image: none;
-  border: none;
-  border-bottom: 1px solid @text_field_label;
-  border-radius: 4px 4px 0 0;
-  box-shadow: none;
-  color: @on_background;
-}
-entry.kivo-filled:focus, .kivo-filled entry:focus {
-  border-bottom: 2px solid @primary;
-}
-.kivo-field-label {
-  color: @text_field_label;
-}
-.kivo-field-label.focused {
-  color: @text_field_focused_label;
-}
-)";
 
 }  // namespace
 
@@ -97,20 +66,15 @@ std::string themeCss(const Theme& theme) {
   std::string css;
   for (const auto& [name, role] : kRoles)
     css += std::string("@define-color ") + name + " " + (theme.*role).css() + ";\n";
-  css += kBaseRules;
   return css;
 }
 
 ThemeApplier::ThemeApplier(Glib::RefPtr<Gdk::Screen> screen, Gtk::Widget& clock)
-    : screen_(std::move(screen)), provider_(Gtk::CssProvider::create()), clock_(clock) {
-  Gtk::StyleContext::add_provider_for_screen(screen_, provider_,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+    : screen_(std::move(screen)), colours_(screen_), clock_(clock) {}
 
 ThemeApplier::~ThemeApplier() {
   if (tick_id_ != 0)
     clock_.remove_tick_callback(tick_id_);
-  Gtk::StyleContext::remove_provider_for_screen(screen_, provider_);
 }
 
 void ThemeApplier::apply(const Theme& theme, std::chrono::milliseconds duration) {
@@ -151,7 +115,7 @@ bool ThemeApplier::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
 
 void ThemeApplier::show(const Theme& theme) {
   shown_ = theme;
-  provider_->load_from_data(themeCss(theme));
+  colours_.load(themeCss(theme));
   // The stock theme's own parts (scroll bars, menus, dialogs) follow along.
   if (settings_brightness_ != theme.brightness) {
     settings_brightness_ = theme.brightness;

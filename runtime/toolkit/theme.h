@@ -2,13 +2,14 @@
 
 #include <gdkmm/screen.h>
 #include <glibmm/refptr.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/widget.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "runtime/toolkit/style_sheets.h"
 
 namespace kivo::runtime {
 
@@ -52,6 +53,8 @@ struct Theme {
   Color text_field_fill;
   Color text_field_label;
   Color text_field_focused_label;
+  // Addresses shown as links.
+  Color link;
 
   bool operator==(const Theme&) const = default;
 };
@@ -60,8 +63,7 @@ struct Theme {
 // the brightness switches half way.
 Theme mixThemes(const Theme& from, const Theme& to, double t);
 
-// The theme as GTK CSS: a @define-color for every role, and the base rules that
-// give windows, pages and filled text fields their colours.
+// The theme as GTK CSS: a @define-color for every role; the style sheets name them.
 std::string themeCss(const Theme& theme);
 
 // Keeps one theme applied to a screen. A change can be animated: the colours
@@ -84,8 +86,9 @@ class ThemeApplier {
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void show(const Theme& theme);
 
+  // Declared before colours_, which is built on it.
   Glib::RefPtr<Gdk::Screen> screen_;
-  Glib::RefPtr<Gtk::CssProvider> provider_;
+  ThemeColours colours_;
   Gtk::Widget& clock_;
   Theme from_;
   Theme target_;

@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "app/shared/api_logic.h"
-#include "app/shared/http_exchange.h"
+#include "app/core/api_logic.h"
+#include "app/core/http_exchange.h"
 #include "tests/api/test_server.h"
 
 namespace kivo {

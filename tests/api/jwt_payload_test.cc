@@ -1,4 +1,4 @@
-#include "app/shared/jwt_payload.h"
+#include "app/core/jwt_payload.h"
 
 #include <gtest/gtest.h>
 

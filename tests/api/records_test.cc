@@ -2,7 +2,9 @@
 
 #include <set>
 
-#include "app/shared/utils.h"
+#include "app/core/utils.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/offer_colours.h"
 
 namespace kivo {
 namespace {

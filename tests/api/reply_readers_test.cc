@@ -1,4 +1,4 @@
-#include "app/shared/reply_readers.h"
+#include "app/core/reply_readers.h"
 
 #include <gtest/gtest.h>
 

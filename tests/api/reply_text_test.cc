@@ -1,4 +1,4 @@
-#include "app/shared/reply_text.h"
+#include "app/core/reply_text.h"
 
 #include <gtest/gtest.h>
 

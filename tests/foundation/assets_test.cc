@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/shared/icon_font.h"
-#include "app/shared/resource_paths.h"
+#include "app/core/resource_paths.h"
+#include "app/ui/icon_font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/shared/preferences.h"
+#include "app/core/preferences.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 // The remembered sign-in against a real Secret Service: gnome-keyring in the
 // private D-Bus session of the headless test run.
-#include "app/shared/remembered_sign_in.h"
+#include "app/core/remembered_sign_in.h"
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>

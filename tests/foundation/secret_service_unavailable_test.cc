@@ -4,7 +4,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "app/shared/remembered_sign_in.h"
+#include "app/core/remembered_sign_in.h"
 #include "tests/foundation/test_support.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 // screen's theme mode and toggle.
 #include "runtime/toolkit/theme.h"
 
+#include <giomm/resource.h>
 #include <gtest/gtest.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
@@ -10,8 +11,13 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
+#include <regex>
+#include <string>
+
+#include "app/core/preferences.h"
+#include "app/core/resource_paths.h"
 #include "app/main_app.h"
-#include "app/shared/preferences.h"
+#include "app/ui/app_style.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 #include "tests/foundation/test_support.h"
 
@@ -196,6 +202,34 @@ TEST_F(DisplayTest, EveryRoleIsANamedColour) {
     EXPECT_NEAR(color.get_green(), expected.green, 0.003) << name;
     EXPECT_NEAR(color.get_blue(), expected.blue, 0.003) << name;
     EXPECT_NEAR(color.get_alpha(), expected.alpha, 0.003) << name;
+  }
+}
+
+// GTK skips a rule it cannot read and draws a colour it does not know as
+// nothing, both without a word; every sheet must parse and name only roles.
+TEST_F(DisplayTest, StyleSheetsParseAndNameOnlyTheThemesColours) {
+  kivo::installAppStyle(Gdk::Screen::get_default());
+  const std::string colours = kivo::runtime::themeCss(kivo::lightTheme());
+  const std::regex named(R"(@([a-z_]+))");
+  for (const char* path : {kivo::runtime::kToolkitStyleSheet, kivo::resources::kAppStyleSheet}) {
+    SCOPED_TRACE(path);
+    auto provider = Gtk::CssProvider::create();
+    int errors = 0;
+    provider->signal_parsing_error().connect(
+        [&errors](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error&) { ++errors; });
+    provider->load_from_resource(path);
+    EXPECT_EQ(errors, 0);
+
+    gsize size = 0;
+    const auto bytes = Gio::Resource::lookup_data_global(path);
+    const auto* data = static_cast<const char*>(bytes->get_data(size));
+    const std::string text(data, size);
+    int names = 0;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), named);
+         match != std::sregex_iterator(); ++match, ++names)
+      EXPECT_NE(colours.find("@define-color " + (*match)[1].str() + " "), std::string::npos)
+          << (*match)[1].str();
+    EXPECT_GT(names, 0);
   }
 }
 

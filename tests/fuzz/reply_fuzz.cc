@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/shared/jwt_payload.h"
-#include "app/shared/reply_readers.h"
-#include "app/shared/utils.h"
+#include "app/core/jwt_payload.h"
+#include "app/core/reply_readers.h"
+#include "app/core/utils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/home_state.h"
+#include "app/core/home_state.h"
 
 namespace kivo::test {
 

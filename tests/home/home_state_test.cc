@@ -1,10 +1,10 @@
 // The home shell's requests and automatic sign-in, without a display: stand-in
 // operations that the tests complete in the order they choose.
-#include "app/home_state.h"
+#include "app/core/home_state.h"
 
 #include <gtest/gtest.h>
 
-#include "app/shared/global_vars.h"
+#include "app/core/global_vars.h"
 #include "tests/home/fake_operations.h"
 
 namespace kivo::test {

@@ -7,10 +7,11 @@
 
 #include <filesystem>
 
+#include "app/core/global_vars.h"
+#include "app/core/preferences.h"
 #include "app/pages/signin_page.h"
-#include "app/shared/app_icons.h"
-#include "app/shared/global_vars.h"
-#include "app/shared/preferences.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_style.h"
 #include "runtime/toolkit/loading_indicator.h"
 #include "runtime/toolkit/message_panel.h"
 #include "runtime/toolkit/navigator.h"
@@ -32,6 +33,7 @@ class HomeTest : public runtime::test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    installAppStyle(Gdk::Screen::get_default());
     resetSession();
     layer_.add(navigator_);
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shared/secret_store.h"
+#include "app/core/secret_store.h"
 #include "runtime/services/url_launcher.h"
 #include "runtime/toolkit/chip.h"
 

@@ -1,16 +1,16 @@
 // The overviews' top bar and search field, in a real window under Xvfb.
-#include "app/shared/widgets.h"
-
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 
 #include <filesystem>
 
-#include "app/shared/app_icons.h"
-#include "app/shared/global_vars.h"
-#include "app/shared/preferences.h"
-#include "app/shared/remembered_sign_in.h"
+#include "app/core/global_vars.h"
+#include "app/core/preferences.h"
+#include "app/core/remembered_sign_in.h"
+#include "app/pages/overview_top_bar.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_style.h"
 #include "runtime/services/service_registry.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/home/ui_test_support.h"
@@ -31,6 +31,7 @@ class TopBarTest : public runtime::test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    installAppStyle(Gdk::Screen::get_default());
     globalVars().loggedIn.set(false);
     globalVars().jwt.set(std::nullopt);
     globalVars().themeMode.set(ThemeMode::system);
@@ -281,6 +282,7 @@ class SearchBarTest : public runtime::test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    installAppStyle(Gdk::Screen::get_default());
     bar_ = std::make_unique<BusinessSearchBar>(
         "Search Job Listings", filter_,
         [this](const Glib::ustring& text) { calls_.push_back(text); });

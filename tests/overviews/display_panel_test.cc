@@ -14,18 +14,20 @@
 #include <sstream>
 #include <string>
 
+#include "app/core/global_vars.h"
+#include "app/core/reply_readers.h"
 #include "app/main_app.h"
 #include "app/pages/business_display_panel.h"
 #include "app/pages/filter_dialog.h"
 #include "app/pages/job_display_panel.h"
-#include "app/shared/contact_actions.h"
-#include "app/shared/global_vars.h"
-#include "app/shared/reply_readers.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_style.h"
+#include "app/ui/contact_actions.h"
 #include "plugins/url_launcher/url_launcher_plugin.h"
 #include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/overlay_layer.h"
+#include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
-#include "runtime/toolkit/toolkit_style.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/lists/gtk_test_support.h"
 
@@ -114,14 +116,9 @@ class LogoServer {
 };
 
 void installTheme() {
-  static Glib::RefPtr<Gtk::CssProvider> theme;
-  if (theme)
-    return;
-  theme = Gtk::CssProvider::create();
-  theme->load_from_data(runtime::themeCss(lightTheme()));
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  runtime::install_toolkit_style(Gdk::Screen::get_default());
+  static runtime::ThemeColours theme(Gdk::Screen::get_default());
+  theme.load(runtime::themeCss(lightTheme()));
+  installAppStyle(Gdk::Screen::get_default());
 }
 
 Business oakWorks() {

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/contact_uris.h"
+#include "app/core/overview_search.h"
+#include "app/core/overview_state.h"
+#include "app/core/reply_readers.h"
 #include "app/pages/overview_display_panel.h"
 #include "app/pages/overview_entry.h"
-#include "app/shared/contact_actions.h"
-#include "app/shared/overview_search.h"
-#include "app/shared/overview_state.h"
-#include "app/shared/reply_readers.h"
+#include "app/ui/app_icons.h"
 
 namespace kivo {
 namespace {

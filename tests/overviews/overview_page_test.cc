@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/global_vars.h"
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
-#include "app/shared/global_vars.h"
+#include "app/ui/app_style.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/toolkit/toolkit_test_support.h"
@@ -74,6 +75,7 @@ class OverviewPageTest : public runtime::test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    installAppStyle(Gdk::Screen::get_default());
     globalVars().loggedIn.set(false);
   }
   void TearDown() override {

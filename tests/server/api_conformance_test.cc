@@ -6,7 +6,7 @@
 #include <chrono>
 #include <set>
 
-#include "app/shared/api_logic.h"
+#include "app/core/api_logic.h"
 #include "tests/server/server_process.h"
 
 namespace kivo {

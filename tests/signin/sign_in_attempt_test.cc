@@ -1,6 +1,6 @@
 // A sign-in attempt on its own, against the loopback server: what each kind of
 // answer does to the token, the remembered sign-in and the signed-in flag.
-#include "app/shared/sign_in_attempt.h"
+#include "app/core/sign_in_attempt.h"
 
 #include <gtest/gtest.h>
 #include <sigc++/adaptors/track_obj.h>

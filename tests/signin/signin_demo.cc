@@ -15,13 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "app/core/async_calls.h"
 #include "app/main_app.h"
 #include "app/pages/signin_page.h"
-#include "app/shared/async_calls.h"
+#include "app/ui/app_style.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
+#include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
-#include "runtime/toolkit/toolkit_style.h"
 
 namespace {
 
@@ -67,11 +68,9 @@ int main(int argc, char** argv) {
       height = std::stoi(argv[++i]);
   }
   auto app = Gtk::Main(argc, argv);
-  auto theme = Gtk::CssProvider::create();
-  theme->load_from_data(kivo::runtime::themeCss(dark ? kivo::darkTheme() : kivo::lightTheme()));
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  kivo::runtime::install_toolkit_style(Gdk::Screen::get_default());
+  kivo::runtime::ThemeColours theme(Gdk::Screen::get_default());
+  theme.load(kivo::runtime::themeCss(dark ? kivo::darkTheme() : kivo::lightTheme()));
+  kivo::installAppStyle(Gdk::Screen::get_default());
 
   Gtk::Window window;
   window.set_default_size(width, height);

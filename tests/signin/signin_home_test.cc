@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/core/global_vars.h"
+#include "app/core/preferences.h"
+#include "app/core/remembered_sign_in.h"
 #include "app/home.h"
 #include "app/pages/signin_page.h"
-#include "app/shared/app_icons.h"
-#include "app/shared/global_vars.h"
-#include "app/shared/preferences.h"
-#include "app/shared/remembered_sign_in.h"
+#include "app/ui/app_icons.h"
+#include "app/ui/app_style.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/home/ui_test_support.h"
@@ -27,7 +28,13 @@ using runtime::test::click;
 using runtime::test::pump;
 using runtime::test::run_until;
 
-class SignInFromHomeTest : public runtime::test::WindowTest {};
+class SignInFromHomeTest : public runtime::test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    installAppStyle(Gdk::Screen::get_default());
+  }
+};
 
 TEST_F(SignInFromHomeTest, SigningInThroughTheAccountButtonShowsTheAddButtonsAtOnce) {
   server::testing::ServerProcess live({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "demo pass"}}, {}});

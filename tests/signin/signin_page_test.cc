@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/api_logic.h"
+#include "app/core/async_calls.h"
+#include "app/core/jwt_payload.h"
+#include "app/core/preferences.h"
+#include "app/core/remembered_sign_in.h"
 #include "app/main_app.h"
-#include "app/shared/api_logic.h"
-#include "app/shared/async_calls.h"
-#include "app/shared/jwt_payload.h"
-#include "app/shared/preferences.h"
-#include "app/shared/remembered_sign_in.h"
+#include "app/ui/app_style.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/theme.h"
@@ -78,10 +79,9 @@ class SignInPageTest : public runtime::test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    theme_ = Gtk::CssProvider::create();
-    theme_->load_from_data(runtime::themeCss(lightTheme()));
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme_,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    theme_ = std::make_unique<runtime::ThemeColours>(Gdk::Screen::get_default());
+    theme_->load(runtime::themeCss(lightTheme()));
+    installAppStyle(Gdk::Screen::get_default());
     navigator_ = std::make_unique<runtime::Navigator>();
     layer_ = std::make_unique<runtime::OverlayLayer>();
     layer_->add(*navigator_);
@@ -93,7 +93,7 @@ class SignInPageTest : public runtime::test::WindowTest {
     layer_.reset();
     navigator_.reset();
     WindowTest::TearDown();
-    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), theme_);
+    theme_.reset();
   }
 
   // The services of the program with the loopback server (or `address`) in place of
@@ -140,7 +140,7 @@ class SignInPageTest : public runtime::test::WindowTest {
     pump();
   }
 
-  Glib::RefPtr<Gtk::CssProvider> theme_;
+  std::unique_ptr<runtime::ThemeColours> theme_;
   std::unique_ptr<runtime::Navigator> navigator_;
   std::unique_ptr<runtime::OverlayLayer> layer_;
   test::TestServer server_;

@@ -30,10 +30,8 @@ class TextFieldTest : public test::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    theme_ = Gtk::CssProvider::create();
-    theme_->load_from_data(themeCss(lightTheme()));
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme_,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    theme_ = std::make_unique<ThemeColours>(Gdk::Screen::get_default());
+    theme_->load(themeCss(lightTheme()));
     field_.set_leading_icon(0xE7FF);
     column_.pack_start(field_, Gtk::PACK_SHRINK);
     column_.pack_start(elsewhere_, Gtk::PACK_SHRINK);
@@ -47,7 +45,7 @@ class TextFieldTest : public test::WindowTest {
 
   void TearDown() override {
     WindowTest::TearDown();
-    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), theme_);
+    theme_.reset();
   }
 
   std::string labelColour() {
@@ -80,7 +78,7 @@ class TextFieldTest : public test::WindowTest {
     test::run_for(std::chrono::milliseconds(50));
   }
 
-  Glib::RefPtr<Gtk::CssProvider> theme_;
+  std::unique_ptr<ThemeColours> theme_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   TextField field_{"Name"};
   Gtk::Button elsewhere_{"elsewhere"};

@@ -1,4 +1,4 @@
-#include "app/shared/text_trim.h"
+#include "app/core/text_trim.h"
 
 #include <gtest/gtest.h>
 

@@ -148,7 +148,7 @@ TEST_F(OverlayLayerTest, MessageBarsFloatAtTheBottomWithTheirOwnWidthOneAfterAno
   layer_.set_message_duration(150ms);
   const auto shown_at = std::chrono::steady_clock::now();
   layer_.show_message("Please wait for it to save.", 400);
-  layer_.show_message("Check field inputs!", 200, 10);
+  layer_.show_message("Check field inputs!", 200, MessageShape::rounded);
   pump();
 
   MessageBar* first = layer_.current_message();

@@ -23,7 +23,7 @@
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/pull_to_refresh.h"
 #include "runtime/toolkit/scaffold.h"
-#include "runtime/toolkit/toolkit_style.h"
+#include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/wrap_box.h"
 
 using namespace kivo::runtime;
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     if (args.count("dialog"))
       show_filter_dialog(*layer);
     if (args.count("message")) {
-      layer->show_message("Check field inputs!", 200, 10);
+      layer->show_message("Check field inputs!", 200, MessageShape::rounded);
     }
     if (args.count("pull"))
       home.refresh().pull(PullToRefresh::kPullDistance);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/toolkit/toolkit_style.h"
+#include "runtime/toolkit/style_sheets.h"
 
 namespace kivo::runtime::test {
 namespace {

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/api_result.h"
+#include "app/core/reply_readers.h"
+#include "app/core/utils.h"
+
+namespace kivo {
+
+// The two sets of failure messages: reads (overviews, businesses, names) and writes
+// (create, edit, delete) word them differently.
+inline constexpr std::string_view kReadTimeoutMessage =
+    "Unable to connect to server (timeout).\nPlease try again later.";
+inline constexpr std::string_view kReadSocketMessage =
+    "Unable to connect to server (socket exception).\nPlease check your internet connection.\n";
+inline constexpr std::string_view kWriteTimeoutMessage =
+    "Unable to connect to server (timeout). Please try again later";
+inline constexpr std::string_view kWriteSocketMessage =
+    "Unable to connect to server (socket exception). Please check your internet connection.";
+// "Error {status}! Please try again later!"
+std::string statusMessage(unsigned status);
+
+inline constexpr std::chrono::milliseconds kRequestTimeLimit{20000};
+
+// What every operation needs from the session: the server's base address (no
+// trailing slash), the token (read when a write is built; nothing while it was never
+// set) and the limit on the whole exchange of the limited operations.
+struct ApiContext {
+  std::string apiAddress;
+  std::function<std::optional<std::string>()> jwt;
+  std::chrono::milliseconds timeLimit = kRequestTimeLimit;
+};
+
+template <typename T>
+using Request = std::shared_ptr<ApiRequest<T>>;
+
+// The program's only way to the directory server. Each call sends one request on a
+// connection of its own and returns at once; the request completes on the main loop.
+// Replies are decoded on a worker thread, so a large overview does not hold up drawing.
+class ApiClient {
+ public:
+  explicit ApiClient(ApiContext context);
+
+  // The filter lists are sent in their order; a repeated value is sent once.
+  [[nodiscard]] Request<BusinessesByType> fetchBusinessDataOverviewTypes(
+      const std::optional<std::vector<BusinessType>>& typeFilters) const;
+  [[nodiscard]] Request<JobsByType> fetchBusinessDataOverviewJobs(
+      const std::optional<std::vector<JobType>>& typeFilters,
+      const std::optional<std::vector<OfferType>>& offerFilters) const;
+  [[nodiscard]] Request<std::vector<Business>> fetchBusinesses(
+      const std::vector<std::int64_t>& ids) const;
+  [[nodiscard]] Request<Business> fetchBusiness(std::int64_t id) const;
+  [[nodiscard]] Request<std::vector<BusinessName>> fetchBusinessNames() const;
+  // No time limit; a failure to connect is an error.
+  [[nodiscard]] Request<std::vector<std::uint8_t>> getLogo(std::int64_t id) const;
+  // Always a text: the token, or "Error: " and the server's reply. No time limit; a
+  // failure to connect is an error.
+  [[nodiscard]] Request<std::string> signIn(const std::string& username,
+                                            const std::string& password) const;
+  [[nodiscard]] Request<Nothing> createBusiness(const Business& business) const;
+  [[nodiscard]] Request<Nothing> editBusiness(const Business& business) const;
+  [[nodiscard]] Request<Nothing> deleteBusiness(std::int64_t id) const;
+  [[nodiscard]] Request<Nothing> createListing(const JobListing& listing) const;
+  [[nodiscard]] Request<Nothing> editListing(const JobListing& listing) const;
+  [[nodiscard]] Request<Nothing> deleteListing(std::int64_t id) const;
+
+ private:
+  template <typename T>
+  Request<T> read(const std::string& path, std::function<T(std::string_view)> reader) const;
+  Request<Nothing> write(const char* path, std::string body) const;
+
+  ApiContext context_;
+};
+
+// The client of this session: the server address and the token of globalVars().
+const ApiClient& sessionApi();
+
+}  // namespace kivo

@@ -1,0 +1,54 @@
+#include "app/core/async_calls.h"
+
+#include <gio/gio.h>
+
+#include <utility>
+
+namespace kivo {
+
+namespace {
+
+struct Job {
+  std::function<void()> work;
+  std::function<void()> then;
+};
+
+}  // namespace
+
+void runOnWorker(std::function<void()> work, std::function<void()> then) {
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        // The task may be finalised on the worker thread; whatever the two functions
+        // hold is released here, on the caller's thread.
+        auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+        job->work = nullptr;
+        std::function<void()> then;
+        then.swap(job->then);
+        then();
+      },
+      nullptr);
+  g_task_set_task_data(task, new Job{std::move(work), std::move(then)},
+                       [](gpointer data) { delete static_cast<Job*>(data); });
+  g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+    static_cast<Job*>(data)->work();
+    g_task_return_boolean(running, TRUE);
+  });
+  g_object_unref(task);
+}
+
+void callLater(std::function<void()> call) {
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(call)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, g_main_context_get_thread_default());
+  g_source_unref(source);
+}
+
+}  // namespace kivo

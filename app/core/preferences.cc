@@ -1,0 +1,232 @@
+#include "app/core/preferences.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivo {
+
+namespace {
+
+// Our own file holds a few short values; anything bigger is not ours.
+constexpr off_t kMaxFileSize = 1 << 20;
+
+// Reads the file without following a symlink planted at its name; anything but
+// a readable regular file of sane size gives nothing.
+std::optional<std::string> readFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return std::nullopt;
+  struct stat info {};
+  std::optional<std::string> contents;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize) {
+    std::string data(static_cast<size_t>(info.st_size), '\0');
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = read(fd, data.data() + done, data.size() - done);
+      if (n <= 0)
+        break;
+      done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    contents = std::move(data);
+  }
+  close(fd);
+  return contents;
+}
+
+nlohmann::json parseValues(const std::optional<std::string>& contents) {
+  if (!contents)
+    return nlohmann::json::object();
+  auto values = nlohmann::json::parse(*contents, nullptr, /*allow_exceptions=*/false);
+  return values.is_object() ? values : nlohmann::json::object();
+}
+
+struct LoadJob {
+  std::string path;
+  nlohmann::json values;
+};
+
+void loadInThread(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<LoadJob*>(data);
+  job->values = parseValues(readFile(job->path));
+  g_task_return_boolean(task, TRUE);
+}
+
+struct WriteJob {
+  std::string path;
+  std::string contents;
+};
+
+// g_file_set_contents_full writes a temporary file beside the target and renames
+// it over the name, so readers see the old file or the new one, never a part,
+// and a symlink at the name is replaced rather than followed.
+void writeInThread(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<WriteJob*>(data);
+  g_autofree gchar* directory = g_path_get_dirname(job->path.c_str());
+  g_mkdir_with_parents(directory, 0700);
+  g_autoptr(GError) error = nullptr;
+  g_file_set_contents_full(job->path.c_str(), job->contents.data(),
+                           static_cast<gssize>(job->contents.size()),
+                           G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error);
+  g_task_return_boolean(task, error == nullptr);
+}
+
+struct Instance {
+  std::string path = Preferences::defaultPath();
+  Preferences::Ptr loaded;
+  bool loading = false;
+  std::vector<std::function<void(const Preferences::Ptr&)>> waiting;
+  // Bumped by resetInstance so that a load started before it is dropped.
+  unsigned generation = 0;
+};
+
+Instance& instance() {
+  static Instance state;
+  return state;
+}
+
+}  // namespace
+
+std::string Preferences::defaultPath() {
+  g_autofree gchar* path =
+      g_build_filename(g_get_user_config_dir(), "velmora", "preferences.json", nullptr);
+  return path;
+}
+
+void Preferences::getInstance(std::function<void(const Ptr&)> ready) {
+  Instance& state = instance();
+  if (state.loaded) {
+    ready(state.loaded);
+    return;
+  }
+  state.waiting.push_back(std::move(ready));
+  if (state.loading)
+    return;
+  state.loading = true;
+  const unsigned generation = state.generation;
+  load(state.path, [generation](const Ptr& preferences) {
+    Instance& current = instance();
+    if (generation != current.generation)
+      return;
+    current.loaded = preferences;
+    current.loading = false;
+    auto waiting = std::move(current.waiting);
+    current.waiting.clear();
+    for (auto& callback : waiting)
+      callback(preferences);
+  });
+}
+
+void Preferences::resetInstance(std::string path) {
+  Instance& state = instance();
+  state.path = std::move(path);
+  state.loaded.reset();
+  state.loading = false;
+  state.waiting.clear();
+  ++state.generation;
+}
+
+void Preferences::load(std::string path, std::function<void(const Ptr&)> ready) {
+  auto* job = new LoadJob{std::move(path), {}};
+  auto* callback = new std::function<void(const Ptr&)>(std::move(ready));
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer user_data) {
+        auto* finished = static_cast<LoadJob*>(g_task_get_task_data(G_TASK(result)));
+        std::unique_ptr<std::function<void(const Ptr&)>> ready(
+            static_cast<std::function<void(const Ptr&)>*>(user_data));
+        Ptr preferences(new Preferences(finished->path, std::move(finished->values)));
+        (*ready)(preferences);
+      },
+      callback);
+  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<LoadJob*>(data); });
+  g_task_run_in_thread(task, loadInThread);
+  g_object_unref(task);
+}
+
+Preferences::Preferences(std::string path, nlohmann::json values)
+    : path_(std::move(path)), values_(std::move(values)) {}
+
+std::optional<bool> Preferences::getBool(const std::string& key) const {
+  auto found = values_.find(key);
+  if (found == values_.end() || !found->is_boolean())
+    return std::nullopt;
+  return found->get<bool>();
+}
+
+std::optional<std::string> Preferences::getString(const std::string& key) const {
+  auto found = values_.find(key);
+  if (found == values_.end() || !found->is_string())
+    return std::nullopt;
+  return found->get<std::string>();
+}
+
+bool Preferences::containsKey(const std::string& key) const {
+  return values_.contains(key);
+}
+
+void Preferences::setBool(const std::string& key, bool value, Done written) {
+  values_[key] = value;
+  scheduleWrite(std::move(written));
+}
+
+void Preferences::setString(const std::string& key, const std::string& value, Done written) {
+  values_[key] = value;
+  scheduleWrite(std::move(written));
+}
+
+void Preferences::remove(const std::string& key, Done written) {
+  values_.erase(key);
+  scheduleWrite(std::move(written));
+}
+
+void Preferences::scheduleWrite(Done written) {
+  if (writing_) {
+    // The write in flight holds older values: one more follows it.
+    write_again_ = true;
+    if (written)
+      next_.push_back(std::move(written));
+    return;
+  }
+  if (written)
+    in_flight_.push_back(std::move(written));
+  startWrite();
+}
+
+void Preferences::startWrite() {
+  writing_ = true;
+  // Text that is not valid UTF-8 is written with replacement characters rather
+  // than failing the whole write.
+  auto* job = new WriteJob{
+      path_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"};
+  // The store stays alive until its write has ended.
+  auto* self = new Ptr(shared_from_this());
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult*, gpointer user_data) {
+        std::unique_ptr<Ptr> owner(static_cast<Ptr*>(user_data));
+        (*owner)->onWriteFinished();
+      },
+      self);
+  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<WriteJob*>(data); });
+  g_task_run_in_thread(task, writeInThread);
+  g_object_unref(task);
+}
+
+void Preferences::onWriteFinished() {
+  writing_ = false;
+  auto finished = std::move(in_flight_);
+  in_flight_ = std::move(next_);
+  next_.clear();
+  if (write_again_) {
+    write_again_ = false;
+    startWrite();
+  }
+  for (auto& written : finished)
+    written();
+}
+
+}  // namespace kivo

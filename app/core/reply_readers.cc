@@ -1,0 +1,104 @@
+#include "app/core/reply_readers.h"
+
+#include <array>
+#include <optional>
+
+namespace kivo {
+
+namespace {
+
+Json parseReply(std::string_view text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& error) {  // also a number too large for a double
+    throw JsonShapeError(std::string("the reply is not JSON: ") + error.what());
+  }
+}
+
+const Json& requireArray(const Json& json, const char* what) {
+  if (!json.is_array())
+    throw JsonShapeError(std::string(what) + " is not a JSON array");
+  return json;
+}
+
+std::vector<Business> readBusinessArray(const Json& json) {
+  std::vector<Business> businesses;
+  businesses.reserve(requireArray(json, "the reply").size());
+  for (const Json& element : json)
+    businesses.push_back(Business::fromJson(element));
+  return businesses;
+}
+
+}  // namespace
+
+BusinessesByType readBusinessesOverview(std::string_view text) {
+  Json reply = parseReply(text);
+  if (!reply.is_object())
+    throw JsonShapeError("the reply is not a JSON object");
+  BusinessesByType groups;
+  groups.reserve(reply.size());
+  for (const auto& [key, members] : reply.items()) {
+    auto type = businessTypeFromWireName(key);
+    if (!type)
+      throw JsonShapeError("\"" + key + "\" is not a business type");
+    std::vector<Business> businesses;
+    businesses.reserve(requireArray(members, "a group").size());
+    for (const Json& element : members)
+      businesses.push_back(Business::fromJson(element, *type));
+    groups.emplace_back(*type, std::move(businesses));
+  }
+  return groups;
+}
+
+JobsByType groupByJobType(std::vector<Business> businesses) {
+  JobsByType groups;
+  std::array<std::optional<std::size_t>, kJobTypes.size()> groupIndex{};
+  for (Business& business : businesses) {
+    if (!business.listings)
+      throw JsonShapeError("a business of the jobs overview has no listings");
+    std::vector<JobListing> listings = std::move(*business.listings);
+    business.listings.reset();
+    const Business shell = Business::copy(business);
+    for (JobListing& listing : listings) {
+      if (!listing.type)
+        throw JsonShapeError("a listing of the jobs overview has no job type");
+      auto& index = groupIndex.at(static_cast<std::size_t>(*listing.type));
+      if (!index) {
+        index = groups.size();
+        groups.emplace_back(*listing.type, std::vector<Business>{});
+      }
+      Business entry = shell;
+      entry.listings.emplace();
+      entry.listings->push_back(std::move(listing));
+      groups[*index].second.push_back(std::move(entry));
+    }
+  }
+  return groups;
+}
+
+JobsByType readJobsOverview(std::string_view text) {
+  return groupByJobType(readBusinessArray(parseReply(text)));
+}
+
+std::vector<Business> readBusinessList(std::string_view text) {
+  return readBusinessArray(parseReply(text));
+}
+
+Business readBusinessReply(std::string_view text) {
+  return Business::fromJson(parseReply(text));
+}
+
+std::vector<BusinessName> readBusinessNames(std::string_view text) {
+  Json reply = parseReply(text);
+  std::vector<BusinessName> names;
+  names.reserve(requireArray(reply, "the reply").size());
+  for (const Json& element : reply) {
+    if (!element.is_object())
+      throw JsonShapeError("a business name entry is not a JSON object");
+    names.push_back({json_rules::requiredWholeNumber(element, "id"),
+                     json_rules::requiredText(element, "name")});
+  }
+  return names;
+}
+
+}  // namespace kivo

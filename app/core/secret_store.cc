@@ -1,0 +1,130 @@
+#include "app/core/secret_store.h"
+
+#include <libsecret/secret.h>
+
+namespace kivo {
+
+namespace {
+
+const SecretSchema* passwordSchema() {
+  static const SecretSchema schema = {
+      "kivo_ui",
+      SECRET_SCHEMA_NONE,
+      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
+  return &schema;
+}
+
+// One operation in flight: completes through whichever comes first, libsecret's
+// answer or the time limit; the other is ignored. Freed when both have happened.
+template <class Result>
+struct Operation {
+  std::function<void(Result)> done;
+  Result failure;
+  GCancellable* cancellable = g_cancellable_new();
+  guint timer = 0;
+  bool completed = false;
+
+  ~Operation() { g_object_unref(cancellable); }
+
+  void complete(Result result) {
+    if (completed)
+      return;
+    completed = true;
+    auto callback = std::move(done);
+    callback(std::move(result));
+  }
+
+  // libsecret's callback: the last event of the operation.
+  void answer(Result result) {
+    if (timer != 0) {
+      g_source_remove(timer);
+      timer = 0;
+    }
+    complete(std::move(result));
+    delete this;
+  }
+
+  void startTimer(std::chrono::milliseconds limit) {
+    timer = g_timeout_add(static_cast<guint>(limit.count()), &Operation::onTimeout, this);
+  }
+
+  static gboolean onTimeout(gpointer data) {
+    auto* self = static_cast<Operation*>(data);
+    self->timer = 0;
+    // libsecret still calls back (with a cancelled error); that frees us.
+    g_cancellable_cancel(self->cancellable);
+    self->complete(self->failure);
+    return G_SOURCE_REMOVE;
+  }
+};
+
+class SecretServiceStore : public SecretStore {
+ public:
+  explicit SecretServiceStore(std::chrono::milliseconds time_limit) : time_limit_(time_limit) {}
+
+  void store(const std::string& password, std::function<void(bool)> done) override {
+    auto* operation = new Operation<bool>{std::move(done), false};
+    operation->startTimer(time_limit_);
+    secret_password_store(
+        passwordSchema(), SECRET_COLLECTION_DEFAULT, "Velmora remembered password",
+        password.c_str(), operation->cancellable,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          g_autoptr(GError) error = nullptr;
+          gboolean stored = secret_password_store_finish(result, &error);
+          static_cast<Operation<bool>*>(data)->answer(stored && error == nullptr);
+        },
+        operation, "key", "password", nullptr);
+  }
+
+  void lookup(std::function<void(std::optional<std::string>)> done) override {
+    using Result = std::optional<std::string>;
+    auto* operation = new Operation<Result>{std::move(done), std::nullopt};
+    operation->startTimer(time_limit_);
+    secret_password_lookup(
+        passwordSchema(), operation->cancellable,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          g_autoptr(GError) error = nullptr;
+          gchar* password = secret_password_lookup_finish(result, &error);
+          Result found;
+          if (password != nullptr) {
+            found = std::string(password);
+            secret_password_free(password);
+          }
+          static_cast<Operation<Result>*>(data)->answer(std::move(found));
+        },
+        operation, "key", "password", nullptr);
+  }
+
+  void clear(std::function<void(bool)> done) override {
+    auto* operation = new Operation<bool>{std::move(done), false};
+    operation->startTimer(time_limit_);
+    secret_password_clear(
+        passwordSchema(), operation->cancellable,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          g_autoptr(GError) error = nullptr;
+          // FALSE without an error means there was nothing to delete.
+          secret_password_clear_finish(result, &error);
+          static_cast<Operation<bool>*>(data)->answer(error == nullptr);
+        },
+        operation, "key", "password", nullptr);
+  }
+
+ private:
+  std::chrono::milliseconds time_limit_;
+};
+
+}  // namespace
+
+std::shared_ptr<SecretStore> makeSecretServiceStore(std::chrono::milliseconds time_limit) {
+  return std::make_shared<SecretServiceStore>(time_limit);
+}
+
+}  // namespace kivo

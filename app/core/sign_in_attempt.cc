@@ -1,0 +1,102 @@
+#include "app/core/sign_in_attempt.h"
+
+#include <glibmm/main.h>
+
+#include <utility>
+
+#include "app/core/global_vars.h"
+#include "app/core/remembered_sign_in.h"
+
+namespace kivo {
+
+SignInServices programSignInServices() {
+  SignInServices services;
+  services.signIn = [](const std::string& username, const std::string& password) {
+    return sessionApi().signIn(username, password);
+  };
+  services.saveRememberedSignIn = [](const std::string& userName, const std::string& password,
+                                     bool rememberMe, std::function<void()> done) {
+    saveRememberedSignIn(userName, password, rememberMe, std::move(done));
+  };
+  services.storeToken = [](const std::string& text) { globalVars().jwt.set(text); };
+  services.timeLimit = kRequestTimeLimit;
+  return services;
+}
+
+std::shared_ptr<SignInAttempt> SignInAttempt::start(const SignInServices& services,
+                                                    std::string username, std::string password,
+                                                    bool rememberMe,
+                                                    sigc::slot<void(bool)> updateLoggedIn) {
+  std::shared_ptr<SignInAttempt> attempt(new SignInAttempt(
+      services, std::move(username), std::move(password), rememberMe, std::move(updateLoggedIn)));
+  attempt->run();
+  return attempt;
+}
+
+SignInAttempt::SignInAttempt(const SignInServices& services, std::string username,
+                             std::string password, bool rememberMe,
+                             sigc::slot<void(bool)> updateLoggedIn)
+    : services_(services),
+      username_(std::move(username)),
+      password_(std::move(password)),
+      rememberMe_(rememberMe),
+      updateLoggedIn_(std::move(updateLoggedIn)) {}
+
+SignInAttempt::~SignInAttempt() {
+  time_limit_.disconnect();
+}
+
+void SignInAttempt::run() {
+  // The timer and the request's handler each hold the attempt: whichever comes last
+  // lets it go. The request is only borrowed by its own handler, which it outlives.
+  auto self = shared_from_this();
+  time_limit_ = Glib::signal_timeout().connect(
+      [self] {
+        self->onTimeLimit();
+        return false;
+      },
+      static_cast<unsigned>(services_.timeLimit.count()));
+  Request<std::string> request = services_.signIn(username_, password_);
+  ApiRequest<std::string>* answered = request.get();
+  request->signal_completed().connect([self, answered] { self->onAnswer(answered->result()); });
+}
+
+void SignInAttempt::onTimeLimit() {
+  if (!answered_)
+    end(SignInOutcome::timedOut);
+}
+
+void SignInAttempt::onAnswer(const ApiResult<std::string>& result) {
+  // An answer after the time limit changes nothing: not the token, not the store.
+  if (ended_)
+    return;
+  answered_ = true;
+  time_limit_.disconnect();
+  const std::string* text = result.data();
+  if (text == nullptr) {
+    end(SignInOutcome::unreachable);
+    return;
+  }
+  services_.storeToken(*text);
+  // The server's refusals, and whatever the client makes of a non-200 status, carry
+  // this marker; a token never does.
+  if (text->find("Error:") != std::string::npos) {
+    end(SignInOutcome::refused);
+    return;
+  }
+  // Each step finishes before the next: the home screen must find the sign-in
+  // remembered by the time it shows the administrator's controls.
+  services_.saveRememberedSignIn(username_, password_, rememberMe_, [self = shared_from_this()] {
+    self->updateLoggedIn_(true);
+    self->end(SignInOutcome::signedIn);
+  });
+}
+
+void SignInAttempt::end(SignInOutcome outcome) {
+  auto keep = shared_from_this();
+  ended_ = true;
+  time_limit_.disconnect();
+  ended_signal_.emit(outcome);
+}
+
+}  // namespace kivo
