@@ -35,14 +35,22 @@ FloatingButton::FloatingButton(char32_t codepoint, const Glib::ustring& label) :
   use_hand_cursor(*this);
 }
 
+namespace {
+constexpr int kRingDiameter = 24;
+constexpr double kRingLineWidth = 3;
+}  // namespace
+
 ExtendedFloatingButton::ExtendedFloatingButton(char32_t codepoint, const Glib::ustring& label)
-    : icon_(codepoint), label_(label) {
+    : icon_(codepoint), ring_(kRingDiameter, kRingLineWidth), label_(label) {
   get_style_context()->add_class("fab");
   get_style_context()->add_class("extended");
   set_halign(Gtk::ALIGN_END);
   set_valign(Gtk::ALIGN_END);
   label_.get_style_context()->add_class("fab-label");
   content_.pack_start(icon_, Gtk::PACK_SHRINK);
+  ring_.set_valign(Gtk::ALIGN_CENTER);
+  ring_.set_no_show_all(true);
+  content_.pack_start(ring_, Gtk::PACK_SHRINK);
   content_.pack_start(label_, Gtk::PACK_SHRINK);
   clip_.add(content_);
   clip_.set_halign(Gtk::ALIGN_CENTER);
@@ -50,6 +58,11 @@ ExtendedFloatingButton::ExtendedFloatingButton(char32_t codepoint, const Glib::u
   show_all_children();
   get_accessible()->set_name(label);
   use_hand_cursor(*this);
+}
+
+void ExtendedFloatingButton::set_busy(bool busy) {
+  ring_.set_visible(busy);
+  icon_.set_visible(!busy);
 }
 
 ExtendedFloatingButton::~ExtendedFloatingButton() {
@@ -91,7 +104,8 @@ int ExtendedFloatingButton::content_width(double fraction) const {
   int minimum = 0;
   int icon_width = 0;
   int label_width = 0;
-  icon_.get_preferred_width(minimum, icon_width);
+  (busy() ? static_cast<const Gtk::Widget&>(ring_) : icon_)
+      .get_preferred_width(minimum, icon_width);
   label_.get_preferred_width(minimum, label_width);
   return icon_width + static_cast<int>(std::lround(fraction * (kGap + label_width)));
 }

@@ -9,6 +9,7 @@
 
 #include "runtime/toolkit/clip_bin.h"
 #include "runtime/toolkit/icon.h"
+#include "runtime/toolkit/progress_ring.h"
 
 namespace kivo::runtime {
 
@@ -42,10 +43,15 @@ class ExtendedFloatingButton : public Gtk::Button {
   void set_label_shown(bool shown);
   [[nodiscard]] bool label_shown() const { return label_shown_; }
   [[nodiscard]] bool animating() const { return tick_id_ != 0; }
+  // While busy a turning progress ring of the icon's size stands in its place;
+  // the button stays pressable.
+  void set_busy(bool busy);
+  [[nodiscard]] bool busy() const { return ring_.get_visible(); }
   // For tests and reduced motion: the length of the size animation.
   void set_animation_duration(std::chrono::milliseconds duration) { duration_ = duration; }
 
   [[nodiscard]] Icon& icon() { return icon_; }
+  [[nodiscard]] ProgressRing& ring() { return ring_; }
   [[nodiscard]] Gtk::Label& text() { return label_; }
 
  private:
@@ -57,6 +63,7 @@ class ExtendedFloatingButton : public Gtk::Button {
   ClipBin clip_;
   Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL, kGap};
   Icon icon_;
+  ProgressRing ring_;
   Gtk::Label label_;
   bool label_shown_ = true;
   std::chrono::milliseconds duration_ = kAnimationDuration;

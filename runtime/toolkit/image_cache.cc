@@ -48,7 +48,8 @@ void decode(GTask* task, gpointer, gpointer task_data, GCancellable*) {
   GError* error = nullptr;
   gsize size = 0;
   const auto* data = static_cast<const guchar*>(g_bytes_get_data(bytes, &size));
-  const bool written = gdk_pixbuf_loader_write(loader, data, size, &error);
+  // An empty reply is no image; the loader refuses to be handed no bytes at all.
+  const bool written = size > 0 && gdk_pixbuf_loader_write(loader, data, size, &error);
   // Close in every case so the loader does not complain about a half image.
   const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
   GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
