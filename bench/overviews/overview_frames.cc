@@ -3,12 +3,20 @@
 //   - hand-over to the first painted frame,
 //   - the 99th percentile of the frame work while scrolling top to bottom,
 //   - the main-loop time of one search keystroke (search, rebind, frame),
-//   - the resident memory that the data and the panel add.
-//   overview_frames [--jobs] [--count N] [--narrow]
+//   - the resident memory that the data and the panel add, and the whole
+//     process's resident and peak memory,
+//   - beside it, GTK 3's own GtkTreeView showing the same names in the same
+//     window, scrolled the same way: the yardstick for the scrolling figures.
+//   overview_frames [--jobs] [--count N] [--narrow] [--step PIXELS]
+#include <gdkmm/display.h>
 #include <gtk/gtk.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/liststore.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
@@ -18,8 +26,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +63,55 @@ double residentMb() {
   long resident = 0;
   statm >> pages >> resident;
   return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The display server's CPU time in ms, when it is the Xvfb that serves our
+// DISPLAY (-1 otherwise). On a display without a GPU the server rasterises
+// what the program sends it, so a frame costs CPU there too.
+double displayServerCpuMs() {
+  static const std::string statPath = [] {
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+      return std::string();
+    const std::string wanted = std::string(display).substr(0, std::string(display).find('.'));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream file(entry.path() / "cmdline");
+      std::string command((std::istreambuf_iterator<char>(file)), {});
+      std::vector<std::string> args;
+      for (std::size_t begin = 0; begin < command.size();) {
+        const std::size_t end = command.find('\0', begin);
+        args.push_back(command.substr(begin, end - begin));
+        begin = end == std::string::npos ? command.size() : end + 1;
+      }
+      if (args.size() > 1 && std::filesystem::path(args[0]).filename() == "Xvfb" &&
+          std::find(args.begin(), args.end(), wanted) != args.end())
+        return (entry.path() / "stat").string();
+    }
+    return std::string();
+  }();
+  if (statPath.empty())
+    return -1;
+  std::ifstream stat(statPath);
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  // Fields after the command's closing parenthesis: utime and stime are the
+  // 12th and 13th of them.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i)
+    if (i >= 12)
+      ticks += std::atof(field.c_str());
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The process's peak resident memory so far.
+double peakResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
 }
 
 // Frame work: from the frame clock's before-paint to the end of after-paint.
@@ -161,6 +221,64 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
+struct ScrollFigures {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  double serverCpuPerFrame = -1;  // the display server's, on average
+};
+
+// How far a frame scrolls: by default 250 pixels, a fast fling of about one
+// row of tiles per frame; a mouse wheel's notch is about 50.
+double step = 250;
+
+// Scrolls `scroller` from top to bottom, `step` pixels a frame.
+ScrollFigures scrollThrough(FrameTimer& timer, Gtk::Widget& window,
+                            const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+  ScrollFigures figures;
+  const double end = adjustment->get_upper() - adjustment->get_page_size();
+  window.get_display()->sync();
+  const double server0 = displayServerCpuMs();
+  for (double offset = step; offset < end + step; offset += step) {
+    const auto cost = timer.measure(window, [&] { adjustment->set_value(offset); });
+    figures.wall.push_back(cost.wall);
+    figures.cpu.push_back(cost.cpu);
+  }
+  window.get_display()->sync();
+  if (server0 >= 0 && !figures.wall.empty())
+    figures.serverCpuPerFrame =
+        (displayServerCpuMs() - server0) / static_cast<double>(figures.wall.size());
+  return figures;
+}
+
+// GTK 3's own list: the same names in a GtkTreeView of one text column, in a
+// window of the same size.
+void runTreeViewPeer(const std::vector<std::string>& names, int width) {
+  Gtk::TreeModelColumnRecord columns;
+  Gtk::TreeModelColumn<Glib::ustring> name;
+  columns.add(name);
+  auto store = Gtk::ListStore::create(columns);
+  for (const std::string& text : names)
+    (*store->append())[name] = text;
+  Gtk::Window window;
+  window.set_default_size(width, 800);
+  Gtk::ScrolledWindow scroller;
+  Gtk::TreeView view(store);
+  view.append_column("Name", name);
+  scroller.add(view);
+  window.add(scroller);
+  window.show_all();
+  FrameTimer timer(window);
+  timer.nextFrame(window);
+  timer.nextFrame(window);
+  const ScrollFigures figures = scrollThrough(timer, window, scroller.get_vadjustment());
+  std::printf(
+      "GtkTreeView peer, %zu names: scroll p99 %.2f / %.2f (median %.2f / %.2f, %zu frames; "
+      "display server CPU %.2f a frame)\n",
+      names.size(), percentile(figures.wall, 0.99), percentile(figures.cpu, 0.99),
+      percentile(figures.wall, 0.5), percentile(figures.cpu, 0.5), figures.wall.size(),
+      figures.serverCpuPerFrame);
+}
+
 template <typename Type, typename Page>
 int run(Page& page, Gtk::Window& window, bool jobs, int count, bool wide) {
   using Groups = std::vector<std::pair<Type, std::vector<kivo::Business>>>;
@@ -172,20 +290,18 @@ int run(Page& page, Gtk::Window& window, bool jobs, int count, bool wide) {
   // The page shows its loading indicator; the request completes elsewhere.
   auto request = std::make_shared<kivo::ApiRequest<Groups>>();
   request->complete(makeGroups<Type>(jobs, count));
+  std::vector<std::string> names;
+  for (const auto& group : *request->result().data())
+    for (const kivo::Business& entry : group.second)
+      names.push_back(*entry.name);
   // The hand-over: the home shell gives the page its completed request.
   const auto firstFrame = timer.measure(window, [&] { page.setOverviewRequest(request); });
   const double rssAfter = residentMb();
   auto& panel = page.panel();
 
-  std::vector<double> frames;
-  std::vector<double> frameCpu;
-  const double step = 250;  // a fast fling: about one row of tiles per frame
-  const double end = panel.geometry().total_height();
-  for (double offset = step; offset < end; offset += step) {
-    const auto cost = timer.measure(window, [&] { panel.set_scroll_offset(offset); });
-    frames.push_back(cost.wall);
-    frameCpu.push_back(cost.cpu);
-  }
+  const ScrollFigures scroll = scrollThrough(timer, window, panel.get_vadjustment());
+  const std::vector<double>& frames = scroll.wall;
+  const std::vector<double>& frameCpu = scroll.cpu;
 
   panel.set_scroll_offset(0);
   timer.nextFrame(window);
@@ -193,22 +309,30 @@ int run(Page& page, Gtk::Window& window, bool jobs, int count, bool wide) {
   std::vector<double> keystrokeCpu;
   std::vector<double> searchCpu;  // the search and the rebinding, without the frame
   const char* texts[] = {"o", "oa", "oak", "oa", "o", "", "r", "ri", "riv", ""};
+  window.get_display()->sync();
+  const double server0 = displayServerCpuMs();
   for (const char* text : texts) {
     const auto cost = timer.measure(window, [&] { page.setSearch(text); });
     keystrokes.push_back(cost.wall);
     keystrokeCpu.push_back(cost.cpu);
     searchCpu.push_back(cost.actionCpu);
   }
+  window.get_display()->sync();
+  const double keystrokeServerCpu =
+      server0 >= 0 ? (displayServerCpuMs() - server0) / std::size(texts) : -1;
   std::printf(
       "%s N=%d %s (wall / main-thread CPU, ms): first frame %.1f / %.1f; scroll p99 %.2f / %.2f "
-      "(median %.2f / %.2f, %zu frames); keystroke median %.2f / %.2f, max %.2f / %.2f (search "
-      "and rebinding alone: CPU median %.2f); "
-      "memory +%.1f MB; item widgets made %d\n",
+      "(median %.2f / %.2f, %zu frames; display server CPU %.2f a frame); keystroke median %.2f / "
+      "%.2f, max %.2f / %.2f (search and rebinding alone: CPU median %.2f; display server CPU "
+      "%.2f a keystroke); "
+      "memory +%.1f MB (process %.1f MB, peak %.1f MB); item widgets made %d\n",
       jobs ? "listings" : "businesses", count, wide ? "wide" : "narrow", firstFrame.wall,
       firstFrame.cpu, percentile(frames, 0.99), percentile(frameCpu, 0.99), percentile(frames, 0.5),
-      percentile(frameCpu, 0.5), frames.size(), percentile(keystrokes, 0.5),
-      percentile(keystrokeCpu, 0.5), percentile(keystrokes, 1.0), percentile(keystrokeCpu, 1.0),
-      percentile(searchCpu, 0.5), rssAfter - rssBefore, panel.created_item_count());
+      percentile(frameCpu, 0.5), frames.size(), scroll.serverCpuPerFrame,
+      percentile(keystrokes, 0.5), percentile(keystrokeCpu, 0.5), percentile(keystrokes, 1.0),
+      percentile(keystrokeCpu, 1.0), percentile(searchCpu, 0.5), keystrokeServerCpu,
+      rssAfter - rssBefore, rssAfter, peakResidentMb(), panel.created_item_count());
+  runTreeViewPeer(names, wide ? 1280 : 500);
   return 0;
 }
 
@@ -225,6 +349,8 @@ int main(int argc, char** argv) {
       wide = false;
     else if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
       count = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--step") && i + 1 < argc)
+      step = std::atof(argv[++i]);
   }
   // Logos fail at once: nothing listens there.
   setenv("KIVO_API_ADDRESS", "http://127.0.0.1:9/kivo-api", 1);
