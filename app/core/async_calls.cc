@@ -1,6 +1,7 @@
 #include "app/core/async_calls.h"
 
 #include <gio/gio.h>
+#include <malloc.h>
 
 #include <utility>
 
@@ -32,6 +33,11 @@ void runOnWorker(std::function<void()> work, std::function<void()> then) {
                        [](gpointer data) { delete static_cast<Job*>(data); });
   g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
     static_cast<Job*>(data)->work();
+    // Decoding a large reply frees its parse tree here, and glibc keeps what
+    // a worker thread freed in that thread's own arena; handed back, the
+    // process keeps only the size of the records (about half the resident
+    // memory with both overviews of a large directory loaded).
+    malloc_trim(0);
     g_task_return_boolean(running, TRUE);
   });
   g_object_unref(task);

@@ -1,16 +1,20 @@
 // Decoding and grouping the largest replies the client expects (10,000 businesses
-// with 20,000 listings), and how long the main loop is held up while such a reply
-// is fetched and decoded.
+// with 20,000 listings), how long the main loop is held up while such a reply
+// is fetched and decoded, and the resident memory once both overviews are
+// loaded (run that one alone: --benchmark_filter=Resident).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
 
 #include "app/core/api_logic.h"
+#include "app/core/async_calls.h"
 #include "app/core/reply_text.h"
 #include "tests/api/sample_replies.h"
 #include "tests/api/test_server.h"
@@ -66,6 +70,36 @@ void BM_DecodeReplyText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * jobsReply().size()));
 }
 BENCHMARK(BM_DecodeReplyText)->Unit(benchmark::kMillisecond);
+
+double residentMb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
+}
+
+// Both overviews decoded on the worker as the client decodes them, and kept:
+// the process's resident memory then, the replies' text included.
+void BM_ResidentWithBothOverviewsLoaded(benchmark::State& state) {
+  const double replies =
+      static_cast<double>(typesReply().size() + jobsReply().size()) / (1024.0 * 1024.0);
+  for (auto _ : state) {
+    BusinessesByType types;
+    JobsByType jobs;
+    int done = 0;
+    runOnWorker([&] { types = readBusinessesOverview(typesReply()); }, [&] { ++done; });
+    runOnWorker([&] { jobs = readJobsOverview(jobsReply()); }, [&] { ++done; });
+    test::runUntil([&] { return done == 2; }, std::chrono::seconds(60));
+    state.counters["resident_mb"] = residentMb();
+    state.counters["replies_mb"] = replies;
+  }
+}
+BENCHMARK(BM_ResidentWithBothOverviewsLoaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 using Clock = std::chrono::steady_clock;
 
