@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,29 @@ std::string DataDirectory::signingKey() const {
     throw systemError("cannot write", path);
   }
   return key;
+}
+
+TemporaryDataDirectory::TemporaryDataDirectory() {
+  GError* error = nullptr;
+  gchar* dir = g_dir_make_tmp("kivo-demo-XXXXXX", &error);
+  if (dir == nullptr) {
+    std::string text = error->message;
+    g_error_free(error);
+    throw std::runtime_error(text);
+  }
+  path_ = dir;
+  g_free(dir);
+}
+
+TemporaryDataDirectory::~TemporaryDataDirectory() {
+  // Only the server's own files are in it: no subdirectories to walk.
+  if (GDir* dir = g_dir_open(path_.c_str(), 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir)) {
+      g_remove((path_ + "/" + name).c_str());
+    }
+    g_dir_close(dir);
+  }
+  g_rmdir(path_.c_str());
 }
 
 }  // namespace kivo::server

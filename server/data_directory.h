@@ -23,4 +23,20 @@ class DataDirectory {
   std::string path_;
 };
 
+// A fresh directory for a demo's data, removed with what is in it when the
+// object goes, however the server ends (a listen failure included).
+class TemporaryDataDirectory {
+ public:
+  // Throws std::runtime_error when it cannot be made.
+  TemporaryDataDirectory();
+  ~TemporaryDataDirectory();
+  TemporaryDataDirectory(const TemporaryDataDirectory&) = delete;
+  TemporaryDataDirectory& operator=(const TemporaryDataDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace kivo::server

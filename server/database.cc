@@ -282,9 +282,13 @@ Database::Query Database::prepare(const std::string& sql) {
 }
 
 Database::Transaction::Transaction(Database& db) : db_(db) {
-  if (db_.transactionDepth_++ == 0) {
+  // The depth counts only transactions that really began: a BEGIN that
+  // fails (the write lock held by another process past the busy timeout)
+  // throws before it is counted, so the next write begins its own.
+  if (db_.transactionDepth_ == 0) {
     db_.exec("BEGIN IMMEDIATE");
   }
+  ++db_.transactionDepth_;
 }
 
 Database::Transaction::~Transaction() {
@@ -294,11 +298,14 @@ Database::Transaction::~Transaction() {
 }
 
 void Database::Transaction::commit() {
-  open_ = false;
-  if (--db_.transactionDepth_ == 0) {
+  // A COMMIT that fails leaves the transaction open, for the destructor to
+  // roll back.
+  if (db_.transactionDepth_ == 1) {
     db_.exec("COMMIT");
     ++db_.commits_;
   }
+  open_ = false;
+  --db_.transactionDepth_;
 }
 
 void Database::migrate() {
@@ -557,8 +564,8 @@ std::pair<std::int64_t, std::int64_t> Database::version() {
   return {query.integer(0), commits_};
 }
 
-bool Database::hasBusinesses() {
-  return prepare("SELECT 1 FROM businesses LIMIT 1").step();
+bool Database::holdsData() {
+  return prepare("SELECT 1 FROM businesses UNION ALL SELECT 1 FROM users LIMIT 1").step();
 }
 
 std::string Database::integrityCheck() {

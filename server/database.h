@@ -67,7 +67,8 @@ class Database {
   void setUser(const std::string& username, const std::string& passwordHash);
   std::optional<std::string> passwordHash(const std::string& username);
 
-  bool hasBusinesses();
+  // True when any business or administrator is stored.
+  bool holdsData();
   // Changes whenever the stored data may have changed, by this connection or
   // by another process on the same file.
   std::pair<std::int64_t, std::int64_t> version();

@@ -14,8 +14,10 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "server/account_rules.h"
 #include "server/data_directory.h"
 #include "server/database.h"
 #include "server/demo_data.h"
@@ -61,26 +63,14 @@ std::string readPasswordLine() {
   return line;
 }
 
-bool validUsername(const std::string& name) {
-  if (name.empty() || name.size() > 64 || !g_utf8_validate(name.c_str(), -1, nullptr)) {
-    return false;
-  }
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int addUser(const Options& options, const std::string& username) {
-  if (!validUsername(username)) {
-    std::fprintf(stderr, "kivo_server: invalid user name\n");
+  if (auto problem = userNameProblem(username)) {
+    std::fprintf(stderr, "kivo_server: %s\n", problem->c_str());
     return 2;
   }
   auto password = readPasswordLine();
-  if (password.empty()) {
-    std::fprintf(stderr, "kivo_server: empty password refused\n");
+  if (auto problem = passwordProblem(password)) {
+    std::fprintf(stderr, "kivo_server: %s\n", problem->c_str());
     return 2;
   }
   DataDirectory data(options.dataDir);
@@ -102,8 +92,9 @@ std::string generatedPassword() {
 }
 
 void fillDemo(Database& database, const Options& options) {
-  if (database.hasBusinesses()) {
-    throw std::runtime_error("--demo needs a data directory without a directory database");
+  // The demo sets admin's password: never over a real directory's accounts.
+  if (database.holdsData()) {
+    throw std::runtime_error("--demo needs an empty data directory; this one holds data");
   }
   if (options.demoSize > 0) {
     loadSyntheticDirectory(database, static_cast<std::size_t>(options.demoSize));
@@ -123,55 +114,36 @@ void fillDemo(Database& database, const Options& options) {
 }
 
 int serve(Options options) {
-  std::string temporary;
+  std::optional<TemporaryDataDirectory> temporary;
   if (options.demo && options.dataDir.empty()) {
-    GError* error = nullptr;
-    gchar* dir = g_dir_make_tmp("kivo-demo-XXXXXX", &error);
-    if (dir == nullptr) {
-      std::fprintf(stderr, "kivo_server: %s\n", error->message);
-      g_error_free(error);
-      return 1;
-    }
-    temporary = dir;
-    options.dataDir = temporary;
-    g_free(dir);
+    options.dataDir = temporary.emplace().path();
   } else if (options.dataDir.empty()) {
     options.dataDir = defaultDataDir();
   }
-  int status = 0;
-  {
-    DataDirectory data(options.dataDir);
-    Database database(data.databasePath());
-    if (options.demo) {
-      fillDemo(database, options);
-    }
-    DirectoryApi api(database, TokenSigner(data.signingKey()),
-                     [] { return static_cast<std::int64_t>(std::time(nullptr)); });
-    HttpServer http(api, options.listen);
-    std::printf("listening on %s%s\n", http.origin().c_str(), kApiPrefix);
-    if (options.listen.fontService) {
-      std::printf("font service on %s%s\n", http.origin().c_str(), kFontPrefix);
-    }
-    std::fflush(stdout);
+  DataDirectory data(options.dataDir);
+  Database database(data.databasePath());
+  if (options.demo) {
+    fillDemo(database, options);
+  }
+  DirectoryApi api(database, TokenSigner(data.signingKey()),
+                   [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+  HttpServer http(api, options.listen);
+  std::printf("listening on %s%s\n", http.origin().c_str(), kApiPrefix);
+  if (options.listen.fontService) {
+    std::printf("font service on %s%s\n", http.origin().c_str(), kFontPrefix);
+  }
+  std::fflush(stdout);
 
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    auto quit = [](gpointer loop) {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    };
-    g_unix_signal_add(SIGINT, quit, loop);
-    g_unix_signal_add(SIGTERM, quit, loop);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
-  }
-  if (!temporary.empty()) {
-    for (const char* name :
-         {"velmora.sqlite3", "velmora.sqlite3-wal", "velmora.sqlite3-shm", "signing.key"}) {
-      g_remove((temporary + "/" + name).c_str());
-    }
-    g_rmdir(temporary.c_str());
-  }
-  return status;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  auto quit = [](gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+  };
+  g_unix_signal_add(SIGINT, quit, loop);
+  g_unix_signal_add(SIGTERM, quit, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/account_rules.h"
 #include "server/wire_names.h"
 
 namespace kivo::server {
@@ -190,8 +191,9 @@ BodyError readSignInBody(std::string_view body, SignInBody& out) {
   if (auto error = parseObject(body, object)) {
     return error;
   }
-  return firstError([&] { return requiredText(object, "username", kShortText, out.username); },
-                    [&] { return requiredText(object, "password", kShortText, out.password); });
+  return firstError(
+      [&] { return requiredText(object, "username", kMaxSignInCharacters, out.username); },
+      [&] { return requiredText(object, "password", kMaxSignInCharacters, out.password); });
 }
 
 }  // namespace kivo::server

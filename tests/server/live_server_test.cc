@@ -2,6 +2,7 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -212,6 +213,63 @@ TEST(LiveServer, DataDirectoryKeepsKeyAndAccountsPrivateAcrossRestarts) {
   EXPECT_EQ(names.size(), 2u);
   EXPECT_THROW(ServerProcess({{"--data", data.path(), "--demo"}, {}, {}}), std::runtime_error)
       << "--demo refuses a directory that holds data";
+}
+
+TEST(LiveServer, AWriteRefusedByALockedDatabaseLeavesLaterWritesSeen) {
+  TempDir data;
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "pw\n"), 0);
+  ServerProcess server({{"--data", data.path()}, {}, {}});
+  auto token = signIn(server, "pw");
+  auto overview = [&] {
+    return httpGet(server.apiAddress() + "/businessdata/overview/types").body;
+  };
+  overview();  // cached from here on
+
+  // Another process holds the write lock past the server's busy timeout.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((data.path() + "/velmora.sqlite3").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(httpPost(server.apiAddress() + "/createbusiness", businessBody("refused").dump(), token)
+                .status,
+            500u);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  ASSERT_EQ(
+      httpPost(server.apiAddress() + "/createbusiness", businessBody("after").dump(), token).status,
+      200u);
+  auto shops = json::parse(overview())["shop"];
+  ASSERT_EQ(shops.size(), 1u) << "the overview shows the write";
+  EXPECT_EQ(shops[0]["name"], "after");
+}
+
+TEST(LiveServer, AFailedStartLeavesNoDemoDirectoryBehind) {
+  GError* error = nullptr;
+  GSocket* taken =
+      g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
+  ASSERT_NE(taken, nullptr);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
+  ASSERT_TRUE(g_socket_bind(taken, any, FALSE, nullptr));
+  ASSERT_TRUE(g_socket_listen(taken, nullptr));
+  GSocketAddress* bound = g_socket_get_local_address(taken, nullptr);
+  auto port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+
+  TempDir temporary;
+  auto result = runServer({"--demo", "--listen", "127.0.0.1:" + std::to_string(port)}, "",
+                          {{"TMPDIR", temporary.path()}, {"KIVO_DEMO_PASSWORD", "pw"}});
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.errors.find("cannot listen"), std::string::npos) << result.errors;
+  GDir* dir = g_dir_open(temporary.path().c_str(), 0, nullptr);
+  ASSERT_NE(dir, nullptr);
+  const char* left = g_dir_read_name(dir);
+  EXPECT_EQ(left, nullptr) << left;
+  g_dir_close(dir);
+
+  g_object_unref(bound);
+  g_object_unref(any);
+  g_object_unref(loopback);
+  g_object_unref(taken);
 }
 
 TEST(LiveServer, ServesHttpsWithTheGivenCertificate) {

@@ -151,20 +151,35 @@ int ServerProcess::stop() {
   return g_subprocess_get_if_exited(process_) ? g_subprocess_get_exit_status(process_) : -1;
 }
 
-int runServerCommand(const std::vector<std::string>& args, const std::string& stdinText) {
-  auto* l = launcher({});
-  g_subprocess_launcher_set_flags(l, G_SUBPROCESS_FLAGS_STDIN_PIPE);
+CommandResult runServer(const std::vector<std::string>& args, const std::string& stdinText,
+                        const std::map<std::string, std::string>& env) {
+  auto* l = launcher(env);
+  g_subprocess_launcher_set_flags(l,
+                                  static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
+                                                                G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
+                                                                G_SUBPROCESS_FLAGS_STDERR_PIPE));
   GError* error = nullptr;
   GSubprocess* process = g_subprocess_launcher_spawnv(l, argv(args).data(), &error);
   g_object_unref(l);
+  CommandResult result;
   if (process == nullptr) {
+    result.errors = error->message;
     g_error_free(error);
-    return -1;
+    return result;
   }
-  g_subprocess_communicate_utf8(process, stdinText.c_str(), nullptr, nullptr, nullptr, nullptr);
-  int status = g_subprocess_get_if_exited(process) ? g_subprocess_get_exit_status(process) : -1;
+  gchar* errors = nullptr;
+  g_subprocess_communicate_utf8(process, stdinText.c_str(), nullptr, nullptr, &errors, nullptr);
+  result.errors = errors != nullptr ? errors : "";
+  g_free(errors);
+  if (g_subprocess_get_if_exited(process)) {
+    result.status = g_subprocess_get_exit_status(process);
+  }
   g_object_unref(process);
-  return status;
+  return result;
+}
+
+int runServerCommand(const std::vector<std::string>& args, const std::string& stdinText) {
+  return runServer(args, stdinText).status;
 }
 
 HttpReply httpGet(const std::string& url, const std::string& trustedCertificate) {

@@ -44,7 +44,15 @@ class ServerProcess {
   std::vector<std::string> startLines_;
 };
 
-// Runs kivo_server with arguments that end by themselves (adduser); the exit status.
+struct CommandResult {
+  int status = -1;     // the exit status; -1 when it did not exit normally
+  std::string errors;  // its standard error
+};
+// Runs kivo_server with arguments that end by themselves (adduser, or a start
+// that fails), without the --listen that ServerProcess adds.
+CommandResult runServer(const std::vector<std::string>& args, const std::string& stdinText,
+                        const std::map<std::string, std::string>& env = {});
+// The same; the exit status.
 int runServerCommand(const std::vector<std::string>& args, const std::string& stdinText);
 
 struct HttpReply {
