@@ -6,6 +6,7 @@
 #include <charconv>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 #include <vector>
 
 #include "server/json_form.h"
@@ -89,6 +90,14 @@ ApiReply logoReply(const std::optional<Logo>& logo) {
   return {200, logo->contentType, logo->bytes};
 }
 
+constexpr std::array<std::string_view, 6> kWrites = {"/createbusiness", "/editbusiness",
+                                                     "/deletebusiness", "/createlisting",
+                                                     "/editlisting",    "/deletelisting"};
+
+bool isWrite(std::string_view path) {
+  return std::find(kWrites.begin(), kWrites.end(), path) != kWrites.end();
+}
+
 ApiReply createdReply(std::int64_t id) {
   ordered_json body;
   body["id"] = id;
@@ -98,7 +107,7 @@ ApiReply createdReply(std::int64_t id) {
 }  // namespace
 
 bool DirectoryApi::PasswordCheck::matches() const {
-  return storedHash && passwordMatches(*storedHash, password);
+  return passwordMatches(storedHash, password);
 }
 
 ApiReply textReply(unsigned status, std::string text) {
@@ -117,6 +126,10 @@ ApiReply DirectoryApi::handle(const ApiRequest& request) {
   }
 }
 
+bool DirectoryApi::takesBody(std::string_view method, std::string_view path) {
+  return method == "POST" && (isWrite(path) || path == "/signin");
+}
+
 ApiReply DirectoryApi::route(const ApiRequest& request) {
   std::string_view path = request.path;
   bool get = request.method == "GET" || request.method == "HEAD";
@@ -127,10 +140,7 @@ ApiReply DirectoryApi::route(const ApiRequest& request) {
     return std::nullopt;
   };
 
-  static constexpr std::array<std::string_view, 6> kWrites = {"/createbusiness", "/editbusiness",
-                                                              "/deletebusiness", "/createlisting",
-                                                              "/editlisting",    "/deletelisting"};
-  if (std::find(kWrites.begin(), kWrites.end(), path) != kWrites.end() || path == "/signin") {
+  if (isWrite(path) || path == "/signin") {
     if (request.method != "POST") {
       return textReply(405, "Method not allowed");
     }
@@ -156,17 +166,13 @@ ApiReply DirectoryApi::route(const ApiRequest& request) {
 
 ApiReply DirectoryApi::cachedRead(const ApiRequest& request) {
   auto version = database_.version();
-  if (version != cacheVersion_ || cache_.size() >= kMaxCachedReplies) {
-    cache_.clear();
-    cacheVersion_ = version;
-  }
   auto key = request.path + "?" + request.query;
-  if (auto it = cache_.find(key); it != cache_.end()) {
-    return it->second;
+  if (const auto* kept = cache_.find(version, key)) {
+    return *kept;
   }
   auto reply = read(request);
   if (reply.status == 200) {
-    cache_.emplace(std::move(key), reply);
+    cache_.store(version, std::move(key), reply);
   }
   return reply;
 }
@@ -232,11 +238,20 @@ ApiReply DirectoryApi::businesses(const std::string& query) {
   if (!value) {
     return textReply(400, "Invalid query");
   }
+  // Each id once, in the order first asked, so that a long list of one id
+  // costs no more than the id itself.
   std::vector<std::int64_t> ids;
+  std::unordered_set<std::int64_t> seen;
   for (const auto& item : splitList(*value)) {
     auto id = parseId(item);
     if (!id) {
       return textReply(400, "Invalid business id");
+    }
+    if (!seen.insert(*id).second) {
+      continue;
+    }
+    if (ids.size() == kMaxBusinessIds) {
+      return textReply(400, "Too many business ids: at most " + std::to_string(kMaxBusinessIds));
     }
     ids.push_back(*id);
   }

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <variant>
 
+#include "server/api_reply.h"
 #include "server/database.h"
+#include "server/reply_cache.h"
 #include "server/token_signer.h"
 
 namespace kivo::server {
@@ -22,15 +24,6 @@ struct ApiRequest {
   std::optional<std::string> authorization;
   std::string_view body;
 };
-
-struct ApiReply {
-  unsigned status = 200;
-  std::string contentType;
-  std::string body;
-};
-
-inline constexpr std::string_view kJsonType = "application/json; charset=utf-8";
-inline constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 
 ApiReply textReply(unsigned status, std::string text);
 
@@ -46,6 +39,10 @@ class DirectoryApi {
 
   DirectoryApi(Database& database, TokenSigner signer, Clock now);
 
+  // The most business ids one /businessdata/businesses request may name
+  // (a repeated id counts once).
+  static constexpr std::size_t kMaxBusinessIds = 1000;
+
   ApiReply handle(const ApiRequest& request);
 
   struct PasswordCheck {
@@ -59,6 +56,9 @@ class DirectoryApi {
   std::variant<ApiReply, PasswordCheck> startSignIn(const ApiRequest& request);
   ApiReply finishSignIn(const std::string& username, bool passwordMatched);
 
+  // Whether a request of this method to this path (below "/kivo-api")
+  // carries a body; any other request takes none.
+  static bool takesBody(std::string_view method, std::string_view path);
   static bool isSignIn(const ApiRequest& request) {
     return request.method == "POST" && request.path == "/signin";
   }
@@ -83,12 +83,9 @@ class DirectoryApi {
   Database& database_;
   TokenSigner signer_;
   Clock now_;
-  // Replies of the directory reads, valid while the data's version stays the
-  // same: the overviews are costly to build and asked for far more often
-  // than the directory changes. Bounded, since queries are the client's.
-  static constexpr std::size_t kMaxCachedReplies = 64;
-  std::map<std::string, ApiReply, std::less<>> cache_;
-  std::pair<std::int64_t, std::int64_t> cacheVersion_{-1, -1};
+  // Replies of the directory reads: the overviews are costly to build and
+  // asked for far more often than the directory changes.
+  ReplyCache cache_{ReplyCache::Limits{}};
 };
 
 }  // namespace kivo::server

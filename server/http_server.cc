@@ -1,7 +1,10 @@
 #include "server/http_server.h"
 
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "server/write_bodies.h"
 
@@ -16,27 +19,175 @@ GQuark bodyQuark() {
   return g_quark_from_static_string("kivo-body");
 }
 
+constexpr std::size_t kRefusalDrainBytes = std::size_t{8} * 1024 * 1024;
+constexpr guint kRefusalDrainMs = 2000;
+
 // The request body, collected by us so that its size stays bounded even for
-// a chunked upload that never ends.
+// a chunked upload that never ends. `limit` is 0 for requests that take none.
 struct BoundedBody {
+  std::size_t limit = 0;
   std::string bytes;
-  bool tooLarge = false;
+  std::optional<ApiReply> refusal;
 };
+
+ApiReply refusalFor(const BoundedBody& body) {
+  return body.limit > 0 ? textReply(400, "Body too large")
+                        : textReply(413, "This request takes no body");
+}
+
+std::size_t bodyLimit(SoupServerMessage* msg) {
+  std::string_view path = g_uri_get_path(soup_server_message_get_uri(msg));
+  std::string_view prefix = kApiPrefix;
+  if (!path.starts_with(prefix)) {
+    return 0;
+  }
+  bool takesBody =
+      DirectoryApi::takesBody(soup_server_message_get_method(msg), path.substr(prefix.size()));
+  return takesBody ? kMaxBodyBytes : 0;
+}
+
+void logRequest(SoupServerMessage* msg) {
+  auto* started = static_cast<gint64*>(g_object_get_qdata(G_OBJECT(msg), startQuark()));
+  GUri* uri = soup_server_message_get_uri(msg);
+  if (started == nullptr || uri == nullptr) {
+    return;  // nothing readable arrived
+  }
+  double ms = static_cast<double>(g_get_monotonic_time() - *started) / 1000.0;
+  // The path only: no query, no headers (tokens), no bodies (passwords).
+  std::fprintf(stderr, "%s %s %u %.1f ms\n", soup_server_message_get_method(msg),
+               g_uri_get_path(uri), soup_server_message_get_status(msg), ms);
+  std::fflush(stderr);
+}
+
+// The last reply on a connection taken over from libsoup, which would read a
+// whole body, however long, before sending any reply. After the reply it
+// reads and drops what the client still sends, for a bounded time and
+// amount, so that closing does not reset the connection before the client
+// has read the reply. Deletes itself when the connection is closed.
+class LastReply {
+ public:
+  static void send(GIOStream* stream, std::string reply, bool plainTcp) {
+    new LastReply(stream, std::move(reply), plainTcp);
+  }
+
+ private:
+  LastReply(GIOStream* stream, std::string reply, bool plainTcp)
+      : stream_(stream), reply_(std::move(reply)), plainTcp_(plainTcp) {
+    timeout_ = g_timeout_add(kRefusalDrainMs, &LastReply::onTimeout, this);
+    g_output_stream_write_all_async(g_io_stream_get_output_stream(stream_), reply_.data(),
+                                    reply_.size(), G_PRIORITY_DEFAULT, cancellable_,
+                                    &LastReply::onWritten, this);
+  }
+  ~LastReply() {
+    g_object_unref(cancellable_);
+    g_object_unref(stream_);
+  }
+  LastReply(const LastReply&) = delete;
+  LastReply& operator=(const LastReply&) = delete;
+
+  static gboolean onTimeout(gpointer self) {
+    auto* reply = static_cast<LastReply*>(self);
+    reply->timeout_ = 0;
+    g_cancellable_cancel(reply->cancellable_);
+    return G_SOURCE_REMOVE;
+  }
+  static void onWritten(GObject* out, GAsyncResult* result, gpointer self) {
+    auto* reply = static_cast<LastReply*>(self);
+    if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(out), result, nullptr, nullptr)) {
+      reply->close();
+      return;
+    }
+    // On plain TCP the client learns at once that nothing more comes; a TLS
+    // stream ends with its own close instead.
+    auto* socket = static_cast<GSocket*>(g_object_get_data(G_OBJECT(reply->stream_), "GSocket"));
+    if (reply->plainTcp_ && socket != nullptr) {
+      g_socket_shutdown(socket, FALSE, TRUE, nullptr);
+    }
+    reply->drain();
+  }
+  void drain() {
+    g_input_stream_read_async(g_io_stream_get_input_stream(stream_), sink_.data(), sink_.size(),
+                              G_PRIORITY_DEFAULT, cancellable_, &LastReply::onRead, this);
+  }
+  static void onRead(GObject* in, GAsyncResult* result, gpointer self) {
+    auto* reply = static_cast<LastReply*>(self);
+    gssize read = g_input_stream_read_finish(G_INPUT_STREAM(in), result, nullptr);
+    if (read <= 0 || (reply->drained_ += static_cast<std::size_t>(read)) > kRefusalDrainBytes) {
+      reply->close();
+      return;
+    }
+    reply->drain();
+  }
+  void close() {
+    if (timeout_ != 0) {
+      g_source_remove(timeout_);
+    }
+    g_io_stream_close_async(
+        stream_, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* stream, GAsyncResult* result, gpointer self) {
+          g_io_stream_close_finish(G_IO_STREAM(stream), result, nullptr);
+          delete static_cast<LastReply*>(self);
+        },
+        this);
+  }
+
+  GIOStream* stream_;
+  std::string reply_;
+  bool plainTcp_;
+  GCancellable* cancellable_ = g_cancellable_new();
+  guint timeout_ = 0;
+  std::array<char, 16384> sink_{};
+  std::size_t drained_ = 0;
+};
+
+// Answers now and leaves the body unread. Over HTTP/2 a connection carries
+// other requests too, so there the reply waits for the body's end, which
+// onChunk drops as it comes.
+void refuseBody(SoupServerMessage* msg, BoundedBody& body) {
+  body.bytes.clear();
+  body.refusal = refusalFor(body);
+  if (soup_server_message_get_http_version(msg) == SOUP_HTTP_2_0) {
+    sendReply(msg, *body.refusal);
+    return;
+  }
+  const auto& reply = *body.refusal;
+  std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                     soup_status_get_phrase(reply.status) +
+                     "\r\nContent-Type: " + reply.contentType +
+                     "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                     "\r\nConnection: close\r\n\r\n" + reply.body;
+  bool plainTcp = std::string_view(g_uri_get_scheme(soup_server_message_get_uri(msg))) == "http";
+  soup_server_message_set_status(msg, reply.status, nullptr);
+  logRequest(msg);  // a connection taken over never reports the request finished
+  // Stealing frees the message's reading state: `msg` and `body` are not
+  // used after it.
+  if (GIOStream* stream = soup_server_message_steal_connection(msg)) {
+    LastReply::send(stream, std::move(text), plainTcp);
+  }
+}
 
 void onChunk(SoupServerMessage* msg, GBytes* chunk, gpointer) {
   auto* body = static_cast<BoundedBody*>(g_object_get_qdata(G_OBJECT(msg), bodyQuark()));
+  if (body->refusal) {
+    return;
+  }
   gsize size = 0;
   auto* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-  if (body->tooLarge || body->bytes.size() + size > kMaxBodyBytes) {
-    body->tooLarge = true;
-    body->bytes.clear();
+  if (body->bytes.size() + size > body->limit) {
+    refuseBody(msg, *body);
     return;
   }
   body->bytes.append(data, size);
 }
 
-ApiReply tooLargeReply() {
-  return textReply(400, "Body too large");
+// True when the request's body was refused; the refusal is then the reply.
+bool bodyRefused(SoupServerMessage* msg) {
+  auto* body = static_cast<BoundedBody*>(g_object_get_qdata(G_OBJECT(msg), bodyQuark()));
+  if (body != nullptr && body->refusal) {
+    sendReply(msg, *body->refusal);
+    return true;
+  }
+  return false;
 }
 
 std::runtime_error glibError(const std::string& what, GError* error) {
@@ -89,9 +240,14 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options) : api_(a
   }
   server_ =
       soup_server_new("server-header", "kivo_server", "tls-certificate", certificate, nullptr);
+  // libsoup runs the early handler of the most specific path only, so every
+  // path that has a handler gets the early one too.
+  soup_server_add_early_handler(server_, nullptr, &HttpServer::onEarly, this, nullptr);
+  soup_server_add_handler(server_, nullptr, &HttpServer::onOther, this, nullptr);
   soup_server_add_early_handler(server_, kApiPrefix, &HttpServer::onEarly, this, nullptr);
   soup_server_add_handler(server_, kApiPrefix, &HttpServer::onApi, this, nullptr);
   if (options.fontService) {
+    soup_server_add_early_handler(server_, kFontPrefix, &HttpServer::onEarly, this, nullptr);
     soup_server_add_handler(server_, kFontPrefix, &HttpServer::onFonts, this, nullptr);
   }
   g_signal_connect(server_, "request-started", G_CALLBACK(&HttpServer::onStarted), nullptr);
@@ -137,44 +293,36 @@ void HttpServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer) {
 }
 
 void HttpServer::onFinished(SoupServer*, SoupServerMessage* msg, gpointer) {
-  auto* started = static_cast<gint64*>(g_object_get_qdata(G_OBJECT(msg), startQuark()));
-  GUri* uri = soup_server_message_get_uri(msg);
-  if (started == nullptr || uri == nullptr) {
-    return;  // nothing readable arrived
-  }
-  double ms = static_cast<double>(g_get_monotonic_time() - *started) / 1000.0;
-  // The path only: no query, no headers (tokens), no bodies (passwords).
-  std::fprintf(stderr, "%s %s %u %.1f ms\n", soup_server_message_get_method(msg),
-               g_uri_get_path(uri), soup_server_message_get_status(msg), ms);
-  std::fflush(stderr);
+  logRequest(msg);
 }
 
 void HttpServer::onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
   // The body is collected by onChunk instead of libsoup, which would keep
   // all of it in memory whatever its size.
   auto* body = new BoundedBody;
+  body->limit = bodyLimit(msg);
   soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
   g_object_set_qdata_full(G_OBJECT(msg), bodyQuark(), body,
                           [](gpointer body) { delete static_cast<BoundedBody*>(body); });
   g_signal_connect(msg, "got-chunk", G_CALLBACK(onChunk), nullptr);
   auto* headers = soup_server_message_get_request_headers(msg);
-  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-      soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxBodyBytes)) {
-    // Answered now; the body is still read (and dropped) to keep the
-    // connection in step, unless the client waits for "100 Continue".
-    body->tooLarge = true;
-    sendReply(msg, tooLargeReply());
+  auto encoding = soup_message_headers_get_encoding(headers);
+  bool tooLarge =
+      encoding == SOUP_ENCODING_CONTENT_LENGTH
+          ? soup_message_headers_get_content_length(headers) > static_cast<goffset>(body->limit)
+          : encoding != SOUP_ENCODING_NONE && body->limit == 0;
+  if (tooLarge) {
+    refuseBody(msg, *body);
   }
 }
 
 void HttpServer::onApi(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                        gpointer self) {
   auto& server = *static_cast<HttpServer*>(self);
-  auto* body = static_cast<BoundedBody*>(g_object_get_qdata(G_OBJECT(msg), bodyQuark()));
-  if (body != nullptr && body->tooLarge) {
-    sendReply(msg, tooLargeReply());
+  if (bodyRefused(msg)) {
     return;
   }
+  auto* body = static_cast<BoundedBody*>(g_object_get_qdata(G_OBJECT(msg), bodyQuark()));
   ApiRequest request;
   request.method = soup_server_message_get_method(msg);
   request.path = std::string(path).substr(std::string_view(kApiPrefix).size());
@@ -189,7 +337,7 @@ void HttpServer::onApi(SoupServer*, SoupServerMessage* msg, const char* path, GH
   if (DirectoryApi::isSignIn(request)) {
     auto started = server.api_.startSignIn(request);
     if (auto* check = std::get_if<DirectoryApi::PasswordCheck>(&started)) {
-      server.startSignIn(msg, std::move(*check));
+      server.signIn(msg, std::move(*check));
     } else {
       sendReply(msg, std::get<ApiReply>(started));
     }
@@ -202,20 +350,52 @@ namespace {
 
 struct SignInJob {
   DirectoryApi* api;
+  SignInGate* gate;
   SoupServerMessage* msg;
   DirectoryApi::PasswordCheck check;
+  std::string address;
   bool matched = false;
 };
 
+SignInGate::Milliseconds monotonicMs() {
+  return g_get_monotonic_time() / 1000;
+}
+
+ApiReply refusedSignIn(const SignInGate::Admission& admission) {
+  if (admission.verdict == SignInGate::Verdict::kBusy) {
+    return textReply(503, "The server is busy with other sign-ins. Please try again in a moment.");
+  }
+  auto seconds = (admission.retryAfter + 999) / 1000;
+  return textReply(429, "Too many failed sign-ins. Please try again in " + std::to_string(seconds) +
+                            (seconds == 1 ? " second." : " seconds."));
+}
+
 }  // namespace
 
-void HttpServer::startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check) {
-  auto* job = new SignInJob{&api_, SOUP_SERVER_MESSAGE(g_object_ref(msg)), std::move(check)};
+void HttpServer::signIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check) {
+  const char* host = soup_server_message_get_remote_host(msg);
+  std::string address = host != nullptr ? host : "";
+  auto admission = signIns_.admit(address, monotonicMs());
+  if (admission.verdict == SignInGate::Verdict::kAdmitted) {
+    startSignIn(msg, std::move(check), std::move(address));
+    return;
+  }
+  sendReply(msg, refusedSignIn(admission));
+  auto seconds = std::to_string((admission.retryAfter + 999) / 1000);
+  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Retry-After",
+                               seconds.c_str());
+}
+
+void HttpServer::startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check,
+                             std::string address) {
+  auto* job = new SignInJob{&api_, &signIns_, SOUP_SERVER_MESSAGE(g_object_ref(msg)),
+                            std::move(check), std::move(address)};
   soup_server_message_pause(msg);
   GTask* task = g_task_new(
       nullptr, nullptr,
       [](GObject*, GAsyncResult*, gpointer data) {
         auto* job = static_cast<SignInJob*>(data);
+        job->gate->finished(job->address, job->matched, monotonicMs());
         sendReply(job->msg, job->api->finishSignIn(job->check.username, job->matched));
         soup_server_message_unpause(job->msg);
         g_object_unref(job->msg);
@@ -234,6 +414,9 @@ void HttpServer::startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck
 void HttpServer::onFonts(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                          gpointer self) {
   auto& server = *static_cast<HttpServer*>(self);
+  if (bodyRefused(msg)) {
+    return;
+  }
   auto method = std::string_view(soup_server_message_get_method(msg));
   if (method != "GET" && method != "HEAD") {
     sendReply(msg, textReply(405, "Method not allowed"));
@@ -245,6 +428,12 @@ void HttpServer::onFonts(SoupServer*, SoupServerMessage* msg, const char* path, 
   std::string below = std::string(path).substr(std::string_view(kFontPrefix).size());
   sendReply(msg, server.fonts_.handle(below, uriQuery(msg), base));
   g_free(base);
+}
+
+void HttpServer::onOther(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+  if (!bodyRefused(msg)) {
+    sendReply(msg, textReply(404, "Not found"));
+  }
 }
 
 }  // namespace kivo::server

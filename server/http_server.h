@@ -6,6 +6,7 @@
 
 #include "server/directory_api.h"
 #include "server/font_service.h"
+#include "server/sign_in_gate.h"
 
 namespace kivo::server {
 
@@ -19,8 +20,9 @@ struct ListenOptions {
   bool fontService = false;
 };
 
-// The HTTP side: listens, bounds request bodies, hands requests to the
-// directory protocol (and the font service), runs password checks on a
+// The HTTP side: listens, bounds request bodies (refusing any on requests
+// that take none), hands requests to the directory protocol (and the font
+// service), admits password checks through a SignInGate and runs them on a
 // worker thread, and logs one line per request without bodies, queries or
 // headers. Lives on the thread of the default main context.
 class HttpServer {
@@ -40,11 +42,14 @@ class HttpServer {
                     gpointer self);
   static void onFonts(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                       gpointer self);
+  static void onOther(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer);
   static void onStarted(SoupServer*, SoupServerMessage* msg, gpointer);
   static void onFinished(SoupServer*, SoupServerMessage* msg, gpointer);
-  void startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check);
+  void signIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check);
+  void startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check, std::string address);
 
   DirectoryApi& api_;
+  SignInGate signIns_{SignInGate::Limits{}};
   FontService fonts_;
   SoupServer* server_ = nullptr;
   std::string origin_;

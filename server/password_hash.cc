@@ -20,4 +20,19 @@ bool passwordMatches(const std::string& hash, const std::string& password) {
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+bool passwordMatches(const std::optional<std::string>& hash, const std::string& password) {
+  if (hash) {
+    return passwordMatches(*hash, password);
+  }
+  // Made once, of random bytes nobody knows, with the same parameters as
+  // every stored hash.
+  static const std::string standIn = [] {
+    std::string secret(32, '\0');
+    randombytes_buf(secret.data(), secret.size());
+    return hashPassword(secret);
+  }();
+  passwordMatches(standIn, password);
+  return false;
+}
+
 }  // namespace kivo::server

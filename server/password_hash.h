@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kivo::server {
@@ -9,5 +10,8 @@ namespace kivo::server {
 // check off the main loop.
 std::string hashPassword(const std::string& password);
 bool passwordMatches(const std::string& hash, const std::string& password);
+// Without a stored hash (an unknown user) the same work is spent on a stand-in
+// hash, so that the time taken does not tell which user names exist.
+bool passwordMatches(const std::optional<std::string>& hash, const std::string& password);
 
 }  // namespace kivo::server

@@ -2,7 +2,11 @@
 // store, and what a sign-in needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
 
 #include "tests/server/server_process.h"
 
@@ -68,6 +72,60 @@ TEST(LiveAccounts, DemoRefusesADirectoryWithAdministrators) {
       std::runtime_error);
   ServerProcess server({{"--data", data.path()}, {}, {}});
   EXPECT_EQ(signInStatus(server, "admin", "s3cret"), 200u) << "admin keeps their password";
+}
+
+TEST(LiveAccounts, UnknownNamesTakeAsLongAsWrongPasswords) {
+  TempDir data;
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret\n"), 0);
+  ServerProcess server({{"--data", data.path()}, {}, {}});
+  auto fastest = [&](const std::string& name) {
+    double best = 1e9;
+    for (int i = 0; i < 2; ++i) {
+      auto begin = std::chrono::steady_clock::now();
+      EXPECT_EQ(signInStatus(server, name, "wrong"), 401u);
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    return best;
+  };
+  auto known = fastest("admin");
+  auto unknown = fastest("nobody");
+  // Without the same work an unknown name is answered some hundred times
+  // sooner; the margin leaves room for a busy machine.
+  EXPECT_GT(unknown, known / 3) << "known " << known << " s, unknown " << unknown << " s";
+}
+
+TEST(LiveAccounts, RepeatedFailuresFromOneAddressWait) {
+  TempDir data;
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret\n"), 0);
+  ServerProcess server({{"--data", data.path()}, {}, {}});
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(signInStatus(server, "admin", "guess" + std::to_string(i)), 401u) << i;
+  }
+  auto waiting = httpPost(server.apiAddress() + "/signin",
+                          json{{"username", "admin"}, {"password", "s3cret"}}.dump());
+  EXPECT_EQ(waiting.status, 429u) << "even the right password waits its turn";
+  EXPECT_EQ(waiting.body, "Too many failed sign-ins. Please try again in 1 second.");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(signInStatus(server, "admin", "s3cret"), 200u);
+}
+
+TEST(LiveAccounts, SignInsBeyondTheConcurrentChecksAreRefused) {
+  ServerProcess server({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "pw"}}, {}});
+  std::vector<unsigned> statuses(12);
+  std::vector<std::thread> clients;
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    clients.emplace_back([&, i] { statuses[i] = signInStatus(server, "admin", "wrong"); });
+  }
+  for (auto& client : clients) {
+    client.join();
+  }
+  int busy = 0;
+  for (auto status : statuses) {
+    EXPECT_TRUE(status == 401 || status == 429 || status == 503) << status;
+    busy += status == 503 ? 1 : 0;
+  }
+  EXPECT_GT(busy, 0) << "twelve checks at once are more than the server runs";
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "tests/server/server_process.h"
 
+#include <arpa/inet.h>
 #include <gio/gunixinputstream.h>
 #include <glib/gstdio.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #ifndef KIVO_SERVER_BINARY
@@ -222,6 +227,90 @@ HttpReply httpPost(const std::string& url, const std::string& body,
   auto reply = send(msg);
   g_object_unref(msg);
   return reply;
+}
+
+namespace {
+
+int connectTo(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) {
+    throw std::runtime_error("bad address " + url);
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(g_uri_get_port(uri)));
+  inet_pton(AF_INET, g_uri_get_host(uri), &address.sin_addr);
+  g_uri_unref(uri);
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    throw std::runtime_error("cannot connect to " + url);
+  }
+  return fd;
+}
+
+unsigned statusOf(const std::string& reply) {
+  // "HTTP/1.1 413 ..."
+  if (reply.size() < 12 || !reply.starts_with("HTTP/1.")) {
+    return 0;
+  }
+  return static_cast<unsigned>(std::atoi(reply.substr(9, 3).c_str()));
+}
+
+}  // namespace
+
+UploadOutcome endlessUpload(const std::string& url, const std::string& method,
+                            std::optional<std::uint64_t> declaredLength, std::size_t maxBytes) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  std::string target = g_uri_get_path(uri);
+  g_uri_unref(uri);
+  int fd = connectTo(url);
+  std::string head = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                     (declaredLength ? "Content-Length: " + std::to_string(*declaredLength)
+                                     : std::string("Transfer-Encoding: chunked")) +
+                     "\r\n\r\n";
+  const std::string piece(64 * 1024, 'x');
+  char chunkSize[32];
+  std::snprintf(chunkSize, sizeof chunkSize, "%zx\r\n", piece.size());
+  const std::string chunk = declaredLength ? piece : chunkSize + piece + "\r\n";
+  std::string pending = head;
+  UploadOutcome outcome;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool reading = true;
+  while (reading && std::chrono::steady_clock::now() < deadline) {
+    bool sending = outcome.bytesSent < maxBytes;
+    pollfd p{fd, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
+    if (poll(&p, 1, 100) <= 0) {
+      continue;
+    }
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      char buffer[4096];
+      auto got = read(fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        break;  // closed
+      }
+      outcome.reply.append(buffer, static_cast<std::size_t>(got));
+      reading = outcome.reply.find("\r\n\r\n") == std::string::npos;
+      continue;
+    }
+    if ((p.revents & POLLOUT) != 0) {
+      if (pending.empty()) {
+        pending = chunk;
+        outcome.bytesSent += piece.size();
+      }
+      auto sent = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
+      if (sent < 0) {
+        maxBytes = outcome.bytesSent;  // refused: read what the server said
+        continue;
+      }
+      pending.erase(0, static_cast<std::size_t>(sent));
+    }
+  }
+  close(fd);
+  outcome.status = statusOf(outcome.reply);
+  return outcome;
 }
 
 TempDir::TempDir() {

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +68,17 @@ struct HttpReply {
 HttpReply httpGet(const std::string& url, const std::string& trustedCertificate = "");
 HttpReply httpPost(const std::string& url, const std::string& body,
                    const std::optional<std::string>& authorization = std::nullopt);
+
+// A request whose body does not end: `declaredLength` bytes when given, else
+// chunked without an end. It stops as soon as the server answers or closes
+// the connection, and after `maxBytes` of body or 20 s at the latest.
+struct UploadOutcome {
+  std::size_t bytesSent = 0;  // body bytes written before it stopped
+  unsigned status = 0;        // 0 when no reply came
+  std::string reply;          // the reply as it came, head and body
+};
+UploadOutcome endlessUpload(const std::string& url, const std::string& method,
+                            std::optional<std::uint64_t> declaredLength, std::size_t maxBytes);
 
 // A temporary directory removed with everything in it.
 class TempDir {

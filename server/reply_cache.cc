@@ -1,0 +1,41 @@
+#include "server/reply_cache.h"
+
+namespace kivo::server {
+namespace {
+
+std::size_t cost(std::string_view key, const ApiReply& reply) {
+  return key.size() + reply.contentType.size() + reply.body.size();
+}
+
+}  // namespace
+
+const ApiReply* ReplyCache::find(const Version& version, std::string_view key) {
+  if (version != version_) {
+    clear();
+    version_ = version;
+    return nullptr;
+  }
+  auto it = replies_.find(key);
+  return it != replies_.end() ? &it->second : nullptr;
+}
+
+void ReplyCache::store(const Version& version, std::string key, const ApiReply& reply) {
+  auto size = cost(key, reply);
+  if (size > limits_.bytes) {
+    return;
+  }
+  if (version != version_ || replies_.size() >= limits_.entries || bytes_ + size > limits_.bytes) {
+    clear();
+    version_ = version;
+  }
+  if (replies_.emplace(std::move(key), reply).second) {
+    bytes_ += size;
+  }
+}
+
+void ReplyCache::clear() {
+  replies_.clear();
+  bytes_ = 0;
+}
+
+}  // namespace kivo::server
