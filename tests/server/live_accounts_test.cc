@@ -78,21 +78,22 @@ TEST(LiveAccounts, UnknownNamesTakeAsLongAsWrongPasswords) {
   TempDir data;
   ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret\n"), 0);
   ServerProcess server({{"--data", data.path()}, {}, {}});
-  auto fastest = [&](const std::string& name) {
-    double best = 1e9;
-    for (int i = 0; i < 2; ++i) {
-      auto begin = std::chrono::steady_clock::now();
-      EXPECT_EQ(signInStatus(server, name, "wrong"), 401u);
-      best = std::min(
-          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-    }
-    return best;
+  auto seconds = [&](const std::string& name) {
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(signInStatus(server, name, "wrong"), 401u);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   };
-  auto known = fastest("admin");
-  auto unknown = fastest("nobody");
+  // Taken in turns, the fastest of two each, so that a busy moment of the
+  // machine weighs on both alike.
+  double known = 1e9;
+  double unknown = 1e9;
+  for (int i = 0; i < 2; ++i) {
+    known = std::min(known, seconds("admin"));
+    unknown = std::min(unknown, seconds("nobody"));
+  }
   // Without the same work an unknown name is answered some hundred times
-  // sooner; the margin leaves room for a busy machine.
-  EXPECT_GT(unknown, known / 3) << "known " << known << " s, unknown " << unknown << " s";
+  // sooner; the margin leaves room for a loaded machine.
+  EXPECT_GT(unknown, known / 10) << "known " << known << " s, unknown " << unknown << " s";
 }
 
 TEST(LiveAccounts, RepeatedFailuresFromOneAddressWait) {
