@@ -1,4 +1,9 @@
 #include "plugins/printing/printing_plugin.h"
 
-// Nothing of the PDF export is built yet, so the plug-in provides no service.
-void printing_plugin_register_with_registrar(KivoPluginRegistrar*) {}
+#include "plugins/printing/pdf_datasheet_printer.h"
+#include "runtime/services/service_registry.h"
+
+void printing_plugin_register_with_registrar(KivoPluginRegistrar*) {
+  kivo::runtime::ServiceRegistry::instance().provide<kivo::runtime::DatasheetPrinter>(
+      std::make_shared<kivo::printing::PdfDatasheetPrinter>());
+}

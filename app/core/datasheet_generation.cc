@@ -1,0 +1,154 @@
+#include "app/core/datasheet_generation.h"
+
+#include <glibmm/main.h>
+
+#include <utility>
+
+#include "app/core/export_moment.h"
+
+namespace kivo {
+
+std::string resolveFontService(const char* environmentValue, const std::string& apiAddress) {
+  std::string address;
+  if (environmentValue != nullptr && *environmentValue != '\0') {
+    address = environmentValue;
+  } else {
+    address = apiAddress;
+    while (!address.empty() && address.back() == '/')
+      address.pop_back();
+    const auto slash = address.rfind('/');
+    // Only a path segment is replaced, never the "//" after the scheme.
+    if (slash != std::string::npos && slash > 0 && address[slash - 1] != '/')
+      address.erase(slash);
+    address += "/fonts";
+  }
+  while (!address.empty() && address.back() == '/')
+    address.pop_back();
+  return address;
+}
+
+DatasheetGeneration::DatasheetGeneration(DatasheetServices services, DatasheetOrder order)
+    : services_(std::move(services)), order_(std::move(order)) {}
+
+DatasheetGeneration::~DatasheetGeneration() {
+  pending_.disconnect();
+  pagesWritten_.disconnect();
+  finished_.disconnect();
+  if (job_)
+    job_->cancel();
+}
+
+runtime::Datasheet DatasheetGeneration::datasheetFor(int documentType,
+                                                     std::vector<std::string> headings,
+                                                     std::vector<double> columnWidths,
+                                                     DatasheetRows rows, std::string logoSvg) {
+  // The moment is taken once the rows are complete, as the stamp says.
+  const ExportMoment moment = ExportMoment::nowLocal();
+  return {.fileName = exportFileName(documentType, moment),
+          .title = exportTitle(documentType),
+          .stamp = exportStamp(moment),
+          .logoSvg = std::move(logoSvg),
+          .columnWidths = std::move(columnWidths),
+          .headings = std::move(headings),
+          .rowCount = rows.count,
+          .nextRow = std::move(rows.next)};
+}
+
+void DatasheetGeneration::start() {
+  if (!services_.printer || services_.api == nullptr) {
+    Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &DatasheetGeneration::fail),
+                                                "PDF export is not available here."));
+    return;
+  }
+  if (order_.documentType != 0) {
+    ColumnChoice<DataTypeJob> columns = order_.jobColumns;
+    if (columns.empty())
+      columns.assign(kDataTypesJob.begin(), kDataTypesJob.end());
+    columns = sortDataTypesJob(columns);
+    print(jobHeadings(columns), jobColumnSizes(columns), jobRows(order_.entries, columns));
+    return;
+  }
+  businessColumns_ = order_.businessColumns;
+  if (businessColumns_.empty())
+    businessColumns_.assign(kDataTypesBusiness.begin(), kDataTypesBusiness.end());
+  businessColumns_ = sortDataTypesBusiness(businessColumns_);
+  std::vector<std::int64_t> ids;
+  ids.reserve(order_.entries->size());
+  for (const Business& business : *order_.entries)
+    ids.push_back(business.id);
+  progress_.emit("Fetching the businesses");
+  businesses_ = services_.api->fetchBusinesses(ids);
+  pending_ = businesses_->signal_completed().connect(
+      sigc::mem_fun(*this, &DatasheetGeneration::onBusinesses));
+}
+
+void DatasheetGeneration::onBusinesses() {
+  pending_.disconnect();
+  auto& result = businesses_->result();
+  if (const auto* message = result.message())
+    return fail(message->text);
+  if (const auto* error = result.error())
+    return fail("Error when loading data! Error: " + error->text);
+  records_ = std::move(*result.data());
+  businesses_.reset();
+  if (businessColumns_.front() != DataTypeBusiness::logo) {
+    print(businessHeadings(businessColumns_), businessColumnSizes(businessColumns_),
+          businessRows(std::move(records_), businessColumns_, {}));
+    return;
+  }
+  logos_.reserve(records_.size());
+  fetchNextLogo();
+}
+
+// One logo at a time, in row order, so that a long list does not flood the server.
+void DatasheetGeneration::fetchNextLogo() {
+  if (logos_.size() == records_.size()) {
+    print(businessHeadings(businessColumns_), businessColumnSizes(businessColumns_),
+          businessRows(std::move(records_), businessColumns_, std::move(logos_)));
+    return;
+  }
+  progress_.emit("Fetching logos " + groupedNumber(logos_.size() + 1) + " of " +
+                 groupedNumber(records_.size()));
+  logo_ = services_.api->getLogo(records_[logos_.size()].id);
+  pending_ = logo_->signal_completed().connect(sigc::mem_fun(*this, &DatasheetGeneration::onLogo));
+}
+
+void DatasheetGeneration::onLogo() {
+  pending_.disconnect();
+  auto& result = logo_->result();
+  // A refused logo (an error status) gets the type's glyph; a request that
+  // got no answer at all stops the datasheet.
+  if (const auto* error = result.error()) {
+    const Business& business = records_[logos_.size()];
+    return fail("The logo of " + business.name.value_or("business " + std::to_string(business.id)) +
+                " could not be fetched. Error: " + error->text);
+  }
+  logos_.push_back(std::move(result));
+  logo_.reset();
+  fetchNextLogo();
+}
+
+void DatasheetGeneration::print(std::vector<std::string> headings, std::vector<double> widths,
+                                DatasheetRows rows) {
+  progress_.emit("Writing page 1");
+  job_ =
+      services_.printer->print(datasheetFor(order_.documentType, std::move(headings),
+                                            std::move(widths), std::move(rows), services_.logoSvg),
+                               services_.fontService);
+  pagesWritten_ = job_->signal_pages_written().connect([this](int pages) {
+    progress_.emit("Writing page " + groupedNumber(static_cast<std::size_t>(pages) + 1));
+  });
+  finished_ = job_->signal_finished().connect([this](const runtime::DatasheetOutcome& outcome) {
+    job_.reset();
+    if (outcome.path)
+      written_.emit(*outcome.path);
+    else
+      failed_.emit(outcome.failure);
+  });
+}
+
+void DatasheetGeneration::fail(const std::string& text) {
+  failed_.emit(text);
+}
+
+}  // namespace kivo

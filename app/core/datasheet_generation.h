@@ -1,0 +1,94 @@
+#pragma once
+
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+#include <sigc++/trackable.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/api_logic.h"
+#include "app/core/datasheet_rows.h"
+#include "app/core/export_columns.h"
+#include "runtime/services/datasheet_printer.h"
+
+namespace kivo {
+
+// What a datasheet is made with.
+struct DatasheetServices {
+  const ApiClient* api = nullptr;
+  std::shared_ptr<runtime::DatasheetPrinter> printer;
+  // Base address of the web-font service.
+  std::string fontService;
+  // The header's logo, as SVG text.
+  std::string logoSvg;
+};
+
+// The web-font service: the environment's KIVO_FONT_SERVICE when it is set
+// and not empty, else the "fonts" service beside the server's API
+// ("https://host/kivo-api" gives "https://host/fonts"); no trailing slash.
+std::string resolveFontService(const char* environmentValue, const std::string& apiAddress);
+
+// The entries of one export and the columns chosen for it; documentType 0 is
+// a business datasheet (its entries are fetched anew by id), any other a job
+// listing datasheet (one row per listing of each entry).
+struct DatasheetOrder {
+  int documentType = 0;
+  std::shared_ptr<const std::vector<Business>> entries;
+  ColumnChoice<DataTypeBusiness> businessColumns;
+  ColumnChoice<DataTypeJob> jobColumns;
+};
+
+// One press of "Generate": fetches what the rows need (the businesses, then
+// their logos one after another), builds the rows and has the printer write
+// the file. Main loop only. Destroying it stops it: nothing is emitted after
+// and no file is written.
+class DatasheetGeneration : public sigc::trackable {
+ public:
+  DatasheetGeneration(DatasheetServices services, DatasheetOrder order);
+  ~DatasheetGeneration();
+  DatasheetGeneration(const DatasheetGeneration&) = delete;
+  DatasheetGeneration& operator=(const DatasheetGeneration&) = delete;
+
+  // Emits nothing from inside the call.
+  void start();
+
+  // "Fetching logos 120 of 1,000", "Writing page 40".
+  sigc::signal<void(const std::string&)>& signal_progress() { return progress_; }
+  // Once, with the written file's path.
+  sigc::signal<void(const std::string&)>& signal_written() { return written_; }
+  // Once, with what failed, worded for the user.
+  sigc::signal<void(const std::string&)>& signal_failed() { return failed_; }
+
+  // "Business" or "Job Listing" with the sorted columns, the moment and the
+  // file name, ready for the printer.
+  static runtime::Datasheet datasheetFor(int documentType, std::vector<std::string> headings,
+                                         std::vector<double> columnWidths, DatasheetRows rows,
+                                         std::string logoSvg);
+
+ private:
+  void onBusinesses();
+  void fetchNextLogo();
+  void onLogo();
+  void print(std::vector<std::string> headings, std::vector<double> widths, DatasheetRows rows);
+  void fail(const std::string& text);
+
+  DatasheetServices services_;
+  DatasheetOrder order_;
+  ColumnChoice<DataTypeBusiness> businessColumns_;
+  Request<std::vector<Business>> businesses_;
+  std::vector<Business> records_;
+  Request<std::vector<std::uint8_t>> logo_;
+  std::vector<ApiResult<std::vector<std::uint8_t>>> logos_;
+  std::shared_ptr<runtime::DatasheetPrintJob> job_;
+  sigc::connection pending_;
+  sigc::connection pagesWritten_;
+  sigc::connection finished_;
+  sigc::signal<void(const std::string&)> progress_;
+  sigc::signal<void(const std::string&)> written_;
+  sigc::signal<void(const std::string&)> failed_;
+};
+
+}  // namespace kivo

@@ -1,0 +1,159 @@
+#include "app/core/datasheet_rows.h"
+
+#include <utility>
+
+namespace kivo {
+namespace {
+
+std::string textOf(const std::optional<std::string>& value) {
+  return value.value_or(std::string());
+}
+
+runtime::DatasheetCell logoCell(const Business& business,
+                                const ApiResult<std::vector<std::uint8_t>>& logo) {
+  std::optional<char32_t> glyph;
+  if (business.type)
+    glyph = getPwIconFromBusinessType(*business.type);
+  if (const auto* bytes = logo.data())
+    return runtime::DatasheetImage{*bytes, glyph};
+  // A business without a type has no glyph to stand in: the cell stays empty.
+  if (glyph)
+    return runtime::DatasheetGlyph{*glyph};
+  return std::string();
+}
+
+runtime::DatasheetCell businessCell(const Business& business, DataTypeBusiness column) {
+  switch (column) {
+    case DataTypeBusiness::logo:
+      break;  // filled in from the logo request
+    case DataTypeBusiness::name:
+      return textOf(business.name);
+    case DataTypeBusiness::description:
+      return textOf(business.description);
+    case DataTypeBusiness::type:
+      return business.type ? std::string(businessTypeLabel(*business.type)) : std::string();
+    case DataTypeBusiness::website:
+      return textOf(business.website);
+    case DataTypeBusiness::contactName:
+      return textOf(business.contactName);
+    case DataTypeBusiness::contactEmail:
+      return textOf(business.contactEmail);
+    case DataTypeBusiness::contactPhone:
+      return textOf(business.contactPhone);
+    case DataTypeBusiness::notes:
+      return textOf(business.notes);
+  }
+  return std::string();
+}
+
+runtime::DatasheetCell jobCell(const Business& business, const JobListing& listing,
+                               DataTypeJob column) {
+  switch (column) {
+    case DataTypeJob::businessName:
+      return textOf(business.name);
+    case DataTypeJob::name:
+      return listing.name;
+    case DataTypeJob::description:
+      return listing.description;
+    case DataTypeJob::type:
+      return listing.type ? std::string(jobTypeLabel(*listing.type)) : std::string();
+    case DataTypeJob::offerType:
+      return listing.offerType ? std::string(offerTypeLabel(*listing.offerType)) : std::string();
+    case DataTypeJob::wage:
+      return textOf(listing.wage);
+    case DataTypeJob::link:
+      return textOf(listing.link);
+  }
+  return std::string();
+}
+
+}  // namespace
+
+char32_t getPwIconFromBusinessType(BusinessType type) {
+  switch (type) {
+    case BusinessType::food:
+      return 0xE56C;  // restaurant
+    case BusinessType::shop:
+      return 0xEA12;  // storefront
+    case BusinessType::outdoors:
+      return 0xEA99;  // forest
+    case BusinessType::manufacturing:
+      return 0xEBBC;  // factory
+    case BusinessType::entertainment:
+      return 0xE639;  // live_tv
+    case BusinessType::other:
+      return 0xE0AF;  // business
+  }
+  return 0xE0AF;
+}
+
+std::vector<std::string> businessHeadings(const ColumnChoice<DataTypeBusiness>& sortedChoice) {
+  std::vector<std::string> headings;
+  for (DataTypeBusiness column : sortedChoice)
+    headings.emplace_back(dataTypeFriendlyBusiness(column));
+  return headings;
+}
+
+std::vector<std::string> jobHeadings(const ColumnChoice<DataTypeJob>& sortedChoice) {
+  std::vector<std::string> headings;
+  for (DataTypeJob column : sortedChoice)
+    headings.emplace_back(dataTypeFriendlyJob(column));
+  return headings;
+}
+
+DatasheetRows businessRows(std::vector<Business> businesses,
+                           ColumnChoice<DataTypeBusiness> sortedChoice,
+                           std::vector<ApiResult<std::vector<std::uint8_t>>> logos) {
+  const std::size_t count = businesses.size();
+  return {count, [businesses = std::move(businesses), columns = std::move(sortedChoice),
+                  logos = std::move(logos), at = std::size_t{0}]() mutable {
+            const Business& business = businesses.at(at);
+            DatasheetRow row;
+            row.reserve(columns.size());
+            for (DataTypeBusiness column : columns) {
+              if (column != DataTypeBusiness::logo)
+                row.push_back(businessCell(business, column));
+              else if (at < logos.size())
+                row.push_back(logoCell(business, logos[at]));
+              else
+                row.emplace_back(std::string());
+            }
+            ++at;
+            return row;
+          }};
+}
+
+DatasheetRows jobRows(std::shared_ptr<const std::vector<Business>> entries,
+                      ColumnChoice<DataTypeJob> sortedChoice) {
+  std::size_t count = 0;
+  for (const Business& entry : *entries)
+    count += entry.listings ? entry.listings->size() : 0;
+  // The entry and the listing of the next row; entries without listings are passed over.
+  return {count, [entries = std::move(entries), columns = std::move(sortedChoice),
+                  entry = std::size_t{0}, listing = std::size_t{0}]() mutable {
+            while (!entries->at(entry).listings || listing >= (*entries)[entry].listings->size()) {
+              ++entry;
+              listing = 0;
+            }
+            const Business& business = (*entries)[entry];
+            DatasheetRow row;
+            row.reserve(columns.size());
+            for (DataTypeJob column : columns)
+              row.push_back(jobCell(business, (*business.listings)[listing], column));
+            ++listing;
+            return row;
+          }};
+}
+
+std::string groupedNumber(std::size_t number) {
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+}  // namespace kivo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/api_result.h"
+#include "app/core/export_columns.h"
+#include "app/core/utils.h"
+#include "runtime/services/datasheet_printer.h"
+
+namespace kivo {
+
+using DatasheetRow = std::vector<runtime::DatasheetCell>;
+
+// The Material Icons glyph of a business type in the datasheet's logo column.
+char32_t getPwIconFromBusinessType(BusinessType type);
+
+// The column headings of a sorted choice.
+std::vector<std::string> businessHeadings(const ColumnChoice<DataTypeBusiness>& sortedChoice);
+std::vector<std::string> jobHeadings(const ColumnChoice<DataTypeJob>& sortedChoice);
+
+// Rows made one at a time, in order, each once (see runtime::Datasheet): the
+// records move in, and the cells are made on the printer's thread.
+struct DatasheetRows {
+  std::size_t count = 0;
+  std::function<DatasheetRow()> next;
+};
+
+// One row per business. `logos` holds the answer to each business's logo
+// request, in the same order, when the choice has the logo column: a picture,
+// or the type's glyph when the server refused it.
+DatasheetRows businessRows(std::vector<Business> businesses,
+                           ColumnChoice<DataTypeBusiness> sortedChoice,
+                           std::vector<ApiResult<std::vector<std::uint8_t>>> logos);
+
+// One row per listing of each entry, entries and listings in their order.
+// The entries are shared, never changed, so the rows can be made on another thread.
+DatasheetRows jobRows(std::shared_ptr<const std::vector<Business>> entries,
+                      ColumnChoice<DataTypeJob> sortedChoice);
+
+// "1,000"
+std::string groupedNumber(std::size_t number);
+
+}  // namespace kivo

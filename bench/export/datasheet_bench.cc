@@ -1,0 +1,290 @@
+// The PDF datasheet end to end, as "Generate" makes it: the businesses fetched
+// from a loopback directory (and their logos, one after another), the rows
+// built, the fonts fetched, the pages laid out and written. Reports the time
+// to the written file, its pages, the process's peak memory over what it held
+// before, and the longest main-loop pause (wall and main-thread CPU time)
+// while the datasheet was made.
+//   datasheet_bench --businesses N [--logos] | --jobs N   [--keep]
+// One case per run: peak memory is the process's own.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+#include <libsoup/soup.h>
+#include <poppler.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/core/datasheet_generation.h"
+#include "plugins/printing/document_fonts.h"
+#include "plugins/printing/pdf_datasheet_printer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(field))
+      return std::stol(line.substr(std::strlen(field)));
+  return 0;
+}
+
+// Texts of a full listing: the longest description the forms allow (500
+// characters) and a short note, so that 1,000 rows fill about 270 pages.
+std::string filler(std::size_t length, int seed) {
+  static const char* words[] = {"fresh",   "bread",    "every",   "morning", "family", "business",
+                                "corner",  "since",    "1987",    "ask",     "for",    "the",
+                                "manager", "students", "welcome", "weekend", "shifts", "training"};
+  std::string text;
+  for (int i = seed; text.size() < length; ++i)
+    text += std::string(words[static_cast<unsigned>(i * 7 + seed) % 18]) + " ";
+  text.resize(length);
+  return text;
+}
+
+std::string businessJson(std::int64_t id) {
+  const std::string n = std::to_string(id);
+  return R"({"id":)" + n + R"(,"name":"Caf\u00e9 Number )" + n + R"(","description":")" +
+         filler(500, static_cast<int>(id)) + R"(","type":"food","website":"https://business)" + n +
+         R"(.example","contactName":"Zo\u00eb Martin","contactEmail":"contact@business)" + n +
+         R"(.example","contactPhone":"(555) 010-1234","notes":")" +
+         filler(100, static_cast<int>(id) + 3) +
+         R"(","locationName":"Main Street","locationAddress":"12 Main Street","listings":[]})";
+}
+
+// The loopback directory and font service, on a thread and main context of
+// their own so that their work never shows as a pause of the client's loop.
+class Directory {
+ public:
+  explicit Directory(std::size_t businesses) {
+    body_ = "[";
+    for (std::size_t i = 1; i <= businesses; ++i)
+      body_ += (i > 1 ? "," : "") + businessJson(static_cast<std::int64_t>(i));
+    body_ += "]";
+    g_autoptr(GdkPixbuf) logo = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 128, 128);
+    gdk_pixbuf_fill(logo, 0x2a7de1ff);
+    gchar* png = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(logo, &png, &size, "png", nullptr, nullptr);
+    logo_.assign(png, size);
+    g_free(png);
+    std::string failure;
+    const auto files = kivo::printing::installedDocumentFonts(failure);
+    if (files) {
+      textFont_ = read(files->text);
+      iconFont_ = read(files->icons);
+    }
+    thread_ = std::thread([this] { serve(); });
+    while (port_.load() == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Directory() {
+    g_main_loop_quit(loop_);
+    thread_.join();
+  }
+
+  [[nodiscard]] std::string origin() const {
+    return "http://127.0.0.1:" + std::to_string(port_.load());
+  }
+
+ private:
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  void serve() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop_ = g_main_loop_new(context, FALSE);
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server, nullptr, &Directory::handle, this, nullptr);
+    soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server);
+    port_ = static_cast<int>(g_uri_get_port(static_cast<GUri*>(uris->data)));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    g_main_loop_run(loop_);
+    g_object_unref(server);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
+                     gpointer data) {
+    auto* self = static_cast<Directory*>(data);
+    const std::string at(path);
+    const std::string* body = nullptr;
+    std::string stylesheet;
+    if (at == "/kivo-api/businessdata/businesses") {
+      body = &self->body_;
+    } else if (at.starts_with("/kivo-api/logos/")) {
+      body = &self->logo_;
+    } else if (at == "/fonts/css2") {
+      const char* family = static_cast<const char*>(g_hash_table_lookup(query, "family"));
+      const bool text = family != nullptr && std::strncmp(family, "Noto", 4) == 0;
+      stylesheet = std::string("@font-face { src: url(/fonts/") + (text ? "t" : "i") +
+                   ".ttf) format('truetype'); }";
+      body = &stylesheet;
+    } else if (at == "/fonts/t.ttf") {
+      body = &self->textFont_;
+    } else if (at == "/fonts/i.ttf") {
+      body = &self->iconFont_;
+    }
+    if (body == nullptr) {
+      soup_server_message_set_status(message, 404, nullptr);
+      return;
+    }
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "application/json; charset=utf-8", SOUP_MEMORY_COPY,
+                                     body->data(), body->size());
+  }
+
+  std::string body_;
+  std::string logo_;
+  std::string textFont_;
+  std::string iconFont_;
+  std::atomic<int> port_{0};
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+};
+
+// The longest stretch the main loop spent outside poll(): a pause of the UI.
+struct PauseMeter {
+  static inline Clock::time_point leftPoll = Clock::now();
+  static inline double leftPollCpu = cpuMs();
+  static inline double longestMs = 0;
+  static inline double longestCpuMs = 0;
+
+  static gint poll(GPollFD* fds, guint count, gint timeout) {
+    longestMs = std::max(
+        longestMs, std::chrono::duration<double, std::milli>(Clock::now() - leftPoll).count());
+    longestCpuMs = std::max(longestCpuMs, cpuMs() - leftPollCpu);
+    const gint ready = g_poll(fds, count, timeout);
+    leftPoll = Clock::now();
+    leftPollCpu = cpuMs();
+    return ready;
+  }
+  static void reset() {
+    longestMs = 0;
+    longestCpuMs = 0;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t businesses = 0;
+  std::size_t jobs = 0;
+  bool logos = false;
+  bool keep = false;  // leave the file for a look, and say where
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--businesses") == 0 && i + 1 < argc)
+      businesses = std::stoul(argv[++i]);
+    else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc)
+      jobs = std::stoul(argv[++i]);
+    else if (std::strcmp(argv[i], "--logos") == 0)
+      logos = true;
+    else if (std::strcmp(argv[i], "--keep") == 0)
+      keep = true;
+  }
+  if ((businesses == 0) == (jobs == 0)) {
+    std::fprintf(stderr, "usage: datasheet_bench --businesses N [--logos] | --jobs N\n");
+    return 2;
+  }
+
+  Directory directory(businesses);
+  g_autofree char* folder = g_dir_make_tmp("datasheet-bench-XXXXXX", nullptr);
+  kivo::ApiClient api(
+      {.apiAddress = directory.origin() + "/kivo-api", .jwt = [] { return std::nullopt; }});
+  auto printer = std::make_shared<kivo::printing::PdfDatasheetPrinter>(folder);
+
+  kivo::DatasheetOrder order;
+  order.documentType = jobs > 0 ? 1 : 0;
+  auto entries = std::make_shared<std::vector<kivo::Business>>();
+  order.entries = entries;
+  if (businesses > 0) {
+    for (std::size_t i = 1; i <= businesses; ++i)
+      entries->push_back({.id = static_cast<std::int64_t>(i)});
+    if (!logos)
+      order.businessColumns = {
+          kivo::DataTypeBusiness::name,         kivo::DataTypeBusiness::description,
+          kivo::DataTypeBusiness::type,         kivo::DataTypeBusiness::website,
+          kivo::DataTypeBusiness::contactName,  kivo::DataTypeBusiness::contactEmail,
+          kivo::DataTypeBusiness::contactPhone, kivo::DataTypeBusiness::notes};
+  }
+  for (std::size_t i = 1; i <= jobs; ++i) {
+    kivo::Business entry{.id = static_cast<std::int64_t>(i),
+                         .name = "Caf\u00e9 Number " + std::to_string(i)};
+    entry.listings =
+        std::vector<kivo::JobListing>{{.name = "Shop Assistant " + std::to_string(i),
+                                       .description = filler(500, static_cast<int>(i)),
+                                       .type = kivo::JobType::retail,
+                                       .offerType = kivo::OfferType::internship,
+                                       .wage = "$15.50/h",
+                                       .link = "https://apply.example/" + std::to_string(i)}};
+    entries->push_back(std::move(entry));
+  }
+
+  const long baselineKb = statusKb("VmRSS:");
+  g_main_context_set_poll_func(nullptr, &PauseMeter::poll);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  std::string path;
+  std::string failure;
+  const auto start = Clock::now();
+  kivo::DatasheetGeneration generation(
+      {.api = &api,
+       .printer = printer,
+       .fontService = directory.origin() + "/fonts",
+       .logoSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="40"/>)"},
+      std::move(order));
+  generation.signal_written().connect([&](const std::string& written) {
+    path = written;
+    g_main_loop_quit(loop);
+  });
+  generation.signal_failed().connect([&](const std::string& text) {
+    failure = text;
+    g_main_loop_quit(loop);
+  });
+  PauseMeter::reset();
+  generation.start();
+  g_main_loop_run(loop);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  g_main_loop_unref(loop);
+  if (path.empty()) {
+    std::fprintf(stderr, "failed: %s\n", failure.c_str());
+    return 1;
+  }
+  const long peakKb = statusKb("VmHWM:");
+  g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, nullptr);
+  const int pages = document != nullptr ? poppler_document_get_n_pages(document) : -1;
+  g_clear_object(&document);
+  const auto bytes = std::filesystem::file_size(path);
+  std::printf(
+      "%-24s rows=%zu pages=%d seconds=%.2f peak_mb=%.0f over_baseline_mb=%.0f "
+      "file_mb=%.1f longest_pause_ms=%.1f longest_pause_cpu_ms=%.1f\n",
+      jobs > 0 ? "jobs" : (logos ? "businesses+logos" : "businesses"), jobs > 0 ? jobs : businesses,
+      pages, seconds, peakKb / 1024.0, (peakKb - baselineKb) / 1024.0,
+      static_cast<double>(bytes) / (1024.0 * 1024.0), PauseMeter::longestMs,
+      PauseMeter::longestCpuMs);
+  if (keep)
+    std::printf("kept %s\n", path.c_str());
+  else
+    std::filesystem::remove_all(folder);
+  return 0;
+}

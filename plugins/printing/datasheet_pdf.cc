@@ -1,0 +1,515 @@
+#include "plugins/printing/datasheet_pdf.h"
+
+#include <cairo-pdf.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <librsvg/rsvg.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "plugins/printing/document_fonts.h"
+
+namespace kivo::printing {
+namespace {
+
+using runtime::Datasheet;
+using runtime::DatasheetCell;
+using runtime::DatasheetGlyph;
+using runtime::DatasheetImage;
+
+constexpr double kPadding = 4;
+constexpr double kLineWidth = 1;
+constexpr double kBodySize = 9;
+constexpr double kHeadingSize = 10;
+constexpr double kStampSize = 12;
+constexpr double kTitleSize = 32;
+constexpr double kTitleSpace = 8;
+constexpr double kLogoHeight = 40;
+constexpr double kGlyphSize = 24;
+constexpr double kImageBox = 24;
+constexpr double kImageRadius = 4;
+// Logos are kept at four pixels per point: sharp on paper, small in the file.
+constexpr int kImagePixels = 96;
+constexpr double kPageBottom = DatasheetPage::kHeight - DatasheetPage::kMargin;
+// #42A5F5
+constexpr double kHeadingRed = 0x42 / 255.0;
+constexpr double kHeadingGreen = 0xA5 / 255.0;
+constexpr double kHeadingBlue = 0xF5 / 255.0;
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct SurfaceDestroy {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct FontDescriptionFree {
+  void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, GObjectUnref>;
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
+using FontPtr = std::unique_ptr<PangoFontDescription, FontDescriptionFree>;
+
+FontPtr font(const char* family, int weight, double size) {
+  FontPtr description(pango_font_description_new());
+  pango_font_description_set_family(description.get(), family);
+  pango_font_description_set_weight(description.get(), static_cast<PangoWeight>(weight));
+  pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
+  return description;
+}
+
+double points(int pangoUnits) {
+  return static_cast<double>(pangoUnits) / PANGO_SCALE;
+}
+
+void roundedRectangle(cairo_t* cr, double x, double y, double width, double height, double radius) {
+  radius = std::min({radius, width / 2, height / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + width - radius, y + radius, radius, -G_PI / 2, 0);
+  cairo_arc(cr, x + width - radius, y + height - radius, radius, 0, G_PI / 2);
+  cairo_arc(cr, x + radius, y + height - radius, radius, G_PI / 2, G_PI);
+  cairo_arc(cr, x + radius, y + radius, radius, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cr);
+}
+
+// An image surface of the picture in `bytes`, at most kImagePixels on its
+// longer side; nothing when the bytes are no picture gdk-pixbuf knows.
+SurfacePtr decodedImage(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty())
+    return nullptr;
+  std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(gdk_pixbuf_loader_new());
+  const bool read = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), nullptr);
+  // Closing is needed even after a failed write, or the loader complains when freed.
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (!read || !closed || pixbuf == nullptr)
+    return nullptr;
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  std::unique_ptr<GdkPixbuf, GObjectUnref> fitted(GDK_PIXBUF(g_object_ref(pixbuf)));
+  if (std::max(width, height) > kImagePixels) {
+    const double scale = static_cast<double>(kImagePixels) / std::max(width, height);
+    fitted.reset(gdk_pixbuf_scale_simple(pixbuf, std::max(1, static_cast<int>(width * scale)),
+                                         std::max(1, static_cast<int>(height * scale)),
+                                         GDK_INTERP_BILINEAR));
+  }
+  std::unique_ptr<GdkPixbuf, GObjectUnref> rgba(gdk_pixbuf_add_alpha(fitted.get(), FALSE, 0, 0, 0));
+  const int w = gdk_pixbuf_get_width(rgba.get());
+  const int h = gdk_pixbuf_get_height(rgba.get());
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  cairo_surface_flush(surface.get());
+  const guchar* source = gdk_pixbuf_read_pixels(rgba.get());
+  const int sourceStride = gdk_pixbuf_get_rowstride(rgba.get());
+  unsigned char* target = cairo_image_surface_get_data(surface.get());
+  const int targetStride = cairo_image_surface_get_stride(surface.get());
+  // gdk-pixbuf keeps RGBA bytes, cairo premultiplied ARGB words.
+  for (int y = 0; y < h; ++y) {
+    const guchar* from = source + static_cast<std::ptrdiff_t>(y) * sourceStride;
+    auto* to =
+        reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * targetStride);
+    for (int x = 0; x < w; ++x, from += 4) {
+      const std::uint32_t alpha = from[3];
+      auto premultiplied = [alpha](std::uint32_t channel) { return (channel * alpha + 127) / 255; };
+      to[x] = alpha << 24 | premultiplied(from[0]) << 16 | premultiplied(from[1]) << 8 |
+              premultiplied(from[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+std::string utf8(char32_t codePoint) {
+  std::array<char, 8> buffer{};
+  const int length = g_unichar_to_utf8(static_cast<gunichar>(codePoint), buffer.data());
+  return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+// One cell, laid out: wrapped text, a glyph, or a picture.
+struct LaidOutCell {
+  LayoutPtr layout;
+  bool centred = false;  // glyphs stand in the middle of their column
+  SurfacePtr image;
+  double height = 0;  // of the content, without the padding
+};
+
+struct LaidOutRow {
+  std::vector<LaidOutCell> cells;
+  double height = 0;  // with the padding
+};
+
+// A line of a cell's text, for rows too tall for one page.
+struct TextLine {
+  PangoLayoutLine* line;
+  double top;
+  double bottom;
+  double baseline;
+};
+
+std::vector<TextLine> linesOf(PangoLayout* layout) {
+  std::vector<TextLine> lines;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    int top = 0;
+    int bottom = 0;
+    pango_layout_iter_get_line_yrange(iter, &top, &bottom);
+    lines.push_back({pango_layout_iter_get_line_readonly(iter), points(top), points(bottom),
+                     points(pango_layout_iter_get_baseline(iter))});
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  return lines;
+}
+
+class DatasheetWriter {
+ public:
+  DatasheetWriter(Datasheet& sheet, PangoFontMap* fonts, cairo_surface_t* surface,
+                  const PageWritten& pageWritten)
+      : sheet_(sheet),
+        pageWritten_(pageWritten),
+        cr_(cairo_create(surface)),
+        context_(pango_font_map_create_context(fonts)),
+        body_(font(kTextFamily, kTextWeight, kBodySize)),
+        heading_(font(kTextFamily, kTextWeight, kHeadingSize)),
+        stamp_(font(kTextFamily, kTextWeight, kStampSize)),
+        title_(font(kTextFamily, PANGO_WEIGHT_BOLD, kTitleSize)),
+        glyph_(font(kIconFamily, kIconWeight, kGlyphSize)) {
+    // Points are the layout unit; metrics are not hinted to a device grid.
+    pango_cairo_context_set_resolution(context_.get(), 72);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context_.get(), options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context_.get(), FALSE);
+    pango_context_set_font_description(context_.get(), body_.get());
+
+    const std::vector<double> given = sheet.columnWidths;
+    const double sum = std::accumulate(given.begin(), given.end(), 0.0);
+    columnX_.push_back(DatasheetPage::kMargin);
+    for (double width : given)
+      columnX_.push_back(columnX_.back() +
+                         (sum > 0 ? width * DatasheetPage::kTableWidth / sum : 0));
+  }
+
+  ~DatasheetWriter() { cairo_destroy(cr_); }
+  DatasheetWriter(const DatasheetWriter&) = delete;
+  DatasheetWriter& operator=(const DatasheetWriter&) = delete;
+
+  // False when stopped or broken; the surface's status tells which.
+  bool write() {
+    y_ = DatasheetPage::kMargin + drawHeader();
+    drawHeadingRow();
+    for (std::size_t i = 0; i < sheet_.rowCount; ++i) {
+      LaidOutRow laidOut = layOut(sheet_.nextRow());
+      if (y_ + laidOut.height > kPageBottom && !atPageTop()) {
+        if (!nextPage())
+          return false;
+      }
+      if (y_ + laidOut.height <= kPageBottom) {
+        drawRow(laidOut);
+      } else if (!drawOverPages(laidOut)) {
+        return false;
+      }
+    }
+    return finishPage();
+  }
+
+ private:
+  [[nodiscard]] double columnWidth(std::size_t column) const {
+    return columnX_[column + 1] - columnX_[column];
+  }
+  [[nodiscard]] bool atPageTop() const { return y_ <= pageTop_; }
+
+  LayoutPtr layout(const std::string& text, const PangoFontDescription* description,
+                   double width = -1) {
+    LayoutPtr layout(pango_layout_new(context_.get()));
+    if (description != body_.get())
+      pango_layout_set_font_description(layout.get(), description);
+    if (width > 0) {
+      pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
+      pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    }
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    return layout;
+  }
+
+  static double heightOf(PangoLayout* layout) {
+    int width = 0;
+    int height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    return points(height);
+  }
+  static double widthOf(PangoLayout* layout) {
+    int width = 0;
+    int height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    return points(width);
+  }
+
+  void show(PangoLayout* layout, double x, double y) {
+    cairo_move_to(cr_, x, y);
+    pango_cairo_show_layout(cr_, layout);
+  }
+
+  // The logo, the title and the stamp across the table's width, each
+  // centred on the row's height, the free width shared out between them.
+  // Its height.
+  double drawHeader() {
+    double logoWidth = 0;
+    std::unique_ptr<RsvgHandle, GObjectUnref> logo(rsvg_handle_new_from_data(
+        reinterpret_cast<const guint8*>(sheet_.logoSvg.data()), sheet_.logoSvg.size(), nullptr));
+    double svgWidth = 0;
+    double svgHeight = 0;
+    if (logo && rsvg_handle_get_intrinsic_size_in_pixels(logo.get(), &svgWidth, &svgHeight) &&
+        svgHeight > 0)
+      logoWidth = svgWidth * kLogoHeight / svgHeight;
+    LayoutPtr title = layout(sheet_.title, title_.get());
+    LayoutPtr stamp = layout(sheet_.stamp, stamp_.get());
+    const double titleWidth = widthOf(title.get()) + 2 * kTitleSpace;
+    const double titleHeight = heightOf(title.get()) + 2 * kTitleSpace;
+    const double stampHeight = heightOf(stamp.get());
+    const double height = std::max({kLogoHeight, titleHeight, stampHeight});
+    const double gap = std::max(
+        0.0, (DatasheetPage::kTableWidth - logoWidth - titleWidth - widthOf(stamp.get())) / 2);
+    const double top = DatasheetPage::kMargin;
+    const double left = DatasheetPage::kMargin;
+
+    if (logoWidth > 0) {
+      RsvgRectangle viewport{left, top + (height - kLogoHeight) / 2, logoWidth, kLogoHeight};
+      rsvg_handle_render_document(logo.get(), cr_, &viewport, nullptr);
+    }
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    show(title.get(), left + logoWidth + gap + kTitleSpace,
+         top + (height - titleHeight) / 2 + kTitleSpace);
+    show(stamp.get(), DatasheetPage::kMargin + DatasheetPage::kTableWidth - widthOf(stamp.get()),
+         top + (height - stampHeight) / 2);
+    return height;
+  }
+
+  void drawHeadingRow() {
+    LaidOutRow row;
+    for (std::size_t column = 0; column < columnCount(); ++column) {
+      LaidOutCell cell;
+      const std::string& text = column < sheet_.headings.size() ? sheet_.headings[column] : empty_;
+      cell.layout = layout(text, heading_.get(), columnWidth(column) - 2 * kPadding);
+      cell.height = heightOf(cell.layout.get());
+      row.height = std::max(row.height, cell.height + 2 * kPadding);
+      row.cells.push_back(std::move(cell));
+    }
+    cairo_rectangle(cr_, columnX_.front(), y_, columnX_.back() - columnX_.front(), row.height);
+    cairo_set_source_rgb(cr_, kHeadingRed, kHeadingGreen, kHeadingBlue);
+    cairo_fill(cr_);
+    // The line above the table; each row draws the one below itself.
+    cairo_move_to(cr_, columnX_.front(), y_);
+    cairo_line_to(cr_, columnX_.back(), y_);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_set_line_width(cr_, kLineWidth);
+    cairo_stroke(cr_);
+    drawRow(row);
+    pageTop_ = y_;
+  }
+
+  [[nodiscard]] std::size_t columnCount() const { return columnX_.size() - 1; }
+
+  LaidOutRow layOut(const std::vector<DatasheetCell>& cells) {
+    LaidOutRow row;
+    for (std::size_t column = 0; column < columnCount(); ++column) {
+      LaidOutCell cell;
+      const double width = columnWidth(column) - 2 * kPadding;
+      const DatasheetCell* content = column < cells.size() ? &cells[column] : nullptr;
+      std::optional<char32_t> glyph;
+      if (content == nullptr) {
+        // A row shorter than the headings: the rest of its cells are empty.
+      } else if (const auto* text = std::get_if<std::string>(content)) {
+        if (!text->empty()) {
+          cell.layout = layout(*text, body_.get(), width);
+          cell.height = heightOf(cell.layout.get());
+        }
+      } else if (const auto* image = std::get_if<DatasheetImage>(content)) {
+        cell.image = decodedImage(image->bytes);
+        if (cell.image)
+          cell.height = kImageBox;
+        else
+          glyph = image->fallbackGlyph;
+      } else {
+        glyph = std::get<DatasheetGlyph>(*content).codePoint;
+      }
+      if (glyph) {
+        cell.layout = layout(utf8(*glyph), glyph_.get());
+        cell.centred = true;
+        cell.height = heightOf(cell.layout.get());
+      }
+      row.height = std::max(row.height, cell.height + 2 * kPadding);
+      row.cells.push_back(std::move(cell));
+    }
+    return row;
+  }
+
+  void drawImage(cairo_surface_t* image, double x, double y, double width) {
+    const double pixelsWide = cairo_image_surface_get_width(image);
+    const double pixelsHigh = cairo_image_surface_get_height(image);
+    const double scale = std::min(kImageBox / pixelsWide, kImageBox / pixelsHigh);
+    const double drawnWidth = pixelsWide * scale;
+    const double drawnHeight = pixelsHigh * scale;
+    const double left = x + (width - drawnWidth) / 2;
+    const double top = y + (kImageBox - drawnHeight) / 2;
+    cairo_save(cr_);
+    roundedRectangle(cr_, left, top, drawnWidth, drawnHeight, kImageRadius);
+    cairo_clip(cr_);
+    cairo_translate(cr_, left, top);
+    cairo_scale(cr_, scale, scale);
+    cairo_set_source_surface(cr_, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+  }
+
+  // The lines of a row (or of a part of one) from y_ down by `height`: the
+  // one below it and those between and beside its cells.
+  void strokeRowLines(double height) {
+    const double bottom = y_ + height;
+    cairo_move_to(cr_, columnX_.front(), bottom);
+    cairo_line_to(cr_, columnX_.back(), bottom);
+    for (double x : columnX_) {
+      cairo_move_to(cr_, x, y_);
+      cairo_line_to(cr_, x, bottom);
+    }
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_set_line_width(cr_, kLineWidth);
+    cairo_stroke(cr_);
+  }
+
+  void drawRow(const LaidOutRow& row) {
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    for (std::size_t column = 0; column < row.cells.size(); ++column) {
+      const LaidOutCell& cell = row.cells[column];
+      const double x = columnX_[column] + kPadding;
+      const double width = columnWidth(column) - 2 * kPadding;
+      if (cell.image) {
+        drawImage(cell.image.get(), x, y_ + kPadding, width);
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+      } else if (cell.layout) {
+        const double shift = cell.centred ? (width - widthOf(cell.layout.get())) / 2 : 0;
+        show(cell.layout.get(), x + shift, y_ + kPadding);
+      }
+    }
+    strokeRowLines(row.height);
+    y_ += row.height;
+  }
+
+  // A row taller than a page: its text runs on over the next pages, line by
+  // line, the other cells stand in its first part.
+  bool drawOverPages(const LaidOutRow& row) {
+    std::vector<std::vector<TextLine>> lines(row.cells.size());
+    std::vector<std::size_t> next(row.cells.size(), 0);
+    for (std::size_t column = 0; column < row.cells.size(); ++column)
+      if (row.cells[column].layout && !row.cells[column].centred)
+        lines[column] = linesOf(row.cells[column].layout.get());
+    bool first = true;
+    for (;;) {
+      const double room = kPageBottom - y_ - 2 * kPadding;
+      double used = 0;
+      bool more = false;
+      cairo_set_source_rgb(cr_, 0, 0, 0);
+      for (std::size_t column = 0; column < row.cells.size(); ++column) {
+        const LaidOutCell& cell = row.cells[column];
+        const double x = columnX_[column] + kPadding;
+        const double width = columnWidth(column) - 2 * kPadding;
+        if (lines[column].empty()) {
+          if (first && cell.image) {
+            drawImage(cell.image.get(), x, y_ + kPadding, width);
+            cairo_set_source_rgb(cr_, 0, 0, 0);
+          } else if (first && cell.layout) {
+            show(cell.layout.get(), x + (width - widthOf(cell.layout.get())) / 2, y_ + kPadding);
+          }
+          if (first)
+            used = std::max(used, cell.height);
+          continue;
+        }
+        auto& at = next[column];
+        if (at >= lines[column].size())
+          continue;
+        const double offset = lines[column][at].top;
+        // At least one line per page, so that the row always moves on.
+        std::size_t end = at + 1;
+        while (end < lines[column].size() && lines[column][end].bottom - offset <= room)
+          ++end;
+        for (std::size_t i = at; i < end; ++i) {
+          cairo_move_to(cr_, x, y_ + kPadding + lines[column][i].baseline - offset);
+          pango_cairo_show_layout_line(cr_, lines[column][i].line);
+        }
+        used = std::max(used, lines[column][end - 1].bottom - offset);
+        at = end;
+        more = more || at < lines[column].size();
+      }
+      strokeRowLines(used + 2 * kPadding);
+      y_ += used + 2 * kPadding;
+      first = false;
+      if (!more)
+        return true;
+      if (!nextPage())
+        return false;
+    }
+  }
+
+  bool finishPage() {
+    cairo_show_page(cr_);
+    ++pages_;
+    return cairo_status(cr_) == CAIRO_STATUS_SUCCESS &&
+           cairo_surface_status(cairo_get_target(cr_)) == CAIRO_STATUS_SUCCESS &&
+           pageWritten_(pages_);
+  }
+
+  bool nextPage() {
+    if (!finishPage())
+      return false;
+    y_ = DatasheetPage::kMargin;
+    drawHeadingRow();
+    return true;
+  }
+
+  Datasheet& sheet_;
+  const PageWritten& pageWritten_;
+  cairo_t* cr_;
+  std::unique_ptr<PangoContext, GObjectUnref> context_;
+  FontPtr body_;
+  FontPtr heading_;
+  FontPtr stamp_;
+  FontPtr title_;
+  FontPtr glyph_;
+  std::vector<double> columnX_;
+  const std::string empty_;
+  double y_ = 0;
+  // Where the body rows of this page start.
+  double pageTop_ = 0;
+  int pages_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> writeDatasheetPdf(Datasheet& sheet, PangoFontMap* fonts,
+                                             cairo_write_func_t write, void* closure,
+                                             const PageWritten& pageWritten) {
+  if (sheet.columnWidths.empty())
+    return "The datasheet has no columns";
+  SurfacePtr surface(cairo_pdf_surface_create_for_stream(write, closure, DatasheetPage::kWidth,
+                                                         DatasheetPage::kHeight));
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, sheet.title.c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Velmora");
+  bool complete = false;
+  {
+    DatasheetWriter writer(sheet, fonts, surface.get(), pageWritten);
+    complete = writer.write();
+  }
+  if (complete)
+    cairo_surface_finish(surface.get());
+  const cairo_status_t status = cairo_surface_status(surface.get());
+  if (status != CAIRO_STATUS_SUCCESS)
+    return std::string("Could not make the PDF: ") + cairo_status_to_string(status);
+  if (!complete)
+    return std::string("Stopped");
+  return std::nullopt;
+}
+
+}  // namespace kivo::printing

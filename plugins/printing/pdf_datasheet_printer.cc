@@ -1,0 +1,177 @@
+#include "plugins/printing/pdf_datasheet_printer.h"
+
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <utility>
+
+#include "plugins/printing/datasheet_pdf.h"
+#include "plugins/printing/document_fonts.h"
+#include "plugins/printing/private_folder.h"
+
+namespace kivo::printing {
+namespace {
+
+using runtime::Datasheet;
+using runtime::DatasheetOutcome;
+
+// What the worker and the job share; the job may be gone before the worker ends.
+struct JobState {
+  JobState() : cancellable(g_cancellable_new()), context(g_main_context_ref_thread_default()) {}
+  ~JobState() {
+    g_object_unref(cancellable);
+    g_main_context_unref(context);
+  }
+  JobState(const JobState&) = delete;
+  JobState& operator=(const JobState&) = delete;
+
+  // Set and read on the main loop only: once set, nothing is emitted.
+  bool cancelled = false;
+  std::atomic<int> pages{0};
+  // A progress report is on its way to the main loop; later pages ride on it.
+  std::atomic<bool> progressQueued{false};
+  GCancellable* cancellable;
+  GMainContext* context;
+};
+
+class ThreadedPrintJob : public runtime::DatasheetPrintJob {
+ public:
+  ThreadedPrintJob() : state_(std::make_shared<JobState>()) {}
+  ~ThreadedPrintJob() override { cancel(); }
+  ThreadedPrintJob(const ThreadedPrintJob&) = delete;
+  ThreadedPrintJob& operator=(const ThreadedPrintJob&) = delete;
+
+  void cancel() override {
+    state_->cancelled = true;
+    g_cancellable_cancel(state_->cancellable);
+  }
+  [[nodiscard]] const std::shared_ptr<JobState>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<JobState> state_;
+};
+
+// Runs `call` on the main loop of `state`, unless the job is gone or cancelled by then.
+void onMainLoop(const std::shared_ptr<JobState>& state, std::weak_ptr<ThreadedPrintJob> job,
+                std::function<void(ThreadedPrintJob&)> call) {
+  struct Call {
+    std::shared_ptr<JobState> state;
+    std::weak_ptr<ThreadedPrintJob> job;
+    std::function<void(ThreadedPrintJob&)> call;
+  };
+  g_main_context_invoke_full(
+      state->context, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Call*>(data);
+        if (auto job = pending->job.lock(); job && !pending->state->cancelled)
+          pending->call(*job);
+        return G_SOURCE_REMOVE;
+      },
+      new Call{state, std::move(job), std::move(call)},
+      [](gpointer data) { delete static_cast<Call*>(data); });
+}
+
+struct FileSink {
+  PendingFile* file;
+  std::string failure;
+};
+
+cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<FileSink*>(closure);
+  if (!sink->failure.empty())
+    return CAIRO_STATUS_WRITE_ERROR;
+  return sink->file->write(std::string_view(reinterpret_cast<const char*>(data), length),
+                           sink->failure)
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The whole datasheet, on the worker thread.
+DatasheetOutcome makeDatasheet(Datasheet& sheet, const std::string& fontService,
+                               const std::string& folderPath,
+                               const std::function<bool(int)>& pageWritten,
+                               GCancellable* cancellable) {
+  std::string failure;
+  auto folder = PrivateFolder::open(folderPath, failure);
+  if (!folder)
+    return {.path = {}, .failure = "The datasheet could not be saved. " + failure};
+
+  std::string fetchFailure;
+  auto fonts = fetchDocumentFonts(fontService, *folder, cancellable, fetchFailure);
+  if (g_cancellable_is_cancelled(cancellable))
+    return {.path = {}, .failure = "Stopped"};
+  if (!fonts)
+    fonts = installedDocumentFonts(failure);
+  if (!fonts)
+    return {.path = {},
+            .failure = "The fonts could not be fetched (" + fetchFailure + "). " + failure + "."};
+  std::unique_ptr<PangoFontMap, void (*)(gpointer)> fontMap(newDocumentFontMap(*fonts, failure),
+                                                            g_object_unref);
+  if (!fontMap)
+    return {.path = {}, .failure = "The fonts could not be used. " + failure};
+
+  auto file = PendingFile::create(*folder, sheet.fileName, failure);
+  if (!file)
+    return {.path = {}, .failure = "The datasheet could not be saved. " + failure};
+  FileSink sink{&*file, {}};
+  if (auto broken = writeDatasheetPdf(sheet, fontMap.get(), writeToFile, &sink, pageWritten))
+    return {.path = {},
+            .failure = "The datasheet could not be saved. " +
+                       (sink.failure.empty() ? *broken : sink.failure)};
+  auto path = file->commit(failure);
+  if (!path)
+    return {.path = {}, .failure = "The datasheet could not be saved. " + failure};
+  return {.path = std::move(path), .failure = {}};
+}
+
+}  // namespace
+
+PdfDatasheetPrinter::PdfDatasheetPrinter(std::string folder)
+    : folder_(folder.empty() ? PrivateFolder::defaultPath() : std::move(folder)) {}
+
+std::shared_ptr<runtime::DatasheetPrintJob> PdfDatasheetPrinter::print(Datasheet datasheet,
+                                                                       std::string fontService) {
+  auto job = std::make_shared<ThreadedPrintJob>();
+  std::thread([state = job->state(), weakJob = std::weak_ptr(job), sheet = std::move(datasheet),
+               fontService = std::move(fontService), folder = folder_]() mutable {
+    auto pageWritten = [&](int pages) {
+      state->pages = pages;
+      if (!state->progressQueued.exchange(true))
+        onMainLoop(state, weakJob, [state](ThreadedPrintJob& job) {
+          state->progressQueued = false;
+          job.signal_pages_written().emit(state->pages);
+        });
+      return !g_cancellable_is_cancelled(state->cancellable);
+    };
+    DatasheetOutcome outcome =
+        makeDatasheet(sheet, fontService, folder, pageWritten, state->cancellable);
+    onMainLoop(state, weakJob, [outcome = std::move(outcome)](ThreadedPrintJob& job) {
+      job.signal_finished().emit(outcome);
+    });
+  }).detach();
+  return job;
+}
+
+void PdfDatasheetPrinter::openWithDefault(const std::string& path) {
+  g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (uri == nullptr)
+    return;
+  GdkDisplay* display = gdk_display_get_default();
+  GAppLaunchContext* context =
+      display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))
+                         : nullptr;
+  g_app_info_launch_default_for_uri_async(
+      uri, context, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        // Nobody waits for the viewer; the error only needs freeing.
+        g_autoptr(GError) error = nullptr;
+        g_app_info_launch_default_for_uri_finish(result, &error);
+      },
+      nullptr);
+  g_clear_object(&context);
+}
+
+}  // namespace kivo::printing

@@ -1,0 +1,495 @@
+// The datasheet as it comes out of the printing plug-in, read back with
+// poppler: pages, headings, header, column order, fonts, long rows; and the
+// private folder the file goes into.
+#include "plugins/printing/datasheet_pdf.h"
+
+#include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+#include <poppler.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <regex>
+#include <set>
+
+#include "plugins/printing/document_fonts.h"
+#include "plugins/printing/pdf_datasheet_printer.h"
+#include "plugins/printing/private_folder.h"
+
+namespace kivo::printing {
+namespace {
+
+namespace fs = std::filesystem;
+using runtime::Datasheet;
+using runtime::DatasheetCell;
+
+struct TempDir {
+  TempDir() {
+    g_autofree char* made = g_dir_make_tmp("datasheet-test-XXXXXX", nullptr);
+    path = made;
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string path;
+};
+
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using PagePtr = std::unique_ptr<PopplerPage, Unref>;
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct Pdf {
+  explicit Pdf(std::string bytes) : bytes_(std::move(bytes)) {
+    g_autoptr(GBytes) data = g_bytes_new(bytes_.data(), bytes_.size());
+    document = poppler_document_new_from_bytes(data, nullptr, nullptr);
+  }
+  ~Pdf() { g_clear_object(&document); }
+  Pdf(const Pdf&) = delete;
+  Pdf& operator=(const Pdf&) = delete;
+
+  [[nodiscard]] int pages() const { return poppler_document_get_n_pages(document); }
+  [[nodiscard]] std::string text(int page) const {
+    PagePtr p(poppler_document_get_page(document, page));
+    g_autofree char* text = poppler_page_get_text(p.get());
+    return text != nullptr ? text : "";
+  }
+  // Where `needle` stands on `page`, in points from the top left; none when absent.
+  [[nodiscard]] std::vector<PopplerRectangle> find(int page, const char* needle) const {
+    PagePtr p(poppler_document_get_page(document, page));
+    double width = 0;
+    double height = 0;
+    poppler_page_get_size(p.get(), &width, &height);
+    std::vector<PopplerRectangle> found;
+    GList* matches =
+        poppler_page_find_text_with_options(p.get(), needle, POPPLER_FIND_CASE_SENSITIVE);
+    for (GList* m = matches; m != nullptr; m = m->next) {
+      auto rect = *static_cast<PopplerRectangle*>(m->data);
+      // poppler counts y from the bottom.
+      found.push_back({rect.x1, height - rect.y2, rect.x2, height - rect.y1});
+      poppler_rectangle_free(static_cast<PopplerRectangle*>(m->data));
+    }
+    g_list_free(matches);
+    return found;
+  }
+  [[nodiscard]] int images(int page) const {
+    PagePtr p(poppler_document_get_page(document, page));
+    GList* mapping = poppler_page_get_image_mapping(p.get());
+    const int count = static_cast<int>(g_list_length(mapping));
+    poppler_page_free_image_mapping(mapping);
+    return count;
+  }
+
+  PopplerDocument* document = nullptr;
+
+ private:
+  std::string bytes_;
+};
+
+// The numbers after each `prefix` in `text`, in order.
+std::vector<int> numbered(const std::string& text, const std::string& prefix) {
+  std::vector<int> found;
+  const std::regex pattern(prefix + "([0-9]+)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+       it != std::sregex_iterator(); ++it)
+    found.push_back(std::stoi((*it)[1]));
+  return found;
+}
+
+std::vector<int> numbers(int count) {
+  std::vector<int> all(static_cast<std::size_t>(count));
+  std::iota(all.begin(), all.end(), 0);
+  return all;
+}
+
+using Rows = std::vector<std::vector<DatasheetCell>>;
+
+Datasheet withRows(Datasheet sheet, Rows rows) {
+  sheet.rowCount = rows.size();
+  sheet.nextRow = [rows = std::move(rows), at = std::size_t{0}]() mutable { return rows.at(at++); };
+  return sheet;
+}
+
+class DatasheetPdf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string failure;
+    auto files = installedDocumentFonts(failure);
+    ASSERT_TRUE(files) << failure;
+    fonts_ = newDocumentFontMap(*files, failure);
+    ASSERT_NE(fonts_, nullptr) << failure;
+  }
+  void TearDown() override { g_clear_object(&fonts_); }
+
+  std::unique_ptr<Pdf> write(Datasheet sheet, int* pagesReported = nullptr) {
+    std::string bytes;
+    const auto failure = writeDatasheetPdf(sheet, fonts_, appendTo, &bytes, [&](int pages) {
+      if (pagesReported != nullptr)
+        *pagesReported = pages;
+      return true;
+    });
+    EXPECT_FALSE(failure) << *failure;
+    if (const char* keep = g_getenv("DATASHEET_TEST_KEEP"))
+      std::ofstream(std::string(keep) + "/" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf",
+                    std::ios::binary)
+          << bytes;
+    auto pdf = std::make_unique<Pdf>(std::move(bytes));
+    EXPECT_NE(pdf->document, nullptr);
+    return pdf;
+  }
+
+  static Datasheet sheet(std::size_t rows) {
+    Datasheet sheet{.fileName = "x.pdf",
+                    .title = "Business Datasheet",
+                    .stamp = "Generated on 3/14/2024 at 3:05PM",
+                    .logoSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="40">
+                                  <rect width="80" height="40" fill="#123"/></svg>)",
+                    .columnWidths = {1, 1, 2},
+                    .headings = {"Alpha", "Beta", "Gamma"}};
+    Rows body;
+    for (std::size_t i = 0; i < rows; ++i)
+      body.push_back({std::string("row") + std::to_string(i), std::string(),
+                      std::string("gamma") + std::to_string(i)});
+    return withRows(std::move(sheet), std::move(body));
+  }
+
+  PangoFontMap* fonts_ = nullptr;
+};
+
+TEST_F(DatasheetPdf, HeadingsOnEveryPageHeaderOnTheFirstOnly) {
+  int reported = 0;
+  auto pdf = write(sheet(120), &reported);
+  ASSERT_GE(pdf->pages(), 3);
+  EXPECT_EQ(reported, pdf->pages());
+  for (int page = 0; page < pdf->pages(); ++page) {
+    SCOPED_TRACE(page);
+    for (const char* heading : {"Alpha", "Beta", "Gamma"})
+      EXPECT_EQ(pdf->find(page, heading).size(), 1u) << heading;
+    const bool first = page == 0;
+    EXPECT_EQ(!pdf->find(page, "Business Datasheet").empty(), first);
+    EXPECT_EQ(!pdf->find(page, "Generated on 3/14/2024 at 3:05PM").empty(), first);
+  }
+  PagePtr page(poppler_document_get_page(pdf->document, 0));
+  double width = 0;
+  double height = 0;
+  poppler_page_get_size(page.get(), &width, &height);
+  EXPECT_EQ(width, 792);
+  EXPECT_EQ(height, 612);
+  // Every row once, in order: the last row is on the last page.
+  EXPECT_NE(pdf->text(pdf->pages() - 1).find("gamma119"), std::string::npos);
+  std::string all;
+  for (int p = 0; p < pdf->pages(); ++p)
+    all += pdf->text(p);
+  EXPECT_EQ(numbered(all, "gamma"), numbers(120));
+}
+
+TEST_F(DatasheetPdf, ColumnsInOrderWithinTheMarginsAndEmptyCellsKeepTheirPlace) {
+  auto pdf = write(sheet(2));
+  const auto alpha = pdf->find(0, "Alpha").at(0);
+  const auto beta = pdf->find(0, "Beta").at(0);
+  const auto gamma = pdf->find(0, "Gamma").at(0);
+  // Widths 1 : 1 : 2 of 744 points from the margin at 24.
+  EXPECT_NEAR(alpha.x1, 24 + 4, 1.5);
+  EXPECT_NEAR(beta.x1, 24 + 186 + 4, 1.5);
+  EXPECT_NEAR(gamma.x1, 24 + 372 + 4, 1.5);
+  // The middle cell of each row is empty; the third stays in the third column.
+  const auto cell = pdf->find(0, "gamma1").at(0);
+  EXPECT_NEAR(cell.x1, gamma.x1, 0.5);
+  EXPECT_GT(cell.y1, pdf->find(0, "gamma0").at(0).y1) << "rows top to bottom";
+  // The header stands above the table.
+  EXPECT_LT(pdf->find(0, "Business Datasheet").at(0).y2, alpha.y1);
+}
+
+TEST_F(DatasheetPdf, FontsEmbeddedAsSubsets) {
+  Rows rows{
+      {std::string("a"), std::string(), std::string("c")},
+      {std::string("a"), runtime::DatasheetGlyph{0xE56C}, std::string("c")},
+      // No picture in these bytes: the fallback glyph stands in.
+      {std::string("a"), runtime::DatasheetImage{{'n', 'o', 'p', 'e'}, 0xEA12}, std::string("c")}};
+  auto pdf = write(withRows(sheet(0), std::move(rows)));
+  PopplerFontInfo* info = poppler_font_info_new(pdf->document);
+  PopplerFontsIter* iter = nullptr;
+  std::set<std::string> names;
+  ASSERT_TRUE(poppler_font_info_scan(info, pdf->pages(), &iter));
+  do {
+    const std::string name = poppler_fonts_iter_get_name(iter);
+    EXPECT_TRUE(poppler_fonts_iter_is_embedded(iter)) << name;
+    EXPECT_TRUE(poppler_fonts_iter_is_subset(iter)) << name;
+    names.insert(name.substr(name.find('+') + 1));
+  } while (poppler_fonts_iter_next(iter));
+  poppler_fonts_iter_free(iter);
+  g_object_unref(info);
+  EXPECT_TRUE(names.contains("NotoSansDisplay-Medium")) << testing::PrintToString(names);
+  EXPECT_TRUE(names.contains("MaterialIcons-Regular")) << testing::PrintToString(names);
+  EXPECT_EQ(pdf->images(0), 0);
+}
+
+TEST_F(DatasheetPdf, PicturesAreDrawnAndBrokenOnesLeaveNoHole) {
+  // A 2 by 1 PNG, made here so that the test carries no binary.
+  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 200, 100);
+  gdk_pixbuf_fill(pixbuf, 0xff0000ff);
+  gchar* png = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr));
+  Rows rows{{std::string("a"), runtime::DatasheetImage{{png, png + size}, 0xE56C}}};
+  g_free(png);
+  auto pdf = write(withRows(sheet(0), std::move(rows)));
+  EXPECT_EQ(pdf->images(0), 1);
+}
+
+TEST_F(DatasheetPdf, ARowTallerThanAPageRunsOnOverTheNextPages) {
+  std::string words;
+  for (int i = 0; i < 3000; ++i)
+    words += "word" + std::to_string(i) + " ";
+  Rows rows{{words, std::string(), std::string("gamma0")},
+            {std::string("after"), std::string(), std::string("end")}};
+  auto pdf = write(withRows(sheet(0), std::move(rows)));
+  ASSERT_GE(pdf->pages(), 3);
+  std::string all;
+  for (int page = 0; page < pdf->pages(); ++page) {
+    EXPECT_EQ(pdf->find(page, "Alpha").size(), 1u) << page;
+    all += pdf->text(page);
+  }
+  // Nothing of the text is lost at a page break, nothing is doubled.
+  EXPECT_EQ(numbered(all, "word"), numbers(3000));
+  EXPECT_LT(all.find("word2999"), all.find("after"));
+  // The short cells of the tall row stand in its first part only.
+  EXPECT_FALSE(pdf->find(0, "gamma0").empty());
+}
+
+TEST(FontFileAddress, PicksATrueTypeSourceOverHttp) {
+  struct Case {
+    const char* stylesheet;
+    const char* address;  // nullptr: none
+  };
+  const char* base = "http://fonts.test/css2?family=X";
+  for (const auto& c : {
+           Case{"src: url(http://fonts.test/a.ttf) format('truetype');", "http://fonts.test/a.ttf"},
+           Case{"src: url(https://f.test/a.woff2) format('woff2'), url('/s/a.ttf') "
+                "format(\"truetype\");",
+                "http://fonts.test/s/a.ttf"},
+           Case{"src: url(b.otf);", "http://fonts.test/b.otf"},
+           Case{"src: url(file:///etc/passwd) format('truetype');", nullptr},
+           Case{"src: url(http://f.test/a.woff2) format('woff2');", nullptr},
+           Case{"nothing here", nullptr},
+       }) {
+    const auto address = fontFileAddress(c.stylesheet, base);
+    if (c.address == nullptr)
+      EXPECT_FALSE(address) << c.stylesheet << " gave " << *address;
+    else
+      EXPECT_EQ(address.value_or("(none)"), c.address) << c.stylesheet;
+  }
+}
+
+TEST(PrivateFolderTest, CreatedPrivateAndRefusedWhenALinkOrAFile) {
+  TempDir temp;
+  std::string failure;
+  const std::string path = temp.path + "/velmora-test";
+  {
+    auto folder = PrivateFolder::open(path, failure);
+    ASSERT_TRUE(folder) << failure;
+  }
+  struct stat status {};
+  ASSERT_EQ(lstat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  chmod(path.c_str(), 0755);
+  ASSERT_TRUE(PrivateFolder::open(path, failure));
+  ASSERT_EQ(lstat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u) << "our own folder is closed to others";
+
+  const std::string link = temp.path + "/link";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(PrivateFolder::open(link, failure));
+  EXPECT_NE(failure.find("link"), std::string::npos) << failure;
+
+  const std::string file = temp.path + "/file";
+  std::ofstream(file) << "x";
+  EXPECT_FALSE(PrivateFolder::open(file, failure));
+}
+
+TEST(PrivateFolderTest, AFileAppearsWhole) {
+  TempDir temp;
+  std::string failure;
+  auto folder = PrivateFolder::open(temp.path + "/out", failure);
+  ASSERT_TRUE(folder) << failure;
+  std::ofstream(folder->path() + "/Sheet.pdf") << "old";
+  {
+    auto dropped = PendingFile::create(*folder, "Sheet.pdf", failure);
+    ASSERT_TRUE(dropped) << failure;
+    ASSERT_TRUE(dropped->write("half", failure));
+  }
+  auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder->path()))
+      names.insert(entry.path().filename());
+    return names;
+  };
+  EXPECT_EQ(entries(), std::set<std::string>{"Sheet.pdf"}) << "a dropped file leaves nothing";
+
+  auto file = PendingFile::create(*folder, "Sheet.pdf", failure);
+  ASSERT_TRUE(file->write("new", failure));
+  const auto path = file->commit(failure);
+  ASSERT_TRUE(path) << failure;
+  EXPECT_EQ(*path, folder->path() + "/Sheet.pdf");
+  std::ifstream in(*path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+  EXPECT_EQ(entries(), std::set<std::string>{"Sheet.pdf"});
+  EXPECT_FALSE(PendingFile::create(*folder, "../escape.pdf", failure));
+}
+
+// A web-font service on 127.0.0.1 that offers the installed files.
+class FontServer {
+ public:
+  FontServer() : server_(soup_server_new(nullptr, nullptr)) {
+    std::string failure;
+    files_ = *installedDocumentFonts(failure);
+    soup_server_add_handler(server_, "/fonts", &FontServer::handle, this, nullptr);
+    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server_);
+    base_ = std::string("http://127.0.0.1:") +
+            std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/fonts";
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~FontServer() { g_object_unref(server_); }
+  FontServer(const FontServer&) = delete;
+  FontServer& operator=(const FontServer&) = delete;
+
+  [[nodiscard]] const std::string& base() const { return base_; }
+  [[nodiscard]] int requests() const { return requests_; }
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
+                     gpointer data) {
+    auto* self = static_cast<FontServer*>(data);
+    ++self->requests_;
+    std::string body;
+    const std::string at(path);
+    if (at == "/fonts/css2") {
+      const char* family = static_cast<const char*>(g_hash_table_lookup(query, "family"));
+      const bool text = family != nullptr && std::string(family).starts_with("Noto");
+      body = std::string("@font-face { src: url(") + (text ? "t.ttf" : "i.ttf") +
+             ") format('truetype'); }";
+    } else {
+      const std::string& file = at == "/fonts/t.ttf" ? self->files_.text : self->files_.icons;
+      std::ifstream in(file, std::ios::binary);
+      body.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_COPY,
+                                     body.data(), body.size());
+  }
+
+  SoupServer* server_;
+  DocumentFontFiles files_;
+  std::string base_;
+  int requests_ = 0;
+};
+
+struct Finished {
+  std::optional<runtime::DatasheetOutcome> outcome;
+  int pageReports = 0;
+};
+
+void runUntil(const std::function<bool()>& done,
+              std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < end)
+    g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
+}
+
+TEST(PdfDatasheetPrinterTest, FetchesTheFontsWritesTheFileAndReports) {
+  TempDir temp;
+  FontServer fonts;
+  PdfDatasheetPrinter printer(temp.path + "/out");
+  Datasheet sheet = withRows({.fileName = "Business Data - 3-14-2024 3:05PM.pdf",
+                              .title = "Business Datasheet",
+                              .stamp = "Generated",
+                              .logoSvg = "",
+                              .columnWidths = {1},
+                              .headings = {"Name"}},
+                             Rows(200, {std::string("x")}));
+  Finished finished;
+  auto job = printer.print(sheet, fonts.base());
+  job->signal_pages_written().connect([&](int) { ++finished.pageReports; });
+  job->signal_finished().connect([&](const runtime::DatasheetOutcome& o) { finished.outcome = o; });
+  runUntil([&] { return finished.outcome.has_value(); });
+  ASSERT_TRUE(finished.outcome);
+  ASSERT_TRUE(finished.outcome->path) << finished.outcome->failure;
+  EXPECT_EQ(*finished.outcome->path, temp.path + "/out/" + sheet.fileName);
+  EXPECT_GE(finished.pageReports, 1);
+  EXPECT_EQ(fonts.requests(), 4) << "two stylesheets, two font files";
+  std::ifstream in(*finished.outcome->path, std::ios::binary);
+  Pdf pdf(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_NE(pdf.document, nullptr);
+  EXPECT_GE(pdf.pages(), 2);
+}
+
+TEST(PdfDatasheetPrinterTest, CancelledWritesNothingAndSaysNothing) {
+  TempDir temp;
+  PdfDatasheetPrinter printer(temp.path + "/out");
+  Datasheet sheet = withRows({.fileName = "Big.pdf",
+                              .title = "T",
+                              .stamp = "S",
+                              .logoSvg = "",
+                              .columnWidths = {1},
+                              .headings = {"Name"}},
+                             Rows(20000, {std::string("x")}));
+  bool emitted = false;
+  // No font service here: the installed fonts stand in.
+  auto job = printer.print(sheet, "http://127.0.0.1:9/fonts");
+  job->signal_finished().connect([&](const runtime::DatasheetOutcome&) { emitted = true; });
+  bool reported = false;
+  job->signal_pages_written().connect([&](int) { reported = true; });
+  runUntil([&] { return reported; });
+  ASSERT_TRUE(reported);
+  job->cancel();
+  // The worker notices at the next page; give it time to clean up.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(10000);
+    if (fs::is_empty(temp.path + "/out"))
+      break;
+  }
+  EXPECT_TRUE(fs::is_empty(temp.path + "/out"));
+  EXPECT_FALSE(emitted);
+}
+
+TEST(PdfDatasheetPrinterTest, AFolderThatIsALinkIsRefusedWithAMessage) {
+  TempDir temp;
+  const std::string elsewhere = temp.path + "/elsewhere";
+  fs::create_directory(elsewhere);
+  const std::string link = temp.path + "/out";
+  ASSERT_EQ(symlink(elsewhere.c_str(), link.c_str()), 0);
+  PdfDatasheetPrinter printer(link);
+  Datasheet sheet{.fileName = "A.pdf",
+                  .title = "T",
+                  .stamp = "S",
+                  .logoSvg = "",
+                  .columnWidths = {1},
+                  .headings = {"Name"}};
+  std::optional<runtime::DatasheetOutcome> outcome;
+  auto job = printer.print(sheet, "");
+  job->signal_finished().connect([&](const runtime::DatasheetOutcome& o) { outcome = o; });
+  runUntil([&] { return outcome.has_value(); });
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->path);
+  EXPECT_NE(outcome->failure.find("link"), std::string::npos) << outcome->failure;
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+}  // namespace
+}  // namespace kivo::printing

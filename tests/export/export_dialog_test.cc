@@ -1,0 +1,271 @@
+// "Export Settings" in a real window over a loopback server, with a printer
+// that records what it is asked: the chips, what Generate fetches and hands
+// on, progress, failures that leave the dialog open, Cancel during a run.
+#include "app/ui/export_dialog.h"
+
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/toolkit/overlay_layer.h"
+#include "tests/home/ui_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
+
+namespace kivo::test {
+namespace {
+
+using runtime::test::pump;
+using runtime::test::run_until;
+
+class RecordingJob : public runtime::DatasheetPrintJob {
+ public:
+  void cancel() override { cancelled = true; }
+  bool cancelled = false;
+};
+
+class RecordingPrinter : public runtime::DatasheetPrinter {
+ public:
+  std::shared_ptr<runtime::DatasheetPrintJob> print(runtime::Datasheet datasheet,
+                                                    std::string fontService) override {
+    rows.emplace_back();
+    for (std::size_t i = 0; i < datasheet.rowCount; ++i)
+      rows.back().push_back(datasheet.nextRow());
+    sheets.push_back(std::move(datasheet));
+    fontServices.push_back(std::move(fontService));
+    jobs.push_back(std::make_shared<RecordingJob>());
+    return jobs.back();
+  }
+  void openWithDefault(const std::string& path) override { opened.push_back(path); }
+
+  std::vector<runtime::Datasheet> sheets;
+  std::vector<std::vector<std::vector<runtime::DatasheetCell>>> rows;
+  std::vector<std::string> fontServices;
+  std::vector<std::shared_ptr<RecordingJob>> jobs;
+  std::vector<std::string> opened;
+};
+
+// The directory on 127.0.0.1: the businesses asked for, in the asked order,
+// and a logo for even ids (a 404 for odd ones).
+class Directory {
+ public:
+  Directory() : server_(soup_server_new(nullptr, nullptr)) {
+    soup_server_add_handler(server_, "/kivo-api", &Directory::handle, this, nullptr);
+    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server_);
+    address_ =
+        "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) +
+        "/kivo-api";
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~Directory() { g_object_unref(server_); }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  [[nodiscard]] const std::string& address() const { return address_; }
+
+  std::vector<std::string> paths;
+  unsigned businessesStatus = 200;
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
+                     gpointer data) {
+    auto* self = static_cast<Directory*>(data);
+    const std::string at(path);
+    self->paths.push_back(at);
+    std::string body;
+    unsigned status = 200;
+    if (at == "/kivo-api/businessdata/businesses") {
+      status = self->businessesStatus;
+      const char* ids = static_cast<const char*>(g_hash_table_lookup(query, "businesses"));
+      body = "[";
+      g_auto(GStrv) parts = g_strsplit(ids != nullptr ? ids : "", ",", -1);
+      for (int i = 0; parts[i] != nullptr; ++i)
+        body += std::string(i ? "," : "") + R"({"id":)" + parts[i] + R"(,"name":"Business )" +
+                parts[i] +
+                R"(","description":"d","type":"food","locationName":"here","listings":[]})";
+      body += "]";
+    } else if (at.starts_with("/kivo-api/logos/")) {
+      const int id = std::stoi(at.substr(16));
+      status = id % 2 == 0 ? 200 : 404;
+      body = "PNG";
+    } else {
+      status = 404;
+    }
+    soup_server_message_set_status(message, status, nullptr);
+    soup_server_message_set_response(message, "application/json; charset=utf-8", SOUP_MEMORY_COPY,
+                                     body.data(), body.size());
+  }
+
+  SoupServer* server_;
+  std::string address_;
+};
+
+std::vector<Business> entries(std::initializer_list<std::int64_t> ids) {
+  std::vector<Business> list;
+  for (auto id : ids)
+    list.push_back({.id = id,
+                    .name = "Entry " + std::to_string(id),
+                    .listings = std::vector<JobListing>{
+                        {.name = "Listing " + std::to_string(id), .description = "x"}}});
+  return list;
+}
+
+std::vector<std::string> chipLabels(const ExportSettings& settings) {
+  std::vector<std::string> labels;
+  for (const runtime::Chip* chip : settings.chips())
+    labels.push_back(chip->get_label());
+  return labels;
+}
+
+class ExportDialogTest : public runtime::test::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    layer_.add(screen_);
+    show(layer_);
+    layer_.set_message_duration(std::chrono::milliseconds(60000));
+  }
+
+  runtime::Dialog* open(int documentType, PdfEntries entries) {
+    return generatePDF(screen_, documentType, std::move(entries),
+                       {.api = &api_,
+                        .printer = printer_,
+                        .fontService = "http://fonts.test/fonts",
+                        .logoSvg = "<svg/>"});
+  }
+  static ExportSettings& settingsOf(runtime::Dialog& dialog) {
+    return *dynamic_cast<ExportSettings*>(
+        findAll(dialog, [](Gtk::Widget& w) { return dynamic_cast<ExportSettings*>(&w); }).at(0));
+  }
+  bool dialogOpen() { return layer_.top_dialog() != nullptr; }
+
+  runtime::OverlayLayer layer_;
+  Gtk::Label screen_{"screen"};
+  Directory directory_;
+  ApiClient api_{{.apiAddress = directory_.address(), .jwt = [] { return std::nullopt; }}};
+  std::shared_ptr<RecordingPrinter> printer_ = std::make_shared<RecordingPrinter>();
+};
+
+TEST_F(ExportDialogTest, ChipsInDeclarationOrderEveryOpeningEmpty) {
+  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({1})});
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->title(), "Export Settings");
+  ExportSettings& settings = settingsOf(*dialog);
+  EXPECT_EQ(chipLabels(settings),
+            (std::vector<std::string>{"Logo", "Name", "Description", "Type", "Website",
+                                      "Contact Name", "Contact Email", "Contact Phone", "Notes"}));
+  findChip(*dialog, "Notes")->clicked();
+  findChip(*dialog, "Logo")->clicked();
+  findChip(*dialog, "Website")->clicked();
+  findChip(*dialog, "Website")->clicked();
+  EXPECT_EQ(settings.businessChoice(),
+            (ColumnChoice<DataTypeBusiness>{DataTypeBusiness::notes, DataTypeBusiness::logo}));
+  findButton(*dialog, "Cancel")->clicked();
+  pump();
+  EXPECT_FALSE(dialogOpen());
+
+  runtime::Dialog* again = open(0, {.selectedBusinesses = entries({1})});
+  for (const runtime::Chip* chip : settingsOf(*again).chips())
+    EXPECT_FALSE(chip->selected()) << chip->get_label();
+  EXPECT_TRUE(settingsOf(*again).businessChoice().empty());
+  findButton(*again, "Cancel")->clicked();
+  pump();
+
+  runtime::Dialog* jobs = open(1, {.selectedJobs = entries({1})});
+  EXPECT_EQ(
+      chipLabels(settingsOf(*jobs)),
+      (std::vector<std::string>{"Business Name", "Job Listing Name", "Description", "Job Type",
+                                "Offer Type", "Wage Information", "Additional Info Link"}));
+}
+
+TEST_F(ExportDialogTest, GenerateFetchesAnewLogosOneByOneThenWritesOpensAndCloses) {
+  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({4, 3, 2})});
+  ExportSettings& settings = settingsOf(*dialog);
+  findChip(*dialog, "Notes")->clicked();
+  findChip(*dialog, "Logo")->clicked();
+  Gtk::Button* generate = findButton(*dialog, "Generate");
+  generate->clicked();
+  EXPECT_FALSE(generate->get_sensitive());
+  generate->clicked();  // a second press while one runs starts nothing
+  std::vector<std::string> progress;
+  auto watch = Glib::signal_timeout().connect(
+      [&] {
+        if (progress.empty() || progress.back() != settings.progress().get_text())
+          progress.push_back(settings.progress().get_text());
+        return true;
+      },
+      1);
+  ASSERT_TRUE(run_until([&] { return !printer_->sheets.empty(); }, std::chrono::seconds(10)));
+  watch.disconnect();
+  EXPECT_EQ(directory_.paths,
+            (std::vector<std::string>{"/kivo-api/businessdata/businesses", "/kivo-api/logos/4",
+                                      "/kivo-api/logos/3", "/kivo-api/logos/2"}));
+  EXPECT_NE(std::ranges::find(progress, "Fetching logos 2 of 3"), progress.end())
+      << testing::PrintToString(progress);
+  ASSERT_EQ(printer_->sheets.size(), 1u);
+  const runtime::Datasheet& sheet = printer_->sheets[0];
+  EXPECT_EQ(sheet.headings, (std::vector<std::string>{"Logo", "Notes"}));
+  EXPECT_EQ(sheet.columnWidths, (std::vector<double>{32, 712}));
+  EXPECT_EQ(sheet.title, "Business Datasheet");
+  EXPECT_TRUE(sheet.fileName.starts_with("Business Data - ")) << sheet.fileName;
+  EXPECT_EQ(printer_->fontServices[0], "http://fonts.test/fonts");
+  const auto& rows = printer_->rows[0];
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<runtime::DatasheetImage>(rows[0][0])) << "id 4";
+  EXPECT_TRUE(std::holds_alternative<runtime::DatasheetGlyph>(rows[1][0])) << "id 3 refused";
+  EXPECT_EQ(std::get<std::string>(rows[2][1]), "") << "no notes";
+
+  printer_->jobs[0]->signal_pages_written().emit(39);
+  EXPECT_EQ(settings.progress().get_text(), "Writing page 40");
+  EXPECT_TRUE(dialogOpen());
+  printer_->jobs[0]->signal_finished().emit({.path = "/tmp/x/Business Data.pdf", .failure = {}});
+  pump();
+  EXPECT_EQ(printer_->opened, std::vector<std::string>{"/tmp/x/Business Data.pdf"});
+  EXPECT_FALSE(dialogOpen());
+}
+
+TEST_F(ExportDialogTest, FailuresShowAMessageAndLeaveTheDialogOpen) {
+  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({1})});
+  Gtk::Button* generate = findButton(*dialog, "Generate");
+  directory_.businessesStatus = 500;
+  generate->clicked();
+  ASSERT_TRUE(
+      run_until([&] { return layer_.current_message() != nullptr; }, std::chrono::seconds(10)));
+  EXPECT_EQ(layer_.current_message()->text(), "Error 500! Please try again later!");
+  EXPECT_TRUE(dialogOpen());
+  EXPECT_TRUE(generate->get_sensitive());
+  EXPECT_TRUE(printer_->sheets.empty());
+
+  // Now the printer fails (fonts missing, say): its words reach the user.
+  directory_.businessesStatus = 200;
+  generate->clicked();
+  ASSERT_TRUE(run_until([&] { return !printer_->jobs.empty(); }, std::chrono::seconds(10)));
+  printer_->jobs[0]->signal_finished().emit({.path = {}, .failure = "No fonts."});
+  pump();
+  ASSERT_TRUE(run_until([&] { return layer_.queued_messages() == 1; }));
+  EXPECT_TRUE(dialogOpen());
+  EXPECT_TRUE(generate->get_sensitive());
+  EXPECT_TRUE(printer_->opened.empty());
+}
+
+TEST_F(ExportDialogTest, CancelDuringAGenerationStopsItAndWritesNothing) {
+  runtime::Dialog* dialog = open(1, {.selectedJobs = entries({5, 1, 3})});
+  findButton(*dialog, "Generate")->clicked();
+  ASSERT_EQ(printer_->sheets.size(), 1u) << "a job datasheet needs nothing from the server";
+  const auto& rows = printer_->rows[0];
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(std::get<std::string>(rows[0][1]), "Listing 5");
+  EXPECT_EQ(std::get<std::string>(rows[2][1]), "Listing 3");
+  EXPECT_EQ(printer_->sheets[0].headings.size(), 7u) << "nothing chosen: every column";
+  findButton(*dialog, "Cancel")->clicked();
+  pump();
+  EXPECT_FALSE(dialogOpen());
+  EXPECT_TRUE(printer_->jobs[0]->cancelled);
+  EXPECT_TRUE(printer_->opened.empty());
+}
+
+}  // namespace
+}  // namespace kivo::test
