@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/ui/export_dialog.h"
+
 namespace kivo {
 
 BusinessesOverview::BusinessesOverview(Request<BusinessesByType> overviewRequest,
@@ -13,7 +15,12 @@ BusinessesOverview::BusinessesOverview(Request<BusinessesByType> overviewRequest
                     .addLabel = "Add Business",
                     .searchName = &businessSearchName},
                    std::move(themeCallback), std::move(updateLoggedIn)),
-      updateBusinessesCallback_(std::move(updateBusinessesCallback)) {}
+      updateBusinessesCallback_(std::move(updateBusinessesCallback)) {
+  // The page's own signal: the connection ends with the page.
+  signal_export().connect([this](const std::vector<Business>& entries) {
+    kivo::generatePDF(*this, 0, {.selectedBusinesses = entries});
+  });
+}
 
 void BusinessesOverview::setFilters(std::vector<BusinessType> selectedBusinessTypes) {
   selectedBusinessTypes_ = std::move(selectedBusinessTypes);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/ui/export_dialog.h"
+
 namespace kivo {
 
 JobsOverview::JobsOverview(Request<JobsByType> overviewRequest,
@@ -13,7 +15,12 @@ JobsOverview::JobsOverview(Request<JobsByType> overviewRequest,
                     .addLabel = "Add Job Listing",
                     .searchName = &listingSearchName},
                    std::move(themeCallback), std::move(updateLoggedIn)),
-      updateJobsCallback_(std::move(updateJobsCallback)) {}
+      updateJobsCallback_(std::move(updateJobsCallback)) {
+  // The page's own signal: the connection ends with the page.
+  signal_export().connect([this](const std::vector<Business>& entries) {
+    kivo::generatePDF(*this, 1, {.selectedJobs = entries});
+  });
+}
 
 void JobsOverview::setFilters(std::optional<std::vector<JobType>> selectedJobTypes,
                               std::optional<std::vector<OfferType>> selectedOfferTypes) {

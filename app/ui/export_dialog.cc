@@ -17,6 +17,7 @@ namespace kivo {
 namespace {
 
 constexpr int kMessageBarWidth = 400;
+constexpr int kGap = 8;
 
 std::string_view friendlyName(DataTypeBusiness column) {
   return dataTypeFriendlyBusiness(column);
@@ -88,6 +89,8 @@ ExportSettings::ExportSettings(DatasheetServices services, int documentType, Pdf
     chips = jobChips_.get();
   }
   chips->get_style_context()->add_class("export-chips");
+  chips->set_margin_top(kGap);
+  progress_.set_margin_top(kGap);
   box_.pack_start(*chips, Gtk::PACK_SHRINK);
   progress_.set_xalign(0);
   progress_.get_style_context()->add_class("export-progress");

@@ -10,6 +10,7 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 #include <poppler.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -32,6 +33,14 @@ double cpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// User and system CPU time of the whole process, every thread.
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long statusKb(const char* field) {
@@ -171,17 +180,20 @@ struct PauseMeter {
   static inline double longestCpuMs = 0;
 
   static gint poll(GPollFD* fds, guint count, gint timeout) {
-    longestMs = std::max(
-        longestMs, std::chrono::duration<double, std::milli>(Clock::now() - leftPoll).count());
+    const double pause = std::chrono::duration<double, std::milli>(Clock::now() - leftPoll).count();
+    longestMs = std::max(longestMs, pause);
     longestCpuMs = std::max(longestCpuMs, cpuMs() - leftPollCpu);
     const gint ready = g_poll(fds, count, timeout);
     leftPoll = Clock::now();
     leftPollCpu = cpuMs();
     return ready;
   }
+  // From now on; the loop is not running yet, so this counts as a pause.
   static void reset() {
     longestMs = 0;
     longestCpuMs = 0;
+    leftPoll = Clock::now();
+    leftPollCpu = cpuMs();
   }
 };
 
@@ -246,6 +258,7 @@ int main(int argc, char** argv) {
   std::string path;
   std::string failure;
   const auto start = Clock::now();
+  const double startCpu = processCpuSeconds();
   kivo::DatasheetGeneration generation(
       {.api = &api,
        .printer = printer,
@@ -264,6 +277,7 @@ int main(int argc, char** argv) {
   generation.start();
   g_main_loop_run(loop);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpuSeconds = processCpuSeconds() - startCpu;
   g_main_loop_unref(loop);
   if (path.empty()) {
     std::fprintf(stderr, "failed: %s\n", failure.c_str());
@@ -276,10 +290,10 @@ int main(int argc, char** argv) {
   g_clear_object(&document);
   const auto bytes = std::filesystem::file_size(path);
   std::printf(
-      "%-24s rows=%zu pages=%d seconds=%.2f peak_mb=%.0f over_baseline_mb=%.0f "
+      "%-24s rows=%zu pages=%d seconds=%.2f cpu_seconds=%.2f peak_mb=%.0f over_baseline_mb=%.0f "
       "file_mb=%.1f longest_pause_ms=%.1f longest_pause_cpu_ms=%.1f\n",
       jobs > 0 ? "jobs" : (logos ? "businesses+logos" : "businesses"), jobs > 0 ? jobs : businesses,
-      pages, seconds, peakKb / 1024.0, (peakKb - baselineKb) / 1024.0,
+      pages, seconds, cpuSeconds, peakKb / 1024.0, (peakKb - baselineKb) / 1024.0,
       static_cast<double>(bytes) / (1024.0 * 1024.0), PauseMeter::longestMs,
       PauseMeter::longestCpuMs);
   if (keep)

@@ -173,7 +173,9 @@ class DatasheetWriter {
         heading_(font(kTextFamily, kTextWeight, kHeadingSize)),
         stamp_(font(kTextFamily, kTextWeight, kStampSize)),
         title_(font(kTextFamily, PANGO_WEIGHT_BOLD, kTitleSize)),
-        glyph_(font(kIconFamily, kIconWeight, kGlyphSize)) {
+        glyph_(font(kIconFamily, kIconWeight, kGlyphSize)),
+        noHyphens_(pango_attr_list_new()) {
+    pango_attr_list_insert(noHyphens_, pango_attr_insert_hyphens_new(FALSE));
     // Points are the layout unit; metrics are not hinted to a device grid.
     pango_cairo_context_set_resolution(context_.get(), 72);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -192,7 +194,10 @@ class DatasheetWriter {
                          (sum > 0 ? width * DatasheetPage::kTableWidth / sum : 0));
   }
 
-  ~DatasheetWriter() { cairo_destroy(cr_); }
+  ~DatasheetWriter() {
+    pango_attr_list_unref(noHyphens_);
+    cairo_destroy(cr_);
+  }
   DatasheetWriter(const DatasheetWriter&) = delete;
   DatasheetWriter& operator=(const DatasheetWriter&) = delete;
 
@@ -229,6 +234,8 @@ class DatasheetWriter {
     if (width > 0) {
       pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
       pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+      // Addresses break inside words; an inserted hyphen would read as part of them.
+      pango_layout_set_attributes(layout.get(), noHyphens_);
     }
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
     return layout;
@@ -478,6 +485,7 @@ class DatasheetWriter {
   FontPtr stamp_;
   FontPtr title_;
   FontPtr glyph_;
+  PangoAttrList* noHyphens_;
   std::vector<double> columnX_;
   const std::string empty_;
   double y_ = 0;

@@ -92,7 +92,10 @@ void WrapBox::get_preferred_height_vfunc(int& minimum, int& natural) const {
   int minimum_width = 0;
   int natural_width = 0;
   get_preferred_width_vfunc(minimum_width, natural_width);
-  get_preferred_height_for_width_vfunc(minimum_width, minimum, natural);
+  // Asked without a width (a scrolled window asks so), the rows wrap at the
+  // line width when there is one.
+  get_preferred_height_for_width_vfunc(line_width_ >= 0 ? natural_width : minimum_width, minimum,
+                                       natural);
 }
 
 void WrapBox::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {

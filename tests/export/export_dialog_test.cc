@@ -5,6 +5,7 @@
 
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <libsoup/soup.h>
 
 #include <string>
@@ -179,6 +180,21 @@ TEST_F(ExportDialogTest, ChipsInDeclarationOrderEveryOpeningEmpty) {
       chipLabels(settingsOf(*jobs)),
       (std::vector<std::string>{"Business Name", "Job Listing Name", "Description", "Job Type",
                                 "Offer Type", "Wage Information", "Additional Info Link"}));
+}
+
+TEST_F(ExportDialogTest, AllChipsShowWhenThereIsRoomAndScrollWhenTheWindowIsLow) {
+  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({1})});
+  ExportSettings& settings = settingsOf(*dialog);
+  pump();
+  auto scrollable = [&] {
+    auto adjustment = settings.get_vadjustment();
+    return adjustment->get_upper() - adjustment->get_page_size();
+  };
+  EXPECT_EQ(settings.get_allocated_width(), ExportSettings::kWidth);
+  EXPECT_LE(scrollable(), 0) << "height " << settings.get_allocated_height();
+  resize(800, 300);
+  EXPECT_GT(scrollable(), 0) << "height " << settings.get_allocated_height();
+  EXPECT_LE(dialog->get_allocated_height(), 300);
 }
 
 TEST_F(ExportDialogTest, GenerateFetchesAnewLogosOneByOneThenWritesOpensAndCloses) {
