@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-5}
-bench=build/bench/export/datasheet_bench
+bench=${DATASHEET_BENCH:-build/bench/export/datasheet_bench}
 cases=("--businesses 1000" "--businesses 10000" "--businesses 1000 --logos" "--jobs 20000")
 for case in "${cases[@]}"; do
   for _ in $(seq "$runs"); do
