@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "app/core/export_moment.h"
@@ -72,12 +74,24 @@ void DatasheetGeneration::start() {
   if (businessColumns_.empty())
     businessColumns_.assign(kDataTypesBusiness.begin(), kDataTypesBusiness.end());
   businessColumns_ = sortDataTypesBusiness(businessColumns_);
-  std::vector<std::int64_t> ids;
-  ids.reserve(order_.entries->size());
+  ids_.reserve(order_.entries->size());
   for (const Business& business : *order_.entries)
-    ids.push_back(business.id);
-  progress_.emit("Fetching the businesses");
-  businesses_ = services_.api->fetchBusinesses(ids);
+    ids_.push_back(business.id);
+  fetchNextBusinesses();
+}
+
+// The server answers at most kIdsPerRequest ids at a time: the records come
+// in batches, one after another, in the entries' order.
+void DatasheetGeneration::fetchNextBusinesses() {
+  if (idsFetched_ == ids_.size())
+    return onAllBusinesses();
+  const std::size_t count = std::min(kIdsPerRequest, ids_.size() - idsFetched_);
+  progress_.emit("Fetching businesses " + groupedNumber(idsFetched_ + count) + " of " +
+                 groupedNumber(ids_.size()));
+  const auto first = ids_.begin() + static_cast<std::ptrdiff_t>(idsFetched_);
+  businesses_ = services_.api->fetchBusinesses(
+      std::vector<std::int64_t>(first, first + static_cast<std::ptrdiff_t>(count)));
+  idsFetched_ += count;
   pending_ = businesses_->signal_completed().connect(
       sigc::mem_fun(*this, &DatasheetGeneration::onBusinesses));
 }
@@ -89,8 +103,12 @@ void DatasheetGeneration::onBusinesses() {
     return fail(message->text);
   if (const auto* error = result.error())
     return fail("Error when loading data! Error: " + error->text);
-  records_ = std::move(*result.data());
+  std::ranges::move(*result.data(), std::back_inserter(records_));
   businesses_.reset();
+  fetchNextBusinesses();
+}
+
+void DatasheetGeneration::onAllBusinesses() {
   if (businessColumns_.front() != DataTypeBusiness::logo) {
     print(businessHeadings(businessColumns_), businessColumnSizes(businessColumns_),
           businessRows(std::move(records_), businessColumns_, {}));

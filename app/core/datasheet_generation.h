@@ -69,7 +69,12 @@ class DatasheetGeneration : public sigc::trackable {
                                          std::string logoSvg);
 
  private:
+  // The most ids the server takes in one request.
+  static constexpr std::size_t kIdsPerRequest = 1000;
+
+  void fetchNextBusinesses();
   void onBusinesses();
+  void onAllBusinesses();
   void fetchNextLogo();
   void onLogo();
   void print(std::vector<std::string> headings, std::vector<double> widths, DatasheetRows rows);
@@ -78,6 +83,8 @@ class DatasheetGeneration : public sigc::trackable {
   DatasheetServices services_;
   DatasheetOrder order_;
   ColumnChoice<DataTypeBusiness> businessColumns_;
+  std::vector<std::int64_t> ids_;
+  std::size_t idsFetched_ = 0;
   Request<std::vector<Business>> businesses_;
   std::vector<Business> records_;
   Request<std::vector<std::uint8_t>> logo_;

@@ -68,6 +68,8 @@ class Directory {
   [[nodiscard]] const std::string& address() const { return address_; }
 
   std::vector<std::string> paths;
+  // The number of ids in each businesses request.
+  std::vector<int> idsAsked;
   unsigned businessesStatus = 200;
 
  private:
@@ -83,6 +85,7 @@ class Directory {
       const char* ids = static_cast<const char*>(g_hash_table_lookup(query, "businesses"));
       body = "[";
       g_auto(GStrv) parts = g_strsplit(ids != nullptr ? ids : "", ",", -1);
+      self->idsAsked.push_back(static_cast<int>(g_strv_length(parts)));
       for (int i = 0; parts[i] != nullptr; ++i)
         body += std::string(i ? "," : "") + R"({"id":)" + parts[i] + R"(,"name":"Business )" +
                 parts[i] +
@@ -103,6 +106,13 @@ class Directory {
   SoupServer* server_;
   std::string address_;
 };
+
+std::vector<Business> numbered(std::int64_t count) {
+  std::vector<Business> list;
+  for (std::int64_t id = 1; id <= count; ++id)
+    list.push_back({.id = id});
+  return list;
+}
 
 std::vector<Business> entries(std::initializer_list<std::int64_t> ids) {
   std::vector<Business> list;
@@ -241,6 +251,19 @@ TEST_F(ExportDialogTest, GenerateFetchesAnewLogosOneByOneThenWritesOpensAndClose
   pump();
   EXPECT_EQ(printer_->opened, std::vector<std::string>{"/tmp/x/Business Data.pdf"});
   EXPECT_FALSE(dialogOpen());
+}
+
+TEST_F(ExportDialogTest, ManyBusinessesAreFetchedInBatchesTheServerTakesInOrder) {
+  runtime::Dialog* dialog = open(0, {.selectedBusinesses = numbered(2500)});
+  findChip(*dialog, "Name")->clicked();
+  findButton(*dialog, "Generate")->clicked();
+  ASSERT_TRUE(run_until([&] { return !printer_->sheets.empty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(directory_.idsAsked, (std::vector<int>{1000, 1000, 500}));
+  const auto& rows = printer_->rows[0];
+  ASSERT_EQ(rows.size(), 2500u);
+  EXPECT_EQ(std::get<std::string>(rows[999][0]), "Business 1000");
+  EXPECT_EQ(std::get<std::string>(rows[1000][0]), "Business 1001");
+  EXPECT_EQ(std::get<std::string>(rows[2499][0]), "Business 2500");
 }
 
 TEST_F(ExportDialogTest, FailuresShowAMessageAndLeaveTheDialogOpen) {
