@@ -80,10 +80,8 @@ std::string businessJson(std::int64_t id) {
 class Directory {
  public:
   explicit Directory(std::size_t businesses) {
-    body_ = "[";
     for (std::size_t i = 1; i <= businesses; ++i)
-      body_ += (i > 1 ? "," : "") + businessJson(static_cast<std::int64_t>(i));
-    body_ += "]";
+      businesses_.push_back(businessJson(static_cast<std::int64_t>(i)));
     g_autoptr(GdkPixbuf) logo = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 128, 128);
     gdk_pixbuf_fill(logo, 0x2a7de1ff);
     gchar* png = nullptr;
@@ -139,8 +137,19 @@ class Directory {
     const std::string at(path);
     const std::string* body = nullptr;
     std::string stylesheet;
+    std::string list;
     if (at == "/kivo-api/businessdata/businesses") {
-      body = &self->body_;
+      // The asked ids, in the asked order, as our server answers them.
+      const char* ids = static_cast<const char*>(g_hash_table_lookup(query, "businesses"));
+      g_auto(GStrv) parts = g_strsplit(ids != nullptr ? ids : "", ",", -1);
+      list = "[";
+      for (int i = 0; parts[i] != nullptr; ++i) {
+        const std::size_t id = std::strtoul(parts[i], nullptr, 10);
+        if (id >= 1 && id <= self->businesses_.size())
+          list += (list.size() > 1 ? "," : "") + self->businesses_[id - 1];
+      }
+      list += "]";
+      body = &list;
     } else if (at.starts_with("/kivo-api/logos/")) {
       body = &self->logo_;
     } else if (at == "/fonts/css2") {
@@ -163,7 +172,7 @@ class Directory {
                                      body->data(), body->size());
   }
 
-  std::string body_;
+  std::vector<std::string> businesses_;
   std::string logo_;
   std::string textFont_;
   std::string iconFont_;
