@@ -8,6 +8,7 @@
 #include "app/core/global_vars.h"
 #include "app/core/resource_paths.h"
 #include "app/ui/app_icons.h"
+#include "runtime/toolkit/image_cache.h"
 
 namespace kivo {
 
@@ -60,6 +61,8 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
       themeButton_(icons::themeModeIcon(globalVars().themeMode.value()), "Switch theme", 30),
       contentPane_(businesses_, jobs_),
       bottomBar_(destinations()) {
+  // A new home asks again for logos that failed before it.
+  runtime::ImageCache::instance().forget_failures();
   try {
     logo_.set(Gdk::Pixbuf::create_from_resource(resources::kNavigationLogo, kLogoSize, kLogoSize));
   } catch (const Glib::Error&) {
@@ -160,6 +163,8 @@ void Home::_showSessionState() {
 }
 
 void Home::_onRefresh() {
+  // Logos that failed are asked for again with the new overviews.
+  runtime::ImageCache::instance().forget_failures();
   // Both overviews, with their current filters; nothing waits for them.
   state_._updateOverviewBusinessesJobsCallback(std::nullopt, std::nullopt);
   state_._updateOverviewBusinessesBusinessCallback(std::nullopt);

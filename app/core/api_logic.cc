@@ -13,8 +13,9 @@ namespace kivo {
 
 namespace {
 
-// How an operation words the foreseen failures.
-enum class Family { read, write, unlimited };
+// How an operation words the foreseen failures: reads and writes with their
+// messages, sign-in and logos as errors.
+enum class Family { read, write, plain };
 
 template <typename T>
 ApiResult<T> failureResult(Family family, const HttpOutcome& outcome) {
@@ -235,8 +236,9 @@ Request<std::vector<BusinessName>> ApiClient::fetchBusinessNames() const {
 Request<std::vector<std::uint8_t>> ApiClient::getLogo(std::int64_t id) const {
   HttpRequest request;
   request.uri = context_.apiAddress + "/logos/" + std::to_string(id);
+  request.timeLimit = context_.timeLimit;
   return exchange<std::vector<std::uint8_t>>(
-      request, Family::unlimited, [](HttpReply& reply) -> ApiResult<std::vector<std::uint8_t>> {
+      request, Family::plain, [](HttpReply& reply) -> ApiResult<std::vector<std::uint8_t>> {
         if (reply.status != 200)
           return Message{"Error " + std::to_string(reply.status)};
         std::vector<std::uint8_t> bytes;
@@ -255,7 +257,8 @@ Request<std::string> ApiClient::signIn(const std::string& username,
   request.method = HttpRequest::Method::post;
   request.uri = context_.apiAddress + "/signin";
   request.body = encode(body);
-  return exchange<std::string>(request, Family::unlimited,
+  request.timeLimit = context_.timeLimit;
+  return exchange<std::string>(request, Family::plain,
                                [](HttpReply& reply) -> ApiResult<std::string> {
                                  std::string text = replyText(reply);
                                  if (reply.status != 200)

@@ -32,7 +32,7 @@ inline constexpr std::chrono::milliseconds kRequestTimeLimit{20000};
 
 // What every operation needs from the session: the server's base address (no
 // trailing slash), the token (read when a write is built; nothing while it was never
-// set) and the limit on the whole exchange of the limited operations.
+// set) and the limit on the whole exchange of every operation.
 struct ApiContext {
   std::string apiAddress;
   std::function<std::optional<std::string>()> jwt;
@@ -59,10 +59,10 @@ class ApiClient {
       const std::vector<std::int64_t>& ids) const;
   [[nodiscard]] Request<Business> fetchBusiness(std::int64_t id) const;
   [[nodiscard]] Request<std::vector<BusinessName>> fetchBusinessNames() const;
-  // No time limit; a failure to connect is an error.
+  // A failure to connect or a time-out is an error.
   [[nodiscard]] Request<std::vector<std::uint8_t>> getLogo(std::int64_t id) const;
-  // Always a text: the token, or "Error: " and the server's reply. No time limit; a
-  // failure to connect is an error.
+  // A text: the token, or "Error: " and the server's reply. A failure to connect or a
+  // time-out is an error.
   [[nodiscard]] Request<std::string> signIn(const std::string& username,
                                             const std::string& password) const;
   [[nodiscard]] Request<Nothing> createBusiness(const Business& business) const;

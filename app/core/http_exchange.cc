@@ -41,8 +41,9 @@ bool isHttpAddress(GUri* uri) {
 }
 
 // One exchange in flight. It owns itself: it is created by start() and deletes itself
-// when libsoup has finished with it, which may be after the outcome was delivered (a
-// time limit that ran out does not cancel the exchange).
+// when libsoup has finished with it. A time limit that runs out delivers the time-out
+// and cancels the exchange, so a server that never answers does not keep it (and the
+// request body, which may hold a password) alive.
 class Exchange {
  public:
   static void start(const HttpRequest& request, std::function<void(HttpOutcome)> done) {
@@ -71,11 +72,13 @@ class Exchange {
       : context_(context ? g_main_context_ref(context) : nullptr),
         session_(soup_session_new()),
         message_(message),
+        cancellable_(g_cancellable_new()),
         done_(std::move(done)) {}
 
   ~Exchange() {
     if (stream_ != nullptr)
       g_object_unref(stream_);
+    g_object_unref(cancellable_);
     g_object_unref(message_);
     g_object_unref(session_);
     if (context_ != nullptr)
@@ -100,14 +103,16 @@ class Exchange {
       g_source_attach(timer_, context_);
       g_source_unref(timer_);
     }
-    soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, nullptr, &Exchange::onSent,
-                            this);
+    soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_,
+                            &Exchange::onSent, this);
   }
 
   static gboolean onTimeLimit(gpointer data) {
     auto* self = static_cast<Exchange*>(data);
     self->timer_ = nullptr;
     self->deliver(HttpTimedOut{});
+    // The pending send or read ends with a cancelled error, which frees the exchange.
+    g_cancellable_cancel(self->cancellable_);
     return G_SOURCE_REMOVE;
   }
 
@@ -133,7 +138,7 @@ class Exchange {
   }
 
   void readNext() {
-    g_input_stream_read_bytes_async(stream_, kReadChunkBytes, G_PRIORITY_DEFAULT, nullptr,
+    g_input_stream_read_bytes_async(stream_, kReadChunkBytes, G_PRIORITY_DEFAULT, cancellable_,
                                     &Exchange::onRead, this);
   }
 
@@ -225,6 +230,7 @@ class Exchange {
   GMainContext* context_;
   SoupSession* session_;
   SoupMessage* message_;
+  GCancellable* cancellable_;
   GInputStream* stream_ = nullptr;
   GSource* timer_ = nullptr;
   std::vector<std::string> chunks_;

@@ -47,8 +47,8 @@ struct HttpFailure {
 using HttpOutcome = std::variant<HttpReply, HttpTimedOut, HttpSocketFailure, HttpFailure>;
 
 // Runs one exchange on its own session and connection, closed when it ends. `done` is
-// called exactly once, later, on the thread-default main context of the caller. After
-// the time limit the exchange is not cancelled; whatever it brings later is dropped.
+// called exactly once, later, on the thread-default main context of the caller. At
+// the time limit the exchange is cancelled and its connection closed.
 void sendHttpRequest(const HttpRequest& request, std::function<void(HttpOutcome)> done);
 
 }  // namespace kivo

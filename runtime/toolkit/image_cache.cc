@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace kivo::runtime {
@@ -30,8 +31,23 @@ bool is_web_address(const std::string& address) {
   return web;
 }
 
-void cap_size(GdkPixbufLoader* loader, int width, int height, gpointer max_dimension) {
-  const int limit = GPOINTER_TO_INT(max_dimension);
+struct SizeBounds {
+  int max_dimension;
+  std::int64_t max_declared_pixels;
+  int max_declared_side;
+};
+
+// Called with the size the image declares, before its pixels are allocated.
+void cap_size(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  const auto* bounds = static_cast<const SizeBounds*>(data);
+  if (width > bounds->max_declared_side || height > bounds->max_declared_side ||
+      std::int64_t{width} * height > bounds->max_declared_pixels) {
+    // A size of 0 makes the decoder stop with an error before it allocates;
+    // gdk-pixbuf's own file-info probe stops a load the same way.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
+  const int limit = bounds->max_dimension;
   if (width <= limit && height <= limit)
     return;
   const double scale = static_cast<double>(limit) / std::max(width, height);
@@ -44,7 +60,7 @@ void decode(GTask* task, gpointer, gpointer task_data, GCancellable*) {
   auto* bytes = static_cast<GBytes*>(task_data);
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   g_signal_connect(loader, "size-prepared", G_CALLBACK(cap_size),
-                   g_object_get_data(G_OBJECT(task), "max-dimension"));
+                   g_object_get_data(G_OBJECT(task), "size-bounds"));
   GError* error = nullptr;
   gsize size = 0;
   const auto* data = static_cast<const guchar*>(g_bytes_get_data(bytes, &size));
@@ -67,14 +83,14 @@ void decode(GTask* task, gpointer, gpointer task_data, GCancellable*) {
 // One load in flight; it owns itself and ends in `ImageCache::finish`.
 struct ImageCache::Fetch {
   Fetch(ImageCache* cache, std::string address, std::uint64_t load_id, GCancellable* cancellable,
-        SoupMessage* message, std::size_t limit, int max_dimension)
+        SoupMessage* message, std::size_t limit, SizeBounds bounds)
       : cache(cache),
         address(std::move(address)),
         load_id(load_id),
         cancellable(G_CANCELLABLE(g_object_ref(cancellable))),
         message(message),
         limit(limit),
-        max_dimension(max_dimension) {}
+        bounds(bounds) {}
   Fetch(const Fetch&) = delete;
   Fetch& operator=(const Fetch&) = delete;
 
@@ -86,7 +102,7 @@ struct ImageCache::Fetch {
   GInputStream* stream = nullptr;
   GByteArray* body = g_byte_array_new();
   std::size_t limit;
-  int max_dimension;
+  SizeBounds bounds;
 
   ~Fetch() {
     g_object_unref(cancellable);
@@ -147,7 +163,8 @@ struct ImageCache::Fetch {
 
   void decode_body() {
     GTask* task = g_task_new(nullptr, cancellable, on_decoded, this);
-    g_object_set_data(G_OBJECT(task), "max-dimension", GINT_TO_POINTER(max_dimension));
+    g_object_set_data_full(G_OBJECT(task), "size-bounds", new SizeBounds(bounds),
+                           [](gpointer data) { delete static_cast<SizeBounds*>(data); });
     g_task_set_task_data(task, g_byte_array_free_to_bytes(g_byte_array_ref(body)),
                          reinterpret_cast<GDestroyNotify>(g_bytes_unref));
     g_task_run_in_thread(task, decode);
@@ -205,7 +222,13 @@ SoupSession* ImageCache::session() {
 
 ImageCache::Status ImageCache::status(const std::string& address) const {
   auto found = entries_.find(address);
-  return found == entries_.end() ? Status::unknown : found->second.status;
+  if (found == entries_.end())
+    return Status::unknown;
+  const Entry& entry = found->second;
+  if (entry.status == Status::failed &&
+      std::chrono::steady_clock::now() - entry.failed_at >= limits_.failure_lifetime)
+    return Status::unknown;
+  return entry.status;
 }
 
 Glib::RefPtr<Gdk::Pixbuf> ImageCache::image(const std::string& address) {
@@ -249,6 +272,7 @@ Cairo::RefPtr<Cairo::ImageSurface> ImageCache::fitted(const std::string& address
 
 std::unique_ptr<ImageCache::Ticket> ImageCache::load(const std::string& address,
                                                      std::function<void()> done) {
+  drop_if_expired(address);
   auto found = entries_.find(address);
   if (found == entries_.end()) {
     found = entries_.emplace(address, Entry{}).first;
@@ -276,7 +300,9 @@ void ImageCache::start(const std::string& address, Entry& entry) {
   }
   entry.cancellable = g_cancellable_new();
   auto* fetch = new Fetch(this, address, entry.load_id, entry.cancellable, message,
-                          limits_.body_bytes, limits_.max_dimension);
+                          limits_.body_bytes,
+                          SizeBounds{limits_.max_dimension, limits_.max_declared_pixels,
+                                     limits_.max_declared_side});
   soup_session_send_async(session(), message, G_PRIORITY_DEFAULT, fetch->cancellable,
                           &Fetch::on_sent, fetch);
 }
@@ -311,6 +337,7 @@ void ImageCache::settle(const std::string& address, Entry& entry) {
         static_cast<std::size_t>(entry.pixbuf->get_rowstride()) * entry.pixbuf->get_height();
   } else {
     entry.status = Status::failed;
+    entry.failed_at = std::chrono::steady_clock::now();
     entry.cost = address.size() + kFailureOverhead;
   }
   held_ += entry.cost;
@@ -338,15 +365,33 @@ void ImageCache::touch(Entry& entry) {
     recent_.splice(recent_.begin(), recent_, entry.recent);
 }
 
+void ImageCache::drop(std::unordered_map<std::string, Entry>::iterator final_entry) {
+  held_ -= final_entry->second.cost;
+  recent_.erase(final_entry->second.recent);
+  entries_.erase(final_entry);
+}
+
+void ImageCache::drop_if_expired(const std::string& address) {
+  auto found = entries_.find(address);
+  if (found != entries_.end() && found->second.status == Status::failed &&
+      status(address) == Status::unknown)
+    drop(found);
+}
+
+void ImageCache::forget_failures() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    auto next = std::next(it);
+    if (it->second.status == Status::failed)
+      drop(it);
+    it = next;
+  }
+}
+
 void ImageCache::trim() {
   // The most recent entry stays even when it alone is over the limit, or a
   // widget waiting for it would load it again and again.
-  while (held_ > limits_.memory_bytes && recent_.size() > 1) {
-    auto victim = entries_.find(recent_.back());
-    held_ -= victim->second.cost;
-    recent_.pop_back();
-    entries_.erase(victim);
-  }
+  while (held_ > limits_.memory_bytes && recent_.size() > 1)
+    drop(entries_.find(recent_.back()));
 }
 
 void ImageCache::clear() {

@@ -3,6 +3,7 @@
 #include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,19 +20,28 @@ typedef struct _SoupSession SoupSession;
 namespace kivo::runtime {
 
 // Images loaded from http(s) addresses, kept in memory for the session and
-// shared by every widget that shows them. Failures are kept too, so a widget
-// recycled onto an address that failed does not ask for it again.
+// shared by every widget that shows them. Failures are kept for a while too, so
+// a widget recycled onto an address that failed does not ask for it again at
+// once; they expire after `failure_lifetime`, or all at once on forget_failures()
+// (a refresh), so a server that was down is asked again.
 //
 // Loads run on the main loop (libsoup) and decode on a worker (gdk-pixbuf);
-// the body and the decoded size are bounded, and the memory held by finished
-// entries is bounded by dropping the least recently used ones. UI thread only.
+// the body, the declared pixel size and the decoded size are bounded, and the
+// memory held by finished entries is bounded by dropping the least recently
+// used ones. UI thread only.
 class ImageCache {
  public:
   struct Limits {
     std::size_t memory_bytes = 64u << 20;  // decoded images and failures held
     std::size_t body_bytes = 8u << 20;     // largest reply read
     int max_dimension = 1024;              // larger images decode shrunk to fit
+    // An image declaring more pixels than this (or a side longer than
+    // max_declared_side) is refused before any pixel is allocated: most decoders
+    // build the whole image before shrinking it.
+    std::int64_t max_declared_pixels = std::int64_t{4096} * 4096;
+    int max_declared_side = 16384;
     unsigned timeout_seconds = 20;
+    std::chrono::milliseconds failure_lifetime = std::chrono::minutes(1);
   };
 
   enum class Status { unknown, loading, loaded, failed };
@@ -71,6 +81,10 @@ class ImageCache {
   [[nodiscard]] std::unique_ptr<Ticket> load(const std::string& address,
                                              std::function<void()> done);
 
+  // Forgets every failure, so the next load of such an address asks again
+  // (a refresh, a new home).
+  void forget_failures();
+
   // Forgets everything and cancels every load (tests, low memory).
   void clear();
 
@@ -84,6 +98,7 @@ class ImageCache {
     GCancellable* cancellable = nullptr;  // while loading
     std::map<std::uint64_t, std::function<void()>> waiters;
     std::list<std::string>::iterator recent;  // while final
+    std::chrono::steady_clock::time_point failed_at;  // while failed
   };
   struct Fetch;
 
@@ -92,6 +107,8 @@ class ImageCache {
   void finish(const std::string& address, std::uint64_t load_id, Glib::RefPtr<Gdk::Pixbuf> pixbuf);
   void settle(const std::string& address, Entry& entry);
   void touch(Entry& entry);
+  void drop(std::unordered_map<std::string, Entry>::iterator final_entry);
+  void drop_if_expired(const std::string& address);
   void trim();
   SoupSession* session();
 

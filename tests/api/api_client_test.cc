@@ -280,9 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EveryOperation, testing::ValuesIn(operations()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What a failure gives, per family (read, write, signIn, getLogo). kAny: an error whose
-// text comes from the network layer; kOwnData: the operation's own good data.
+// text comes from the network layer.
 constexpr const char* kAny = "<any>";
-constexpr const char* kOwnData = "<data>";
 
 struct Expect {
   RequestState state;
@@ -325,8 +324,8 @@ const std::vector<Failure>& failures() {
        false,
        {{{S::message, "Unable to connect to server (timeout).\nPlease try again later."},
          {S::message, "Unable to connect to server (timeout). Please try again later"},
-         {S::data, kOwnData},
-         {S::data, kOwnData}}}},
+         {S::error, "the server did not answer in time"},
+         {S::error, "the server did not answer in time"}}}},
       {"NobodyListening",
        {},
        true,
@@ -382,9 +381,7 @@ TEST_P(EveryFailure, GivesTheFamilysMessageOrAnError) {
 
   const Expect& expect = failure.expect.at(static_cast<std::size_t>(op.family));
   EXPECT_EQ(outcome.state, expect.state) << outcome.text;
-  if (expect.text == kOwnData) {
-    EXPECT_EQ(outcome.text, op.data);
-  } else if (expect.text != kAny) {
+  if (expect.text != kAny) {
     EXPECT_EQ(outcome.text, expect.text);
   }
   EXPECT_EQ(outcome.completions, 1);

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 #include <libsoup/soup.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -270,6 +271,60 @@ TEST_F(NetworkImageTest, BodyAndMemoryAreBounded) {
             ImageCache::Status::unknown);
   EXPECT_EQ(ImageCache::instance().status(server.address("/small.png")),
             ImageCache::Status::loaded);
+}
+
+TEST_F(NetworkImageTest, ImagesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
+  struct Case {
+    const char* path;
+    std::int64_t max_pixels;
+    int max_side;
+    NetworkImage::State expected;
+  };
+  const Case cases[] = {
+      {"/wide.png", 200 * 100, 200, NetworkImage::State::loaded},
+      {"/wide.png", 200 * 100 - 1, 200, NetworkImage::State::failed},
+      {"/wide.png", 200 * 100, 199, NetworkImage::State::failed},
+      {"/small.png", 200, 20, NetworkImage::State::loaded},
+  };
+  for (const Case& c : cases) {
+    ImageCache::instance().clear();
+    ImageCache::Limits limits;
+    limits.max_declared_pixels = c.max_pixels;
+    limits.max_declared_side = c.max_side;
+    ImageCache::instance().set_limits(limits);
+    NetworkImage& image = make_image();
+    image.set_address(server.address(c.path));
+    ASSERT_TRUE(test::run_until([&] { return ended(image); })) << c.path;
+    EXPECT_EQ(image.state(), c.expected) << c.path << " " << c.max_pixels << " " << c.max_side;
+  }
+}
+
+TEST_F(NetworkImageTest, FailuresExpireAfterTheirLifetimeAndOnRequest) {
+  ImageCache::Limits limits;
+  limits.failure_lifetime = std::chrono::milliseconds(200);
+  ImageCache::instance().set_limits(limits);
+  auto load_missing = [&] {
+    NetworkImage& image = make_image();
+    image.set_address(server.address("/missing"));
+    ASSERT_TRUE(test::run_until([&] { return ended(image); }));
+    EXPECT_EQ(image.state(), NetworkImage::State::failed);
+  };
+  load_missing();
+  load_missing();
+  EXPECT_EQ(server.requests("/missing"), 1) << "a fresh failure is not asked for again";
+
+  test::run_until([] { return false; }, std::chrono::milliseconds(250));
+  EXPECT_EQ(ImageCache::instance().status(server.address("/missing")),
+            ImageCache::Status::unknown);
+  load_missing();
+  EXPECT_EQ(server.requests("/missing"), 2) << "an expired failure is asked for again";
+
+  ImageCache::instance().set_limits({});
+  load_missing();
+  EXPECT_EQ(server.requests("/missing"), 2);
+  ImageCache::instance().forget_failures();
+  load_missing();
+  EXPECT_EQ(server.requests("/missing"), 3) << "a refresh forgets failures";
 }
 
 }  // namespace
