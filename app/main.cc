@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include <gmodule.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 
 #include "app/core/global_vars.h"
@@ -12,7 +13,28 @@
 
 namespace kivo {
 
+namespace {
+
+// The window says why nothing else happens; the terminal gets the same text.
+void showRefusal(Gtk::Container& root, const std::string& refusal) {
+  g_printerr("%s\n", refusal.c_str());
+  auto* label = Gtk::make_managed<Gtk::Label>(refusal);
+  label->set_line_wrap(true);
+  label->set_max_width_chars(60);
+  label->set_margin_start(24);
+  label->set_margin_end(24);
+  root.add(*label);
+  label->show();
+}
+
+}  // namespace
+
 void main(Gtk::Container& root) {
+  // Refused before anything is sent, the remembered sign-in included.
+  if (auto refusal = apiAddressRefusal(globalVars().apiAddress)) {
+    showRefusal(root, *refusal);
+    return;
+  }
   registerIconFont();
   auto desktop = runtime::DesktopColorScheme::instance();
   // The view lives as long as the window; the reference covers a window closed

@@ -12,6 +12,9 @@ fi
 cmake --build build-fuzz -j"$(nproc)" --target reply_fuzz
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
+# Inputs up to 9 MiB: long enough for a reply past the value-count bound (4 million
+# values), not only past the nesting bound.
 build-fuzz/tests/fuzz/reply_fuzz -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+  -max_len=9437184 \
   -dict=tests/fuzz/reply.dict -artifact_prefix=build-fuzz/ -print_final_stats=1 \
   "$corpus" tests/fuzz/seeds

@@ -51,4 +51,9 @@ GlobalVars& globalVars();
 // empty, else the built-in one; trailing slashes removed.
 std::string resolveApiAddress(const char* environment_value, const std::string& built_in);
 
+// Why the program must not talk to `address`, or nothing when it may: the password
+// and the token travel in the clear over plain http, so http is only for the
+// machine itself (localhost, 127.0.0.0/8, ::1).
+std::optional<std::string> apiAddressRefusal(const std::string& address);
+
 }  // namespace kivo

@@ -46,7 +46,12 @@ std::optional<std::string> usernameFromJwt(std::string_view token) {
   auto payload = decodeBase64Url(token.substr(first + 1, second - first - 1));
   if (!payload)
     return std::nullopt;
-  Json json = Json::parse(*payload, nullptr, false);
+  Json json;
+  try {
+    json = parseBoundedJson(*payload);
+  } catch (const JsonShapeError&) {
+    return std::nullopt;
+  }
   if (!json.is_object())
     return std::nullopt;
   auto username = json.find("username");

@@ -7,14 +7,6 @@ namespace kivo {
 
 namespace {
 
-Json parseReply(std::string_view text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& error) {  // also a number too large for a double
-    throw JsonShapeError(std::string("the reply is not JSON: ") + error.what());
-  }
-}
-
 const Json& requireArray(const Json& json, const char* what) {
   if (!json.is_array())
     throw JsonShapeError(std::string(what) + " is not a JSON array");
@@ -32,7 +24,7 @@ std::vector<Business> readBusinessArray(const Json& json) {
 }  // namespace
 
 BusinessesByType readBusinessesOverview(std::string_view text) {
-  Json reply = parseReply(text);
+  Json reply = parseBoundedJson(text);
   if (!reply.is_object())
     throw JsonShapeError("the reply is not a JSON object");
   BusinessesByType groups;
@@ -77,19 +69,19 @@ JobsByType groupByJobType(std::vector<Business> businesses) {
 }
 
 JobsByType readJobsOverview(std::string_view text) {
-  return groupByJobType(readBusinessArray(parseReply(text)));
+  return groupByJobType(readBusinessArray(parseBoundedJson(text)));
 }
 
 std::vector<Business> readBusinessList(std::string_view text) {
-  return readBusinessArray(parseReply(text));
+  return readBusinessArray(parseBoundedJson(text));
 }
 
 Business readBusinessReply(std::string_view text) {
-  return Business::fromJson(parseReply(text));
+  return Business::fromJson(parseBoundedJson(text));
 }
 
 std::vector<BusinessName> readBusinessNames(std::string_view text) {
-  Json reply = parseReply(text);
+  Json reply = parseBoundedJson(text);
   std::vector<BusinessName> names;
   names.reserve(requireArray(reply, "the reply").size());
   for (const Json& element : reply) {

@@ -94,6 +94,27 @@ std::int64_t wholeNumber(const Json& value, const char* key) {
 
 }  // namespace
 
+Json parseBoundedJson(std::string_view text) {
+  std::size_t values = 0;
+  // Called before a container is made or a value stored, so nothing beyond the
+  // bounds is ever allocated.
+  Json::parser_callback_t bound = [&values](int depth, Json::parse_event_t event, Json&) {
+    if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end)
+      return true;
+    if (depth >= kMaxJsonDepth)
+      throw JsonShapeError("the reply nests deeper than " + std::to_string(kMaxJsonDepth));
+    if (++values > kMaxJsonValues)
+      throw JsonShapeError("the reply holds more than " + std::to_string(kMaxJsonValues) +
+                           " values");
+    return true;
+  };
+  try {
+    return Json::parse(text, bound);
+  } catch (const Json::exception& error) {  // also a number too large for a double
+    throw JsonShapeError(std::string("the reply is not JSON: ") + error.what());
+  }
+}
+
 namespace json_rules {
 
 std::int64_t requiredWholeNumber(const Json& object, const char* key) {

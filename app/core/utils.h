@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,6 +22,16 @@ class JsonShapeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// What a parsed reply may hold. Our replies nest five deep and hold some tens of
+// values per business; the bounds keep a hostile reply from nesting millions of
+// arrays or spending gigabytes on tiny values.
+inline constexpr int kMaxJsonDepth = 64;
+inline constexpr std::size_t kMaxJsonValues = 4'000'000;
+
+// Parses `text`, stopping with JsonShapeError as soon as it is not JSON, nests deeper
+// than kMaxJsonDepth or holds more than kMaxJsonValues values (keys included).
+Json parseBoundedJson(std::string_view text);
 
 namespace json_rules {
 // The member `key` of `object`, which must be there: a whole number that fits in 64

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+#include <string>
+
 namespace kivo {
 namespace {
 
@@ -111,10 +115,49 @@ TEST(OtherReplies, BusinessListOneBusinessAndNames) {
     EXPECT_THROW(readBusinessNames(text), JsonShapeError) << text;
 }
 
-TEST(OtherReplies, DeepNestingIsAnErrorNotACrash) {
-  std::string deep = std::string(200000, '[') + std::string(200000, ']');
-  EXPECT_THROW(readBusinessList(deep), JsonShapeError);
-  EXPECT_THROW(readBusinessesOverview(R"({"food": )" + deep + "}"), JsonShapeError);
+std::string nested(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') +
+         std::string(static_cast<std::size_t>(depth), ']');
+}
+
+// An array of `count` zeros: count + 1 values with the array.
+std::string zeros(std::size_t count) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i)
+    text += i == 0 ? "0" : ",0";
+  return text + "]";
+}
+
+TEST(OtherReplies, NestingAndValueCountAreBoundedBeforeAnythingIsBuilt) {
+  EXPECT_NO_THROW(parseBoundedJson(nested(kMaxJsonDepth)));
+  EXPECT_NO_THROW(parseBoundedJson(zeros(kMaxJsonValues - 1)));
+
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  };
+  const std::string deep = std::string(std::size_t{16} << 20, '[');
+  const Case cases[] = {
+      {"one level too deep", nested(kMaxJsonDepth + 1), "nests deeper"},
+      {"16 MiB of [", deep, "nests deeper"},
+      {"deep inside a business", R"({"food": [{"id": 1, "notes": )" + deep, "nests deeper"},
+      {"one value too many", zeros(kMaxJsonValues), "more than"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& read : std::initializer_list<std::function<void(std::string_view)>>{
+             [](std::string_view text) { parseBoundedJson(text); },
+             [](std::string_view text) { readBusinessesOverview(text); },
+             [](std::string_view text) { readBusinessList(text); }}) {
+      try {
+        read(c.text);
+        ADD_FAILURE() << c.name << ": read";
+      } catch (const JsonShapeError& error) {
+        EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+            << c.name << ": " << error.what();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -18,10 +18,7 @@ void check(bool promise) {
 }
 
 void readBusiness(std::string_view text) {
-  kivo::Json json = kivo::Json::parse(text, nullptr, false);
-  if (json.is_discarded())
-    return;
-  kivo::Business business = kivo::Business::fromJson(json);
+  kivo::Business business = kivo::Business::fromJson(kivo::parseBoundedJson(text));
   kivo::Business copied = kivo::Business::copy(business);
   check(!copied.type && copied.listings == business.listings);
 }
