@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace kivo {
 
@@ -57,7 +60,33 @@ void loadInThread(GTask* task, gpointer, gpointer data, GCancellable*) {
 
 struct WriteJob {
   std::string path;
-  std::string contents;
+  std::vector<std::pair<std::string, std::optional<nlohmann::json>>> changes;
+  // The file's values with the changes applied, when the write succeeded.
+  std::optional<nlohmann::json> written;
+};
+
+// Holds an exclusive lock on `{path}.lock` while it lives; every program writing
+// the file takes it, so a read-change-write of one is never interleaved with
+// another's. The lock file is never followed through a symlink.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path)
+      : fd_(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0)
+      close(fd_);  // also releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  [[nodiscard]] bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
 };
 
 // g_file_set_contents_full writes a temporary file beside the target and renames
@@ -67,10 +96,27 @@ void writeInThread(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<WriteJob*>(data);
   g_autofree gchar* directory = g_path_get_dirname(job->path.c_str());
   g_mkdir_with_parents(directory, 0700);
+  FileLock lock(job->path);
+  if (!lock.held()) {
+    g_task_return_boolean(task, FALSE);
+    return;
+  }
+  nlohmann::json values = parseValues(readFile(job->path));
+  for (auto& [key, value] : job->changes) {
+    if (value)
+      values[key] = std::move(*value);
+    else
+      values.erase(key);
+  }
+  // Text that is not valid UTF-8 is written with replacement characters rather
+  // than failing the whole write.
+  const std::string contents =
+      values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   g_autoptr(GError) error = nullptr;
-  g_file_set_contents_full(job->path.c_str(), job->contents.data(),
-                           static_cast<gssize>(job->contents.size()),
+  g_file_set_contents_full(job->path.c_str(), contents.data(), static_cast<gssize>(contents.size()),
                            G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error);
+  if (error == nullptr)
+    job->written = std::move(values);
   g_task_return_boolean(task, error == nullptr);
 }
 
@@ -169,17 +215,24 @@ bool Preferences::containsKey(const std::string& key) const {
 }
 
 void Preferences::setBool(const std::string& key, bool value, Done written) {
-  values_[key] = value;
-  scheduleWrite(std::move(written));
+  change(key, nlohmann::json(value), std::move(written));
 }
 
 void Preferences::setString(const std::string& key, const std::string& value, Done written) {
-  values_[key] = value;
-  scheduleWrite(std::move(written));
+  change(key, nlohmann::json(value), std::move(written));
 }
 
 void Preferences::remove(const std::string& key, Done written) {
-  values_.erase(key);
+  change(key, std::nullopt, std::move(written));
+}
+
+void Preferences::change(const std::string& key, std::optional<nlohmann::json> value,
+                         Done written) {
+  if (value)
+    values_[key] = *value;
+  else
+    values_.erase(key);
+  pending_.push_back(Change{key, std::move(value)});
   scheduleWrite(std::move(written));
 }
 
@@ -198,17 +251,18 @@ void Preferences::scheduleWrite(Done written) {
 
 void Preferences::startWrite() {
   writing_ = true;
-  // Text that is not valid UTF-8 is written with replacement characters rather
-  // than failing the whole write.
-  auto* job = new WriteJob{
-      path_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"};
+  auto* job = new WriteJob{path_, {}, std::nullopt};
+  for (Change& change : pending_)
+    job->changes.emplace_back(std::move(change.key), std::move(change.value));
+  pending_.clear();
   // The store stays alive until its write has ended.
   auto* self = new Ptr(shared_from_this());
   GTask* task = g_task_new(
       nullptr, nullptr,
-      [](GObject*, GAsyncResult*, gpointer user_data) {
+      [](GObject*, GAsyncResult* result, gpointer user_data) {
         std::unique_ptr<Ptr> owner(static_cast<Ptr*>(user_data));
-        (*owner)->onWriteFinished();
+        auto* finished = static_cast<WriteJob*>(g_task_get_task_data(G_TASK(result)));
+        (*owner)->onWriteFinished(std::move(finished->changes), std::move(finished->written));
       },
       self);
   g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<WriteJob*>(data); });
@@ -216,8 +270,29 @@ void Preferences::startWrite() {
   g_object_unref(task);
 }
 
-void Preferences::onWriteFinished() {
+void Preferences::onWriteFinished(
+    std::vector<std::pair<std::string, std::optional<nlohmann::json>>> changes,
+    std::optional<nlohmann::json> fileValues) {
   writing_ = false;
+  if (!fileValues) {
+    // Not written: the changes go again with the next write, before later ones.
+    std::vector<Change> retry;
+    for (auto& [key, value] : changes)
+      retry.push_back(Change{std::move(key), std::move(value)});
+    retry.insert(retry.end(), std::make_move_iterator(pending_.begin()),
+                 std::make_move_iterator(pending_.end()));
+    pending_ = std::move(retry);
+  } else {
+    // What other programs wrote meanwhile, with the changes made here since this
+    // write started on top.
+    values_ = std::move(*fileValues);
+    for (const Change& change : pending_) {
+      if (change.value)
+        values_[change.key] = *change.value;
+      else
+        values_.erase(change.key);
+    }
+  }
   auto finished = std::move(in_flight_);
   in_flight_ = std::move(next_);
   next_.clear();

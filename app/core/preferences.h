@@ -5,16 +5,20 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivo {
 
-// The user's preferences: a JSON object in one file, read once and then kept in
-// memory. Every change applies to memory at once and starts a write of the
-// whole file; writes never overlap, and the last one holds the latest values.
-// The file is private to the user (0600) and replaced atomically, so a failed
-// write leaves the previous file as it was. A missing, unreadable or corrupt file
-// reads as empty. UI thread only; file work runs on a worker.
+// The user's preferences: a JSON object in one file, read at load and kept in
+// memory. Every change applies to memory at once and starts a write; writes never
+// overlap. A write changes only the keys this store changed: under a lock (a lock
+// file beside the file), it reads the file as it is now, applies the changes,
+// replaces the file and takes its other values into memory, so two programs using
+// one file do not undo each other's changes. The file is private to the user
+// (0600) and replaced atomically, so a failed write leaves the previous file as it
+// was. A missing, unreadable or corrupt file reads as empty. UI thread only; file
+// work runs on a worker.
 class Preferences : public std::enable_shared_from_this<Preferences> {
  public:
   using Ptr = std::shared_ptr<Preferences>;
@@ -46,13 +50,23 @@ class Preferences : public std::enable_shared_from_this<Preferences> {
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
+  // A key set to a value, or removed (no value).
+  struct Change {
+    std::string key;
+    std::optional<nlohmann::json> value;
+  };
+
   Preferences(std::string path, nlohmann::json values);
+  void change(const std::string& key, std::optional<nlohmann::json> value, Done written);
   void scheduleWrite(Done written);
   void startWrite();
-  void onWriteFinished();
+  void onWriteFinished(std::vector<std::pair<std::string, std::optional<nlohmann::json>>> changes,
+                       std::optional<nlohmann::json> fileValues);
 
   std::string path_;
   nlohmann::json values_;
+  // Changes not yet handed to a write.
+  std::vector<Change> pending_;
   bool writing_ = false;
   // Waiting for the write in flight, and for the one that must follow it.
   std::vector<Done> in_flight_;

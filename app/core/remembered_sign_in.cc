@@ -1,11 +1,14 @@
 #include "app/core/remembered_sign_in.h"
 
+#include "app/core/global_vars.h"
+
 namespace kivo {
 
 namespace {
 
 constexpr const char* kRememberMe = "rememberMe";
 constexpr const char* kUserName = "username";
+constexpr const char* kServer = "server";
 // Where an earlier version kept the password in the clear.
 constexpr const char* kOldPassword = "password";
 
@@ -20,13 +23,13 @@ std::function<void()> joinAll(int count, std::function<void()> then) {
 }
 
 std::shared_ptr<SecretStore>& programSecretStore() {
-  static std::shared_ptr<SecretStore> secrets = makeSecretServiceStore();
+  static std::shared_ptr<SecretStore> secrets = makeSecretServiceStore(globalVars().apiAddress);
   return secrets;
 }
 
 void withProgramStore(std::function<void(RememberedSignInStore&)> action) {
   Preferences::getInstance([action = std::move(action)](const Preferences::Ptr& preferences) {
-    RememberedSignInStore store(preferences, programSecretStore());
+    RememberedSignInStore store(preferences, programSecretStore(), globalVars().apiAddress);
     action(store);
   });
 }
@@ -34,8 +37,9 @@ void withProgramStore(std::function<void(RememberedSignInStore&)> action) {
 }  // namespace
 
 RememberedSignInStore::RememberedSignInStore(Preferences::Ptr preferences,
-                                             std::shared_ptr<SecretStore> secrets)
-    : preferences_(std::move(preferences)), secrets_(std::move(secrets)) {}
+                                             std::shared_ptr<SecretStore> secrets,
+                                             std::string server)
+    : preferences_(std::move(preferences)), secrets_(std::move(secrets)), server_(std::move(server)) {}
 
 void RememberedSignInStore::moveStep(std::function<void()> then) {
   auto oldPassword = preferences_->getString(kOldPassword);
@@ -57,9 +61,10 @@ void RememberedSignInStore::moveStep(std::function<void()> then) {
 
 void RememberedSignInStore::save(const std::string& userName, const std::string& password,
                                  bool rememberMe, std::function<void()> done) {
-  moveStep([preferences = preferences_, secrets = secrets_, userName, password, rememberMe,
-            done = std::move(done)] {
+  moveStep([preferences = preferences_, secrets = secrets_, server = server_, userName, password,
+            rememberMe, done = std::move(done)] {
     auto finished = joinAll(2, done);
+    preferences->setString(kServer, server);
     preferences->setString(kUserName, userName);
     preferences->setBool(kRememberMe, rememberMe, finished);
     secrets->store(password, [finished](bool) { finished(); });
@@ -67,9 +72,11 @@ void RememberedSignInStore::save(const std::string& userName, const std::string&
 }
 
 void RememberedSignInStore::load(std::function<void(std::optional<RememberedSignIn>)> done) {
-  moveStep([preferences = preferences_, secrets = secrets_, done = std::move(done)] {
+  moveStep([preferences = preferences_, secrets = secrets_, server = server_,
+            done = std::move(done)] {
     auto userName = preferences->getString(kUserName);
-    if (preferences->getBool(kRememberMe) != true || !userName) {
+    if (preferences->getBool(kRememberMe) != true || !userName ||
+        preferences->getString(kServer) != server) {
       done(std::nullopt);
       return;
     }

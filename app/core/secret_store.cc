@@ -2,6 +2,8 @@
 
 #include <libsecret/secret.h>
 
+#include <utility>
+
 namespace kivo {
 
 namespace {
@@ -10,7 +12,9 @@ const SecretSchema* passwordSchema() {
   static const SecretSchema schema = {
       "kivo_ui",
       SECRET_SCHEMA_NONE,
-      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0,
       nullptr,
       nullptr,
@@ -68,7 +72,8 @@ struct Operation {
 
 class SecretServiceStore : public SecretStore {
  public:
-  explicit SecretServiceStore(std::chrono::milliseconds time_limit) : time_limit_(time_limit) {}
+  SecretServiceStore(std::string server, std::chrono::milliseconds time_limit)
+      : server_(std::move(server)), time_limit_(time_limit) {}
 
   void store(const std::string& password, std::function<void(bool)> done) override {
     auto* operation = new Operation<bool>{std::move(done), false};
@@ -81,7 +86,7 @@ class SecretServiceStore : public SecretStore {
           gboolean stored = secret_password_store_finish(result, &error);
           static_cast<Operation<bool>*>(data)->answer(stored && error == nullptr);
         },
-        operation, "key", "password", nullptr);
+        operation, "key", "password", "server", server_.c_str(), nullptr);
   }
 
   void lookup(std::function<void(std::optional<std::string>)> done) override {
@@ -100,7 +105,7 @@ class SecretServiceStore : public SecretStore {
           }
           static_cast<Operation<Result>*>(data)->answer(std::move(found));
         },
-        operation, "key", "password", nullptr);
+        operation, "key", "password", "server", server_.c_str(), nullptr);
   }
 
   void clear(std::function<void(bool)> done) override {
@@ -114,17 +119,19 @@ class SecretServiceStore : public SecretStore {
           secret_password_clear_finish(result, &error);
           static_cast<Operation<bool>*>(data)->answer(error == nullptr);
         },
-        operation, "key", "password", nullptr);
+        operation, "key", "password", "server", server_.c_str(), nullptr);
   }
 
  private:
+  std::string server_;
   std::chrono::milliseconds time_limit_;
 };
 
 }  // namespace
 
-std::shared_ptr<SecretStore> makeSecretServiceStore(std::chrono::milliseconds time_limit) {
-  return std::make_shared<SecretServiceStore>(time_limit);
+std::shared_ptr<SecretStore> makeSecretServiceStore(std::string server,
+                                                    std::chrono::milliseconds time_limit) {
+  return std::make_shared<SecretServiceStore>(std::move(server), time_limit);
 }
 
 }  // namespace kivo

@@ -8,7 +8,7 @@
 
 namespace kivo {
 
-// The one secret the program keeps: the remembered password. Every operation
+// The one secret the program keeps per server: the remembered password. Every operation
 // completes exactly once on the UI thread, also when the store cannot be
 // reached or does not answer.
 class SecretStore {
@@ -22,10 +22,12 @@ class SecretStore {
   virtual void clear(std::function<void(bool)> done) = 0;
 };
 
-// The desktop's Secret Service: one item of schema "kivo_ui" with the attribute
-// key = "password". A service that does not answer within `time_limit` (a locked
-// keyring waiting on a prompt, a hung daemon) counts as a failure.
+// The desktop's Secret Service: one item of schema "kivo_ui" per server, with the
+// attributes key = "password" and server = `server` (the server's base address), so
+// a password is never handed to another server. A service that does not answer
+// within `time_limit` (a locked keyring waiting on a prompt, a hung daemon) counts as
+// a failure.
 std::shared_ptr<SecretStore> makeSecretServiceStore(
-    std::chrono::milliseconds time_limit = std::chrono::seconds(3));
+    std::string server, std::chrono::milliseconds time_limit = std::chrono::seconds(3));
 
 }  // namespace kivo

@@ -115,9 +115,37 @@ TEST_F(PreferencesTest, AFailedWriteKeepsThePreviousFile) {
   setrlimit(RLIMIT_FSIZE, &original);
 
   EXPECT_EQ(readText(file_), before);
-  EXPECT_EQ(fs::directory_iterator(file_.parent_path())->path(), file_) << "temporary file left";
+  for (const auto& entry : fs::directory_iterator(file_.parent_path()))
+    EXPECT_TRUE(entry.path() == file_ || entry.path().extension() == ".lock")
+        << "temporary file left: " << entry.path();
   // The store goes on with the value in memory.
   EXPECT_EQ(preferences->getString("username"), std::string(100, 'u'));
+}
+
+TEST_F(PreferencesTest, TwoStoresOnOneFileKeepEachOthersChanges) {
+  // Two windows of the program: each loaded the file before the other wrote.
+  auto first = loadFrom(file_);
+  auto second = loadFrom(file_);
+  waitForWrite([&](auto done) { first->setBool("isDark", true, done); });
+  waitForWrite([&](auto done) { second->setString("username", "admin", done); });
+  waitForWrite([&](auto done) { first->remove("rememberMe", done); });
+
+  auto reloaded = loadFrom(file_);
+  EXPECT_EQ(reloaded->getBool("isDark"), true);
+  EXPECT_EQ(reloaded->getString("username"), "admin");
+  EXPECT_EQ(first->getString("username"), "admin") << "a write takes in the file's other values";
+
+  // Changes made while a write is in flight are neither lost nor undone by it.
+  int written = 0;
+  first->setString("username", "one", [&] { ++written; });
+  second->setBool("isDark", false, [&] { ++written; });
+  first->setBool("rememberMe", true, [&] { ++written; });
+  ASSERT_TRUE(runUntil([&] { return written == 3; }));
+  reloaded = loadFrom(file_);
+  EXPECT_EQ(reloaded->getString("username"), "one");
+  EXPECT_EQ(reloaded->getBool("isDark"), false);
+  EXPECT_EQ(reloaded->getBool("rememberMe"), true);
+  EXPECT_EQ(first->getBool("rememberMe"), true);
 }
 
 TEST_F(PreferencesTest, ASymlinkAtTheNameIsNeitherReadNorWrittenThrough) {

@@ -21,7 +21,8 @@ namespace {
 // program's item shows as a failure.
 const SecretSchema kItemSchema = {"kivo_ui",
                                   SECRET_SCHEMA_NONE,
-                                  {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                  {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                   {"server", SECRET_SCHEMA_ATTRIBUTE_STRING}},
                                   0,
                                   nullptr,
                                   nullptr,
@@ -31,10 +32,17 @@ const SecretSchema kItemSchema = {"kivo_ui",
                                   nullptr,
                                   nullptr};
 
-std::optional<std::string> storedItem() {
+constexpr const char* kServer = "https://directory.example/kivo-api";
+constexpr const char* kOtherServer = "http://127.0.0.1:8080/kivo-api";
+
+// The item of `server`; nullptr: an item without a server, as an earlier version kept.
+std::optional<std::string> storedItem(const char* server = kServer) {
   g_autoptr(GError) error = nullptr;
   gchar* secret =
-      secret_password_lookup_sync(&kItemSchema, nullptr, &error, "key", "password", nullptr);
+      server != nullptr
+          ? secret_password_lookup_sync(&kItemSchema, nullptr, &error, "key", "password",
+                                        "server", server, nullptr)
+          : secret_password_lookup_sync(&kItemSchema, nullptr, &error, "key", "password", nullptr);
   EXPECT_EQ(error, nullptr) << error->message;
   if (secret == nullptr)
     return std::nullopt;
@@ -43,10 +51,15 @@ std::optional<std::string> storedItem() {
   return value;
 }
 
-void storeItem(const char* password) {
+void storeItem(const char* password, const char* server = kServer) {
   g_autoptr(GError) error = nullptr;
-  ASSERT_TRUE(secret_password_store_sync(&kItemSchema, SECRET_COLLECTION_DEFAULT, "test", password,
-                                         nullptr, &error, "key", "password", nullptr))
+  ASSERT_TRUE(server != nullptr
+                  ? secret_password_store_sync(&kItemSchema, SECRET_COLLECTION_DEFAULT, "test",
+                                               password, nullptr, &error, "key", "password",
+                                               "server", server, nullptr)
+                  : secret_password_store_sync(&kItemSchema, SECRET_COLLECTION_DEFAULT, "test",
+                                               password, nullptr, &error, "key", "password",
+                                               nullptr))
       << error->message;
 }
 
@@ -58,14 +71,14 @@ class RememberedSignInTest : public ::testing::Test {
     secret_password_clear_sync(&kItemSchema, nullptr, nullptr, "key", "password", nullptr);
   }
 
-  // A store over a preferences file holding `json` (none when empty).
-  RememberedSignInStore storeWith(const std::string& json) {
+  // A store of `server` over a preferences file holding `json` (none when empty).
+  RememberedSignInStore storeWith(const std::string& json, const char* server = kServer) {
     if (!json.empty())
       writeText(file_, json);
     Preferences::Ptr preferences;
     Preferences::load(file_.string(), [&](const Preferences::Ptr& p) { preferences = p; });
     EXPECT_TRUE(runUntil([&] { return preferences != nullptr; }));
-    return RememberedSignInStore(preferences, kivo::makeSecretServiceStore());
+    return RememberedSignInStore(preferences, kivo::makeSecretServiceStore(server), server);
   }
 
   std::optional<RememberedSignIn> load(RememberedSignInStore& store) {
@@ -118,8 +131,8 @@ TEST_F(RememberedSignInTest, MoveStepTakesTheOldPasswordOutOfThePreferences) {
   for (const auto& c : cases) {
     storeItem("already-there");
     auto store =
-        storeWith(std::string(R"({"rememberMe": true, "username": "admin", "password": ")") +
-                  c.old_password + "\"}");
+        storeWith(std::string(R"({"rememberMe": true, "username": "admin", "server": ")") +
+                  kServer + R"(", "password": ")" + c.old_password + "\"}");
     auto loaded = load(store);
     EXPECT_EQ(storedItem(), c.item_after) << c.name;
     ASSERT_TRUE(loaded) << c.name;
@@ -129,20 +142,47 @@ TEST_F(RememberedSignInTest, MoveStepTakesTheOldPasswordOutOfThePreferences) {
 }
 
 TEST_F(RememberedSignInTest, NothingIsLoadedUnlessRememberMeIsTrue) {
-  const char* files[] = {
-      R"({"rememberMe": false, "username": "admin"})",
-      R"({"username": "admin"})",
-      R"({"rememberMe": "true", "username": "admin"})",
+  const std::string server = std::string(R"(, "server": ")") + kServer + "\"";
+  const std::string files[] = {
+      R"({"rememberMe": false, "username": "admin")" + server + "}",
+      R"({"username": "admin")" + server + "}",
+      R"({"rememberMe": "true", "username": "admin")" + server + "}",
+      R"({"rememberMe": true, "username": "admin", "server": "https://elsewhere.example/kivo-api"})",
   };
-  for (const char* json : files) {
+  for (const std::string& json : files) {
     storeItem("pw");
     auto store = storeWith(json);
     EXPECT_FALSE(load(store)) << json;
   }
   // Remembered, but the item is gone.
   secret_password_clear_sync(&kItemSchema, nullptr, nullptr, "key", "password", nullptr);
-  auto store = storeWith(R"({"rememberMe": true, "username": "admin"})");
+  auto store = storeWith(std::string(R"({"rememberMe": true, "username": "admin", "server": ")") +
+                         kServer + "\"}");
   EXPECT_FALSE(load(store));
+}
+
+TEST_F(RememberedSignInTest, ASignInIsRememberedForItsOwnServerOnly) {
+  auto store = storeWith("");
+  save(store, "admin", "school password", true);
+
+  // The same preferences and keyring, another server: nothing to send it.
+  auto other = storeWith("", kOtherServer);
+  EXPECT_FALSE(load(other));
+  save(other, "demo", "demo password", true);
+  EXPECT_EQ(storedItem(kServer), "school password") << "the other server's sign-in replaced it";
+  EXPECT_EQ(storedItem(kOtherServer), "demo password");
+  auto loaded = load(other);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->password, "demo password");
+
+  // A sign-in remembered before the server was recorded is not sent anywhere.
+  secret_password_clear_sync(&kItemSchema, nullptr, nullptr, "key", "password", nullptr);
+  storeItem("unknown server's", nullptr);
+  for (const char* json : {R"({"rememberMe": true, "username": "admin"})",
+                           R"({"rememberMe": true, "username": "admin", "server": null})"}) {
+    auto old = storeWith(json);
+    EXPECT_FALSE(load(old)) << json;
+  }
 }
 
 TEST_F(RememberedSignInTest, SignOutForgetsEverything) {

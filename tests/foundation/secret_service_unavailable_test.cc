@@ -80,6 +80,8 @@ void PrintTo(const Unavailable& unavailable, std::ostream* out) {
   *out << unavailable.name;
 }
 
+constexpr const char* kServer = "https://directory.example/kivo-api";
+
 class SecretServiceUnavailableTest : public ::testing::TestWithParam<Unavailable> {
  protected:
   void SetUp() override {
@@ -90,7 +92,8 @@ class SecretServiceUnavailableTest : public ::testing::TestWithParam<Unavailable
     Preferences::load(file_.string(), [&](const Preferences::Ptr& p) { preferences = p; });
     ASSERT_TRUE(runUntil([&] { return preferences != nullptr; }));
     store_ = std::make_unique<RememberedSignInStore>(
-        preferences, kivo::makeSecretServiceStore(std::chrono::milliseconds(300)));
+        preferences, kivo::makeSecretServiceStore(kServer, std::chrono::milliseconds(300)),
+        kServer);
   }
 
   // Each operation must end well within a few seconds.

@@ -16,6 +16,7 @@
 
 #include "app/core/api_logic.h"
 #include "app/core/async_calls.h"
+#include "app/core/global_vars.h"
 #include "app/core/jwt_payload.h"
 #include "app/core/preferences.h"
 #include "app/core/remembered_sign_in.h"
@@ -319,7 +320,7 @@ TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
     EXPECT_EQ(rememberAtReport, remember);
     secrets->stored.reset();
   }
-  setRememberedSignInSecretStore(makeSecretServiceStore());
+  setRememberedSignInSecretStore(makeSecretServiceStore(globalVars().apiAddress));
 }
 
 TEST_F(SignInPageTest, ASuccessAfterLeavingStillSignsInWithoutNavigating) {
