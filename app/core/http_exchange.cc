@@ -103,8 +103,8 @@ class Exchange {
       g_source_attach(timer_, context_);
       g_source_unref(timer_);
     }
-    soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_,
-                            &Exchange::onSent, this);
+    soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_, &Exchange::onSent,
+                            this);
   }
 
   static gboolean onTimeLimit(gpointer data) {

@@ -40,12 +40,18 @@ class RetryGuard {
   bool isRetrying_ = false;
 };
 
-// Whether the floating add button shows its label: hidden while the list
-// moves towards its end, back while it moves towards its start. Moves of 10
-// pixels or less between two notifications change nothing.
+// Whether the floating add button shows its label: hidden while the user
+// scrolls towards the list's end, back while they scroll towards its start.
+// Moves of 10 pixels or less between two notifications change nothing, and
+// neither does the move that follows new content (a search or a new result
+// that shortens a scrolled list pulls the offset back without the user).
 class AddLabelTracker {
  public:
   static constexpr double kThreshold = 10;
+
+  // The list's content is being replaced: the next offset is taken as the new
+  // starting point rather than as a move.
+  void contentChanged() { contentChanged_ = true; }
 
   // Returns true when `showAddLabel` was set (the page then redraws).
   bool scrolledTo(double offset) {
@@ -53,6 +59,10 @@ class AddLabelTracker {
         offset > lastScrollOffset_ ? offset - lastScrollOffset_ : lastScrollOffset_ - offset;
     const bool towardsStart = offset < lastScrollOffset_;
     lastScrollOffset_ = offset;
+    if (contentChanged_) {
+      contentChanged_ = false;
+      return false;
+    }
     if (d <= kThreshold)
       return false;
     showAddLabel_ = towardsStart;
@@ -63,6 +73,7 @@ class AddLabelTracker {
  private:
   double lastScrollOffset_ = 0;
   bool showAddLabel_ = true;
+  bool contentChanged_ = false;
 };
 
 }  // namespace kivo

@@ -39,7 +39,9 @@ void withProgramStore(std::function<void(RememberedSignInStore&)> action) {
 RememberedSignInStore::RememberedSignInStore(Preferences::Ptr preferences,
                                              std::shared_ptr<SecretStore> secrets,
                                              std::string server)
-    : preferences_(std::move(preferences)), secrets_(std::move(secrets)), server_(std::move(server)) {}
+    : preferences_(std::move(preferences)),
+      secrets_(std::move(secrets)),
+      server_(std::move(server)) {}
 
 void RememberedSignInStore::moveStep(std::function<void()> then) {
   auto oldPassword = preferences_->getString(kOldPassword);
@@ -72,22 +74,22 @@ void RememberedSignInStore::save(const std::string& userName, const std::string&
 }
 
 void RememberedSignInStore::load(std::function<void(std::optional<RememberedSignIn>)> done) {
-  moveStep([preferences = preferences_, secrets = secrets_, server = server_,
-            done = std::move(done)] {
-    auto userName = preferences->getString(kUserName);
-    if (preferences->getBool(kRememberMe) != true || !userName ||
-        preferences->getString(kServer) != server) {
-      done(std::nullopt);
-      return;
-    }
-    secrets->lookup([userName = *userName, done](std::optional<std::string> password) {
-      if (!password) {
-        done(std::nullopt);
-        return;
-      }
-      done(RememberedSignIn{userName, std::move(*password)});
-    });
-  });
+  moveStep(
+      [preferences = preferences_, secrets = secrets_, server = server_, done = std::move(done)] {
+        auto userName = preferences->getString(kUserName);
+        if (preferences->getBool(kRememberMe) != true || !userName ||
+            preferences->getString(kServer) != server) {
+          done(std::nullopt);
+          return;
+        }
+        secrets->lookup([userName = *userName, done](std::optional<std::string> password) {
+          if (!password) {
+            done(std::nullopt);
+            return;
+          }
+          done(RememberedSignIn{userName, std::move(*password)});
+        });
+      });
 }
 
 void RememberedSignInStore::clear(std::function<void()> done) {

@@ -18,6 +18,7 @@ constexpr char32_t kPlaceIcon = 0xE55F;  // place
 constexpr char32_t kPhoneIcon = 0xE0CD;  // phone
 constexpr char32_t kEmailIcon = 0xE0BE;  // email
 
+// `lines` -1: as many lines as the text needs.
 void styleLabel(Gtk::Label& label, const char* cssClass, int lines) {
   label.get_style_context()->add_class(cssClass);
   label.set_xalign(0);
@@ -85,7 +86,8 @@ OverviewCard::OverviewCard(Layout layout)
     set_margin_end(8);
     set_margin_top(4);
     set_margin_bottom(4);
-    styleLabel(title_, "overview-title", 1);
+    // A row's title wraps onto as many lines as it needs; the row grows with it.
+    styleLabel(title_, "overview-title", -1);
     styleLabel(description_, "overview-subtitle", 2);
     logo_.set_margin_start(16);
     logo_.set_margin_end(16);

@@ -118,12 +118,14 @@ void OverviewPage<Type, Panel>::_showRequestState() {
 template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showGroups() {
   shownInstead_ = nullptr;
+  addLabel_.contentChanged();
   panel_.set_empty_widget(&panel_.noResults());
   panel_.setGroups(searchIndex_->filterBySearch(searchQuery_.raw()), widescreen_);
 }
 
 template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showInstead(Gtk::Widget& widget) {
+  addLabel_.contentChanged();
   panel_.setGroups({}, widescreen_);
   if (shownInstead_ == &widget)
     return;

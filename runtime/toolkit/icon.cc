@@ -8,6 +8,11 @@ namespace kivo::runtime {
 
 Icon::Icon(char32_t codepoint, int pixel_size) : codepoint_(codepoint), pixel_size_(pixel_size) {
   get_style_context()->add_class("icon-glyph");
+  // The glyph is a private-use character that a screen reader would read out as
+  // such; the control or text beside it carries the meaning.
+  auto accessible = get_accessible();
+  accessible->set_role(Atk::ROLE_REDUNDANT_OBJECT);
+  accessible->set_name("");
   update_glyph();
 }
 

@@ -9,6 +9,8 @@ inline constexpr const char* kIconFontFamily = "Material Icons";
 
 // One Material icon glyph, drawn from the icon font as text so that it takes its
 // colour from CSS like any label ("color:" on the widget or an ancestor's class).
+// Decorative for assistive technologies: it has no name and the redundant-object
+// role, so a control holding one must be named (icon_button.h does that).
 class Icon : public Gtk::Label {
  public:
   explicit Icon(char32_t codepoint, int pixel_size = 24);

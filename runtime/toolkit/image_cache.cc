@@ -299,10 +299,9 @@ void ImageCache::start(const std::string& address, Entry& entry) {
     return;
   }
   entry.cancellable = g_cancellable_new();
-  auto* fetch = new Fetch(this, address, entry.load_id, entry.cancellable, message,
-                          limits_.body_bytes,
-                          SizeBounds{limits_.max_dimension, limits_.max_declared_pixels,
-                                     limits_.max_declared_side});
+  auto* fetch = new Fetch(
+      this, address, entry.load_id, entry.cancellable, message, limits_.body_bytes,
+      SizeBounds{limits_.max_dimension, limits_.max_declared_pixels, limits_.max_declared_side});
   soup_session_send_async(session(), message, G_PRIORITY_DEFAULT, fetch->cancellable,
                           &Fetch::on_sent, fetch);
 }

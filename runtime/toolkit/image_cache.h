@@ -97,7 +97,7 @@ class ImageCache {
     std::uint64_t load_id = 0;
     GCancellable* cancellable = nullptr;  // while loading
     std::map<std::uint64_t, std::function<void()>> waiters;
-    std::list<std::string>::iterator recent;  // while final
+    std::list<std::string>::iterator recent;          // while final
     std::chrono::steady_clock::time_point failed_at;  // while failed
   };
   struct Fetch;

@@ -18,6 +18,8 @@ NavigationDestinationButton::NavigationDestinationButton(const NavigationDestina
   layout_.pack_start(label_, Gtk::PACK_SHRINK);
   add(layout_);
   show_all_children();
+  // Named by its label, not by the first label inside it (the icon glyph).
+  get_accessible()->set_name(destination.label);
 }
 
 void NavigationDestinationButton::set_selected(bool selected) {

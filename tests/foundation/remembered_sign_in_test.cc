@@ -19,18 +19,18 @@ namespace {
 
 // Written out here rather than taken from the program, so a change of the
 // program's item shows as a failure.
-const SecretSchema kItemSchema = {"kivo_ui",
-                                  SECRET_SCHEMA_NONE,
-                                  {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                   {"server", SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                  0,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr};
+const SecretSchema kItemSchema = {
+    "kivo_ui",
+    SECRET_SCHEMA_NONE,
+    {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"server", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr};
 
 constexpr const char* kServer = "https://directory.example/kivo-api";
 constexpr const char* kOtherServer = "http://127.0.0.1:8080/kivo-api";
@@ -40,8 +40,8 @@ std::optional<std::string> storedItem(const char* server = kServer) {
   g_autoptr(GError) error = nullptr;
   gchar* secret =
       server != nullptr
-          ? secret_password_lookup_sync(&kItemSchema, nullptr, &error, "key", "password",
-                                        "server", server, nullptr)
+          ? secret_password_lookup_sync(&kItemSchema, nullptr, &error, "key", "password", "server",
+                                        server, nullptr)
           : secret_password_lookup_sync(&kItemSchema, nullptr, &error, "key", "password", nullptr);
   EXPECT_EQ(error, nullptr) << error->message;
   if (secret == nullptr)
@@ -53,13 +53,12 @@ std::optional<std::string> storedItem(const char* server = kServer) {
 
 void storeItem(const char* password, const char* server = kServer) {
   g_autoptr(GError) error = nullptr;
-  ASSERT_TRUE(server != nullptr
-                  ? secret_password_store_sync(&kItemSchema, SECRET_COLLECTION_DEFAULT, "test",
-                                               password, nullptr, &error, "key", "password",
-                                               "server", server, nullptr)
-                  : secret_password_store_sync(&kItemSchema, SECRET_COLLECTION_DEFAULT, "test",
-                                               password, nullptr, &error, "key", "password",
-                                               nullptr))
+  ASSERT_TRUE(server != nullptr ? secret_password_store_sync(
+                                      &kItemSchema, SECRET_COLLECTION_DEFAULT, "test", password,
+                                      nullptr, &error, "key", "password", "server", server, nullptr)
+                                : secret_password_store_sync(
+                                      &kItemSchema, SECRET_COLLECTION_DEFAULT, "test", password,
+                                      nullptr, &error, "key", "password", nullptr))
       << error->message;
 }
 
@@ -130,9 +129,8 @@ TEST_F(RememberedSignInTest, MoveStepTakesTheOldPasswordOutOfThePreferences) {
   };
   for (const auto& c : cases) {
     storeItem("already-there");
-    auto store =
-        storeWith(std::string(R"({"rememberMe": true, "username": "admin", "server": ")") +
-                  kServer + R"(", "password": ")" + c.old_password + "\"}");
+    auto store = storeWith(std::string(R"({"rememberMe": true, "username": "admin", "server": ")") +
+                           kServer + R"(", "password": ")" + c.old_password + "\"}");
     auto loaded = load(store);
     EXPECT_EQ(storedItem(), c.item_after) << c.name;
     ASSERT_TRUE(loaded) << c.name;

@@ -314,8 +314,7 @@ TEST_F(NetworkImageTest, FailuresExpireAfterTheirLifetimeAndOnRequest) {
   EXPECT_EQ(server.requests("/missing"), 1) << "a fresh failure is not asked for again";
 
   test::run_until([] { return false; }, std::chrono::milliseconds(250));
-  EXPECT_EQ(ImageCache::instance().status(server.address("/missing")),
-            ImageCache::Status::unknown);
+  EXPECT_EQ(ImageCache::instance().status(server.address("/missing")), ImageCache::Status::unknown);
   load_missing();
   EXPECT_EQ(server.requests("/missing"), 2) << "an expired failure is asked for again";
 

@@ -244,6 +244,16 @@ TEST_F(PanelFixture, NarrowWindowsShowRowsAndAnEmptySearchSaysSo) {
   EXPECT_EQ(row.layout(), OverviewCard::Layout::row);
   EXPECT_EQ(row.description().get_text(), "Metal and wood.");
   EXPECT_EQ(row.logo().get_allocated_width(), 24);
+  const int oneLineHeight = row.get_allocated_height();
+
+  // A long name wraps in full rather than being cut to one line.
+  Business longName = oakWorks();
+  longName.name = "Oak Works Custom Furniture, Cabinetry and Architectural Metal Fabrication";
+  show({{BusinessType::food, {longName}}}, false, 300);
+  OverviewCard& wrapped = card({0, 0});
+  EXPECT_GT(wrapped.title().get_layout()->get_line_count(), 1);
+  EXPECT_FALSE(wrapped.title().get_layout()->is_ellipsized());
+  EXPECT_GT(wrapped.get_allocated_height(), oneLineHeight);
 
   panel_.setGroups({}, false);
   ASSERT_TRUE(test::settle(window_));

@@ -257,6 +257,15 @@ TEST(OverviewState, AddLabelFollowsScrollStepsOfMoreThanTenPixels) {
     EXPECT_EQ(tracker.scrolledTo(step.offset), step.changed) << step.offset;
     EXPECT_EQ(tracker.showAddLabel(), step.shown) << step.offset;
   }
+
+  // New content pulls the offset back: not the user's move, and the next move
+  // is measured from where the content left it.
+  tracker.scrolledTo(800);
+  tracker.contentChanged();
+  EXPECT_FALSE(tracker.scrolledTo(100));
+  EXPECT_FALSE(tracker.showAddLabel());
+  EXPECT_TRUE(tracker.scrolledTo(80));
+  EXPECT_TRUE(tracker.showAddLabel());
 }
 
 }  // namespace

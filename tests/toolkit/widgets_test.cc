@@ -2,8 +2,12 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include <initializer_list>
+#include <string>
+
 #include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/floating_button.h"
+#include "runtime/toolkit/icon.h"
 #include "runtime/toolkit/icon_button.h"
 #include "runtime/toolkit/message_panel.h"
 #include "runtime/toolkit/navigation_bar.h"
@@ -171,6 +175,61 @@ TEST_F(WidgetsTest, IconOnlyButtonsCarryTheirNameAsTooltipAndAccessibleName) {
   }
   EXPECT_EQ(add.get_allocated_width(), 56);
   EXPECT_EQ(add.get_allocated_height(), 56);
+}
+
+bool has_private_use_character(const char* text) {
+  if (text == nullptr)
+    return false;
+  for (const char* c = text; *c != '\0'; c = g_utf8_next_char(c)) {
+    const gunichar character = g_utf8_get_char(c);
+    if (character >= 0xE000 && character <= 0xF8FF)
+      return true;
+  }
+  return false;
+}
+
+// Every object under `object` that assistive technologies present (all but
+// redundant ones) with its name, one per line.
+void collect_names(AtkObject* object, std::string& names) {
+  if (atk_object_get_role(object) != ATK_ROLE_REDUNDANT_OBJECT) {
+    const char* name = atk_object_get_name(object);
+    EXPECT_FALSE(has_private_use_character(name)) << atk_role_get_name(atk_object_get_role(object));
+    if (name != nullptr && *name != '\0')
+      names += std::string(name) + "\n";
+  }
+  for (int i = 0; i < atk_object_get_n_accessible_children(object); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(object, i);
+    collect_names(child, names);
+    g_object_unref(child);
+  }
+}
+
+TEST_F(WidgetsTest, ControlsAreNamedByMeaningAndIconGlyphsAreHiddenFromAssistiveTechnologies) {
+  const std::vector<NavigationDestination> destinations = {{0xE0AF, 0xE0AF, "Businesses"},
+                                                           {0xE8F9, 0xE8F9, "Job Listings"}};
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  NavigationRail rail(destinations);
+  NavigationBar bar(destinations);
+  IconButton about(0xE8FD, "About");
+  ExtendedFloatingButton add(0xE145, "Add Business");
+  Gtk::Box header(Gtk::ORIENTATION_HORIZONTAL);
+  Icon section_icon(0xE56C);
+  Gtk::Label section_title("Food");
+  header.pack_start(section_icon, Gtk::PACK_SHRINK);
+  header.pack_start(section_title, Gtk::PACK_SHRINK);
+  for (Gtk::Widget* widget :
+       std::initializer_list<Gtk::Widget*>{&rail, &bar, &about, &add, &header})
+    frame.pack_start(*widget, Gtk::PACK_SHRINK);
+  show(frame);
+
+  for (auto* strip : {&rail.destinations(), &bar.destinations()}) {
+    EXPECT_EQ(strip->button(0).get_accessible()->get_name(), "Businesses");
+    EXPECT_EQ(strip->button(1).get_accessible()->get_name(), "Job Listings");
+  }
+  EXPECT_EQ(section_icon.get_accessible()->get_role(), Atk::ROLE_REDUNDANT_OBJECT);
+  std::string names;
+  collect_names(frame.get_accessible()->gobj(), names);
+  EXPECT_NE(names.find("Food\n"), std::string::npos) << names;
 }
 
 TEST_F(WidgetsTest, MessagePanelCentresTheMessageAboveAFilledRetry) {
