@@ -94,17 +94,19 @@ std::int64_t wholeNumber(const Json& value, const char* key) {
 
 }  // namespace
 
-Json parseBoundedJson(std::string_view text) {
+Json parseBoundedJson(std::string_view text, JsonBounds bounds) {
   std::size_t values = 0;
   // Called before a container is made or a value stored, so nothing beyond the
   // bounds is ever allocated.
-  Json::parser_callback_t bound = [&values](int depth, Json::parse_event_t event, Json&) {
+  Json::parser_callback_t bound = [&values, bounds](int depth, Json::parse_event_t event, Json&) {
     if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end)
       return true;
-    if (depth >= kMaxJsonDepth)
-      throw JsonShapeError("the reply nests deeper than " + std::to_string(kMaxJsonDepth));
-    if (++values > kMaxJsonValues)
-      throw JsonShapeError("the reply holds more than " + std::to_string(kMaxJsonValues) +
+    const bool opens =
+        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= bounds.depth)
+      throw JsonShapeError("the reply nests deeper than " + std::to_string(bounds.depth));
+    if (++values > bounds.values)
+      throw JsonShapeError("the reply holds more than " + std::to_string(bounds.values) +
                            " values");
     return true;
   };

@@ -28,10 +28,14 @@ class JsonShapeError : public std::runtime_error {
 // arrays or spending gigabytes on tiny values.
 inline constexpr int kMaxJsonDepth = 64;
 inline constexpr std::size_t kMaxJsonValues = 4'000'000;
+struct JsonBounds {
+  int depth = kMaxJsonDepth;
+  std::size_t values = kMaxJsonValues;
+};
 
 // Parses `text`, stopping with JsonShapeError as soon as it is not JSON, nests deeper
-// than kMaxJsonDepth or holds more than kMaxJsonValues values (keys included).
-Json parseBoundedJson(std::string_view text);
+// than `bounds.depth` or holds more than `bounds.values` values (keys included).
+Json parseBoundedJson(std::string_view text, JsonBounds bounds = {});
 
 namespace json_rules {
 // The member `key` of `object`, which must be there: a whole number that fits in 64

@@ -129,8 +129,13 @@ std::string zeros(std::size_t count) {
 }
 
 TEST(OtherReplies, NestingAndValueCountAreBoundedBeforeAnythingIsBuilt) {
+  // The bounds are met exactly; one more is refused. Keys count as values.
+  const JsonBounds small{.depth = 3, .values = 6};
+  EXPECT_NO_THROW(parseBoundedJson("[[[0]]]", small));
+  EXPECT_THROW(parseBoundedJson("[[[[]]]]", small), JsonShapeError);
+  EXPECT_NO_THROW(parseBoundedJson(R"([{"a": 1, "b": 2}])", small));
+  EXPECT_THROW(parseBoundedJson(R"([{"a": 1, "b": 2}, 3])", small), JsonShapeError);
   EXPECT_NO_THROW(parseBoundedJson(nested(kMaxJsonDepth)));
-  EXPECT_NO_THROW(parseBoundedJson(zeros(kMaxJsonValues - 1)));
 
   struct Case {
     const char* name;
@@ -142,7 +147,6 @@ TEST(OtherReplies, NestingAndValueCountAreBoundedBeforeAnythingIsBuilt) {
       {"one level too deep", nested(kMaxJsonDepth + 1), "nests deeper"},
       {"16 MiB of [", deep, "nests deeper"},
       {"deep inside a business", R"({"food": [{"id": 1, "notes": )" + deep, "nests deeper"},
-      {"one value too many", zeros(kMaxJsonValues), "more than"},
   };
   for (const Case& c : cases) {
     for (const auto& read : std::initializer_list<std::function<void(std::string_view)>>{
@@ -157,6 +161,13 @@ TEST(OtherReplies, NestingAndValueCountAreBoundedBeforeAnythingIsBuilt) {
             << c.name << ": " << error.what();
       }
     }
+  }
+  // Four million zeros and the array: one value past the program's bound.
+  try {
+    readBusinessNames(zeros(kMaxJsonValues));
+    ADD_FAILURE() << "read";
+  } catch (const JsonShapeError& error) {
+    EXPECT_NE(std::string(error.what()).find("more than"), std::string::npos) << error.what();
   }
 }
 

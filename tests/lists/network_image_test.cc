@@ -1,6 +1,7 @@
 #include "runtime/toolkit/network_image.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -30,6 +31,52 @@ std::string png(int width, int height, guint32 rgba) {
   return bytes;
 }
 
+std::uint32_t crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string zlib_compressed(const std::string& raw) {
+  GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 9);
+  GInputStream* source = g_memory_input_stream_new_from_data(raw.data(), raw.size(), nullptr);
+  GInputStream* stream = g_converter_input_stream_new(source, G_CONVERTER(compressor));
+  std::string compressed;
+  char buffer[64 * 1024];
+  gssize read = 0;
+  while ((read = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+    compressed.append(buffer, static_cast<std::size_t>(read));
+  g_object_unref(stream);
+  g_object_unref(source);
+  g_object_unref(compressor);
+  return compressed;
+}
+
+// A complete one-bit black PNG of `side` by `side` pixels: some 50 KB on the
+// wire for 20000, over a gigabyte once decoded.
+std::string declared_png(std::uint32_t side) {
+  auto big_endian = [](std::uint32_t value) {
+    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 8), static_cast<char>(value)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return big_endian(static_cast<std::uint32_t>(data.size())) + type + data +
+           big_endian(crc32(type + data));
+  };
+  const std::string header = big_endian(side) + big_endian(side) + std::string("\x01\0\0\0\0", 5);
+  const std::string row(1 + (side + 7) / 8, '\0');
+  std::string rows;
+  rows.reserve(row.size() * side);
+  for (std::uint32_t i = 0; i < side; ++i)
+    rows += row;
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+         chunk("IDAT", zlib_compressed(rows)) + chunk("IEND", "");
+}
+
 // A loopback server with images, failures and replies held back on request.
 class ImageServer {
  public:
@@ -39,6 +86,8 @@ class ImageServer {
     bodies_["/small.png"] = png(20, 10, 0x0000ffff);
     bodies_["/text"] = "hello, this is not an image";
     bodies_["/huge.png"] = std::string(5000, 'x');
+    bodies_["/declares-20000.png"] = declared_png(20000);
+    bodies_["/declares-100.png"] = declared_png(100);
     soup_server_add_handler(server_, nullptr, &ImageServer::handle, this, nullptr);
     GError* error = nullptr;
     soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
@@ -285,6 +334,11 @@ TEST_F(NetworkImageTest, ImagesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
       {"/wide.png", 200 * 100 - 1, 200, NetworkImage::State::failed},
       {"/wide.png", 200 * 100, 199, NetworkImage::State::failed},
       {"/small.png", 200, 20, NetworkImage::State::loaded},
+      // With the program's bounds: refused, where decoding would take over 1 GB.
+      {"/declares-20000.png", ImageCache::Limits{}.max_declared_pixels,
+       ImageCache::Limits{}.max_declared_side, NetworkImage::State::failed},
+      {"/declares-100.png", ImageCache::Limits{}.max_declared_pixels,
+       ImageCache::Limits{}.max_declared_side, NetworkImage::State::loaded},
   };
   for (const Case& c : cases) {
     ImageCache::instance().clear();
