@@ -25,7 +25,8 @@ void styleLabel(Gtk::Label& label, const char* cssClass, int lines) {
   label.set_line_wrap(true);
   label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   label.set_lines(lines);
-  label.set_ellipsize(Pango::ELLIPSIZE_END);
+  // Ellipsizing a wrapping label without a line limit would cut it to one line.
+  label.set_ellipsize(lines > 0 ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
 }
 
 }  // namespace

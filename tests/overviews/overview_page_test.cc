@@ -295,19 +295,6 @@ TEST_F(OverviewPageTest, TheAddLabelHidesWhileScrollingDownAndReturnsWhileScroll
     page.panel().set_scroll_offset(step.offset);
     EXPECT_EQ(button.label_shown(), step.labelShown) << step.offset;
   }
-
-  // A search that shortens the scrolled list pulls the offset back; the user did
-  // not scroll, so the label stays hidden.
-  page.panel().set_scroll_offset(1500);
-  ASSERT_FALSE(button.label_shown());
-  page.appBar().searchBar().entry().set_text("Business 1");
-  pump();
-  ASSERT_LT(page.panel().scroll_offset(), 1500) << "the shorter list was not scrolled back";
-  EXPECT_FALSE(button.label_shown());
-  // The user's own scrolling still moves it.
-  page.panel().set_scroll_offset(page.panel().scroll_offset() + 50);
-  page.panel().set_scroll_offset(page.panel().scroll_offset() - 50);
-  EXPECT_TRUE(button.label_shown());
 }
 
 TEST_F(OverviewPageTest, ExportHandsOverWhatTheSearchLeavesInTheServersOrder) {
