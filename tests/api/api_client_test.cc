@@ -295,6 +295,12 @@ struct Failure {
   std::array<Expect, 4> expect;
 };
 
+// The failures' time limit leaves room for a process's first request, which loads
+// GIO's modules: some hundred milliseconds under the sanitizers' full unwinding. The
+// late reply is held back for longer than that limit.
+constexpr auto kLimit = 1s;
+constexpr auto kLateReplyDelay = kLimit + 250ms;
+
 const std::vector<Failure>& failures() {
   using S = RequestState;
   static const std::vector<Failure> table{
@@ -320,7 +326,7 @@ const std::vector<Failure>& failures() {
          {S::data, "<html>hello</html>"},
          {S::data, "<html>hello</html>"}}}},
       {"LateReply",
-       {.delay = 400ms},
+       {.delay = kLateReplyDelay},
        false,
        {{{S::message, "Unable to connect to server (timeout).\nPlease try again later."},
          {S::message, "Unable to connect to server (timeout). Please try again later"},
@@ -375,9 +381,10 @@ TEST_P(EveryFailure, GivesTheFamilysMessageOrAnError) {
   server.setReply(reply);
   const bool late = failure.reply.delay > 0ms;
   ApiClient client =
-      clientFor(failure.nobodyListening ? dead.apiAddress() : server.apiAddress(), 150ms);
-  // A late reply must arrive while the loop still runs, to show that it is dropped.
-  Outcome outcome = op.run(client, late ? 500ms : 0ms);
+      clientFor(failure.nobodyListening ? dead.apiAddress() : server.apiAddress(), kLimit);
+  // A late reply must arrive while the loop still runs, to show that it is dropped;
+  // the request reached the server at the latest when the limit ended it.
+  Outcome outcome = op.run(client, late ? kLateReplyDelay + 250ms : 0ms);
 
   const Expect& expect = failure.expect.at(static_cast<std::size_t>(op.family));
   EXPECT_EQ(outcome.state, expect.state) << outcome.text;
