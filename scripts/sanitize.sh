@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds with clang under AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/ the tests of our own memory handling (records, API client, reply and
+# token readers, the server's units and live tests, the reply fuzzer over its seeds)
+# and runs them headless. Any sanitizer report fails the run, a leak included, unless
+# its full stack matches a library-lifetime cache in tests/lsan.supp.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+if [[ ! -f build-asan/CMakeCache.txt ]]; then
+  CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKIVO_SANITIZE=ON -DKIVO_FUZZ=ON -DKIVO_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build build-asan -j"$(nproc)" --target memory_tests
+
+# Every process writes its reports to a file of its own, so that those of the
+# kivo_server processes the live tests start count as well as the tests' own.
+reports="$PWD/build-asan/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+# fast_unwind_on_malloc=0: GLib, fontconfig and the other system libraries are built
+# without frame pointers, so only the slow unwinder sees the whole stack of an
+# allocation, which the suppressions are matched against; the main loop's deep
+# stacks need more than the default 30 frames for our own frames to show.
+common="halt_on_error=1:log_path=$reports/report:log_exe_name=1"
+export ASAN_OPTIONS="$common:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=60"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="$common:print_stacktrace=1"
+status=0
+scripts/headless.sh ctest --test-dir build-asan -L memory --output-on-failure --timeout 300 \
+  -j"$(nproc)" || status=$?
+for report in "$reports"/*; do
+  [[ -e $report ]] || continue
+  echo "=== $report"
+  cat "$report"
+  status=1
+done
+exit "$status"
