@@ -22,8 +22,11 @@ mkdir -p "$reports"
 # without frame pointers, so only the slow unwinder sees the whole stack of an
 # allocation, which the suppressions are matched against; the main loop's deep
 # stacks need more than the default 30 frames for our own frames to show.
+# intercept_tls_get_addr=0: with it, the leak checker of clang 14 crashes on the
+# thread-local blocks of the TLS module GIO loads (glibc 2.36); those blocks come
+# from the dynamic linker and are still scanned as such (use_ld_allocations).
 common="halt_on_error=1:log_path=$reports/report:log_exe_name=1"
-export ASAN_OPTIONS="$common:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=60"
+export ASAN_OPTIONS="$common:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=60:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="$common:print_stacktrace=1"
 status=0
