@@ -20,9 +20,12 @@ void showRefusal(Gtk::Container& root, const std::string& refusal) {
   g_printerr("%s\n", refusal.c_str());
   auto* label = Gtk::make_managed<Gtk::Label>(refusal);
   label->set_line_wrap(true);
+  label->set_justify(Gtk::JUSTIFY_CENTER);
   label->set_max_width_chars(60);
-  label->set_margin_start(24);
-  label->set_margin_end(24);
+  label->set_hexpand(true);
+  label->set_vexpand(true);
+  label->set_valign(Gtk::ALIGN_CENTER);
+  label->property_margin() = 24;
   root.add(*label);
   label->show();
 }
