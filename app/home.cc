@@ -7,6 +7,7 @@
 
 #include "app/core/global_vars.h"
 #include "app/core/resource_paths.h"
+#include "app/pages/screen_routes.h"
 #include "app/ui/app_icons.h"
 #include "runtime/toolkit/image_cache.h"
 
@@ -102,6 +103,16 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
   themeButton_.signal_clicked().connect([this] {
     if (themeCallback_)
       themeCallback_();
+  });
+
+  // An entry opens its screen: a business by its id, a job listing with the
+  // record of the business that offers it.
+  businesses_.panel().signal_entry_activated().connect([this](const Business& business) {
+    openBusinessDetail(*this, business.id, business.name.value_or(""));
+  });
+  jobs_.panel().signal_entry_activated().connect([this](const Business& entry) {
+    if (entry.listings && !entry.listings->empty())
+      openJobListingDetail(*this, entry.listings->front(), entry);
   });
 
   state_.signal_page_changed().connect(sigc::mem_fun(*this, &Home::_showPage));

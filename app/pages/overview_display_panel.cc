@@ -131,32 +131,18 @@ void OverviewCard::on_realize() {
   get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
 }
 
-OverviewCard::MarkLook OverviewCard::markLook() const {
+OfferMarkLook OverviewCard::markLook() const {
   if (layout_ == Layout::tile)
-    return {.height = 24, .fontSize = 16, .padding = 4, .right = 12, .up = 3};
+    return kLargeOfferMark;
   const bool internship = entry_.offerType == OfferType::internship;
   return {.height = 16, .fontSize = 11, .padding = internship ? 5.0 : 4.0, .right = 7, .up = 5};
 }
 
 const Glib::RefPtr<Pango::Layout>& OverviewCard::markText() const {
   // Made once per bound entry: cards are drawn on every frame of a scroll.
-  if (!markText_) {
-    auto* self = const_cast<OverviewCard*>(this);
-    markText_ = self->create_pango_layout(std::string(1, offerTypeLetter(*entry_.offerType)));
-    // The card's own font family, at the mark's size.
-    Pango::FontDescription font = self->get_style_context()->get_font();
-    font.set_absolute_size(markLook().fontSize * PANGO_SCALE);
-    font.set_weight(Pango::WEIGHT_MEDIUM);
-    markText_->set_font_description(font);
-  }
+  if (!markText_)
+    markText_ = offerMarkLetter(const_cast<OverviewCard&>(*this), *entry_.offerType, markLook());
   return markText_;
-}
-
-double OverviewCard::markWidth(const MarkLook& look) const {
-  int width = 0;
-  int height = 0;
-  markText()->get_pixel_size(width, height);
-  return std::max(look.height, width + 2 * look.padding);
 }
 
 void OverviewCard::on_style_updated() {
@@ -171,12 +157,7 @@ Gdk::Rectangle OverviewCard::offerMarkArea() const {
   int y = 0;
   const_cast<runtime::NetworkImage&>(logo_).translate_coordinates(const_cast<OverviewCard&>(*this),
                                                                   0, 0, x, y);
-  const MarkLook look = markLook();
-  const double width = markWidth(look);
-  const int box = logo_.get_allocated_width();
-  return Gdk::Rectangle(static_cast<int>(std::lround(x + box + look.right - width)),
-                        static_cast<int>(std::lround(y - look.up)),
-                        static_cast<int>(std::lround(width)), static_cast<int>(look.height));
+  return kivo::offerMarkArea(markText(), markLook(), x, y, logo_.get_allocated_width());
 }
 
 bool OverviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -186,31 +167,9 @@ bool OverviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   style->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
   style->render_frame(cr, 0, 0, get_allocated_width(), get_allocated_height());
   Gtk::EventBox::on_draw(cr);
-  if (!entry_.offerType)
-    return false;
   // Drawn over the children so that the mark lies on the logo's corner.
-  const Gdk::Rectangle area = offerMarkArea();
-  const MarkLook look = markLook();
-  const Rgb colour = getColorFromOfferType(*entry_.offerType);
-  const double radius = look.height / 2;
-  const double x = area.get_x();
-  const double y = area.get_y();
-  const double w = area.get_width();
-  cr->save();
-  cr->begin_new_sub_path();
-  cr->arc(x + w - radius, y + radius, radius, -M_PI / 2, M_PI / 2);
-  cr->arc(x + radius, y + radius, radius, M_PI / 2, 3 * M_PI / 2);
-  cr->close_path();
-  cr->set_source_rgb(colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
-  cr->fill();
-  const auto& layout = markText();
-  int textWidth = 0;
-  int textHeight = 0;
-  layout->get_pixel_size(textWidth, textHeight);
-  cr->set_source_rgb(1, 1, 1);
-  cr->move_to(x + (w - textWidth) / 2, y + (look.height - textHeight) / 2);
-  layout->show_in_cairo_context(cr);
-  cr->restore();
+  if (entry_.offerType)
+    paintOfferMark(cr, offerMarkArea(), *entry_.offerType, markText());
   return false;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/core/overview_search.h"
 #include "app/pages/overview_entry.h"
+#include "app/ui/offer_mark.h"
 #include "runtime/toolkit/icon.h"
 #include "runtime/toolkit/icon_button.h"
 #include "runtime/toolkit/network_image.h"
@@ -74,17 +75,9 @@ class OverviewCard : public Gtk::EventBox {
   void on_style_updated() override;
 
  private:
-  struct MarkLook {
-    double height;
-    double fontSize;
-    double padding;
-    double right;  // beyond the logo's right edge
-    double up;     // above the logo's top edge
-  };
-  [[nodiscard]] MarkLook markLook() const;
+  [[nodiscard]] OfferMarkLook markLook() const;
   // The mark's letter, laid out in the card's font.
   [[nodiscard]] const Glib::RefPtr<Pango::Layout>& markText() const;
-  [[nodiscard]] double markWidth(const MarkLook& look) const;
 
   Layout layout_;
   OverviewEntry entry_;

@@ -1,6 +1,7 @@
 #include "app/pages/overview_entry.h"
 
 #include "app/core/contact_uris.h"
+#include "app/core/detail_texts.h"
 #include "app/ui/app_icons.h"
 
 namespace kivo {
@@ -24,18 +25,12 @@ OverviewEntry jobEntry(const Business& entry) {
   static const JobListing none{};
   const JobListing& listing =
       entry.listings && !entry.listings->empty() ? entry.listings->front() : none;
-  std::string title = listing.name;
-  if (listing.offerType) {
-    title += " (";
-    title += offerTypeLabel(*listing.offerType);
-    title += ")";
-  }
   std::optional<std::string> link;
   if (listing.link && !listing.link->empty())
     link = listing.link;
   return OverviewEntry{
       .id = entry.id,
-      .title = std::move(title),
+      .title = listingTitle(listing),
       .description = listing.description,
       .fallbackIcon = jobTypeIcon(listing.type.value_or(JobType::other)),
       .offerType = listing.offerType,
@@ -45,18 +40,6 @@ OverviewEntry jobEntry(const Business& entry) {
       .contactPhone = entry.contactPhone,
       .contactEmail = entry.contactEmail,
   };
-}
-
-char offerTypeLetter(OfferType offerType) {
-  switch (offerType) {
-    case OfferType::job:
-      return 'J';
-    case OfferType::internship:
-      return 'I';
-    case OfferType::apprenticeship:
-      return 'A';
-  }
-  return 'J';
 }
 
 }  // namespace kivo

@@ -36,7 +36,4 @@ OverviewEntry businessEntry(const Business& business);
 // buttons from the business.
 OverviewEntry jobEntry(const Business& entry);
 
-// The letter of an offer type's mark on the logo.
-char offerTypeLetter(OfferType offerType);
-
 }  // namespace kivo

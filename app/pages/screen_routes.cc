@@ -1,0 +1,73 @@
+#include "app/pages/screen_routes.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/container.h>
+
+#include <memory>
+#include <utility>
+
+#include "app/main_app.h"
+#include "app/pages/business_detail.h"
+#include "app/pages/listing_detail.h"
+#include "runtime/toolkit/navigator.h"
+
+namespace kivo {
+namespace {
+
+constexpr int kBusinessesPage = 0;
+constexpr int kJobListingsPage = 1;
+
+MainApp* enclosingMainApp(Gtk::Widget& widget) {
+  for (Gtk::Widget* ancestor = &widget; ancestor != nullptr; ancestor = ancestor->get_parent()) {
+    if (auto* app = dynamic_cast<MainApp*>(ancestor))
+      return app;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void openBusinessDetail(Gtk::Widget& from, std::int64_t id, Glib::ustring name) {
+  runtime::Navigator* navigator = runtime::Navigator::of(from);
+  if (!navigator)
+    return;
+  auto screen = std::make_unique<BusinessDetail>(id, std::move(name));
+  BusinessDetail& detail = *screen;
+  detail.signal_open_listing().connect(
+      [&detail](const JobListing& listing, const Business& business) {
+        openJobListingDetail(detail, listing, business);
+      });
+  detail.signal_deleted().connect([&detail] { openFreshHome(detail, kBusinessesPage); });
+  navigator->push(std::move(screen));
+}
+
+void openJobListingDetail(Gtk::Widget& from, JobListing listing, Business business) {
+  runtime::Navigator* navigator = runtime::Navigator::of(from);
+  if (!navigator)
+    return;
+  auto screen = std::make_unique<JobListingDetail>(std::move(listing), std::move(business));
+  JobListingDetail& detail = *screen;
+  detail.signal_open_business().connect([&detail](std::int64_t id, const Glib::ustring& name) {
+    openBusinessDetail(detail, id, name);
+  });
+  detail.signal_deleted().connect([&detail] { openFreshHome(detail, kJobListingsPage); });
+  navigator->push(std::move(screen));
+}
+
+void openFreshHome(Gtk::Widget& from, int initialPage) {
+  MainApp* current = enclosingMainApp(from);
+  Gtk::Container* root = current ? current->get_parent() : nullptr;
+  if (!root)
+    return;
+  // A managed widget taken out of its container is the taker's to delete
+  // (gtkmm keeps it alive for that). The old frame leaves the window now and
+  // goes once the loop is idle: the caller is still inside one of its handlers.
+  root->remove(*current);
+  Glib::signal_idle().connect_once([old = std::shared_ptr<MainApp>(current)] {});
+  auto* fresh = Gtk::make_managed<MainApp>(initialPage);
+  root->add(*fresh);
+  fresh->show();
+  fresh->child_focus(Gtk::DIR_TAB_FORWARD);
+}
+
+}  // namespace kivo

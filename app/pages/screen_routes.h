@@ -1,0 +1,31 @@
+#pragma once
+
+#include <glibmm/ustring.h>
+#include <gtkmm/widget.h>
+
+#include <cstdint>
+
+#include "app/core/utils.h"
+
+namespace kivo {
+
+// The ways between the screens. Screens do not include one another: each
+// emits what the user asked for, and these open the screen it leads to on
+// the navigator that holds `from` (any widget of the screen asking). Nothing
+// happens when `from` is on no navigator.
+
+// The business's screen, which loads it by `id`; `name` is its title meanwhile.
+void openBusinessDetail(Gtk::Widget& from, std::int64_t id, Glib::ustring name);
+// The listing's screen, drawn from the two records as they are.
+void openJobListingDetail(Gtk::Widget& from, JobListing listing, Business business);
+
+// Starts the program's main screen afresh in place of the one that holds
+// `from`: a new MainApp showing page `initialPage` first (0 businesses, 1 job
+// listings), which loads both overviews anew and repeats the automatic
+// sign-in. Every screen of the old one goes with it, since they may show
+// records that are gone now; it is destroyed once the main loop is idle, as
+// the caller is usually one of its handlers. Nothing happens when `from` is in
+// no MainApp that sits in a container.
+void openFreshHome(Gtk::Widget& from, int initialPage);
+
+}  // namespace kivo

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <glibmm/ustring.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <pangomm/layout.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/utils.h"
+#include "runtime/toolkit/icon.h"
+#include "runtime/toolkit/network_image.h"
+
+namespace kivo {
+
+// The scrolling body of a detail screen: a column of cards at most 800 wide,
+// centred; narrower windows get a narrower column. It owns its cards; a
+// redraw clears them and adds new ones, and the scroll position stays where
+// it can.
+class DetailBody : public Gtk::ScrolledWindow {
+ public:
+  static constexpr int kColumnWidth = 800;
+
+  DetailBody();
+
+  // Drops every card.
+  void clear();
+  // Shows `card` below the others.
+  void add_card(std::unique_ptr<Gtk::Widget> card);
+  [[nodiscard]] Gtk::Box& column() { return column_; }
+
+ private:
+  // Asks for the column width and lets a narrower window have less.
+  class Column : public Gtk::Box {
+   public:
+    Column();
+
+   protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  };
+
+  Column column_;
+  std::vector<std::unique_ptr<Gtk::Widget>> cards_;
+};
+
+// A card of the detail screens (style class "card", "detail-card"); its rows
+// are packed top to bottom.
+class DetailCard : public Gtk::Box {
+ public:
+  DetailCard();
+};
+
+// A tappable row of a card: an icon, a title and an optional second line. It
+// is a flat button, so Tab reaches it and Enter or Space open it like a click;
+// the pointer turns into a hand over it. Its accessible name is the title.
+class DetailRow : public Gtk::Button {
+ public:
+  enum class SecondLine { plain, link };
+
+  DetailRow(char32_t icon, const Glib::ustring& title,
+            const std::optional<Glib::ustring>& secondLine = std::nullopt,
+            SecondLine look = SecondLine::plain);
+
+  [[nodiscard]] Gtk::Label& titleLabel() { return title_; }
+  [[nodiscard]] Gtk::Label& secondLabel() { return second_; }
+  [[nodiscard]] runtime::Icon& icon() { return icon_; }
+
+ private:
+  Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL};
+  runtime::Icon icon_;
+  Gtk::Label title_;
+  Gtk::Label second_;
+};
+
+// A left-aligned wrapping label with the given style classes.
+Gtk::Label& makeDetailLabel(const Glib::ustring& text, const char* styleClass);
+
+// The contact card of a business: the contact's name, then the phone row (the
+// call-or-text dialog) and the e-mail row, each only when the business has one.
+class ContactInformationCard : public DetailCard {
+ public:
+  explicit ContactInformationCard(const Business& business);
+
+  [[nodiscard]] Gtk::Label& contactName() { return name_; }
+  // Null when the business has no phone or e-mail.
+  [[nodiscard]] DetailRow* phoneRow() { return phone_; }
+  [[nodiscard]] DetailRow* emailRow() { return email_; }
+
+ private:
+  Gtk::Label name_;
+  DetailRow* phone_ = nullptr;
+  DetailRow* email_ = nullptr;
+};
+
+// A business's logo, 48 by 48 with corners of radius 6, from the server's
+// logo address; `fallbackIcon` at size 48 stands in when it cannot be loaded.
+// With an offer type, the offer mark sits on its top-right corner, 24 high,
+// 12 beyond the logo's right edge and 3 above its top (the widget keeps that
+// room, so the mark is never cut off).
+class DetailLogo : public Gtk::Box {
+ public:
+  static constexpr int kSize = 48;
+
+  DetailLogo(std::int64_t businessId, char32_t fallbackIcon,
+             std::optional<OfferType> offerType = std::nullopt);
+
+  [[nodiscard]] runtime::NetworkImage& image() { return image_; }
+  [[nodiscard]] runtime::Icon& fallbackIcon() { return fallback_; }
+  // Where the mark is drawn, in this widget's coordinates; empty without one.
+  [[nodiscard]] Gdk::Rectangle offerMarkArea();
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_style_updated() override;
+
+ private:
+  std::optional<OfferType> offerType_;
+  runtime::NetworkImage image_;
+  runtime::Icon fallback_;
+  Glib::RefPtr<Pango::Layout> letter_;
+};
+
+}  // namespace kivo

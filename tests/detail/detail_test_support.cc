@@ -1,0 +1,107 @@
+#include "tests/detail/detail_test_support.h"
+
+#include <glib.h>
+
+#include "app/core/global_vars.h"
+#include "runtime/services/service_registry.h"
+
+namespace kivo::test {
+namespace {
+
+class ServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    detailServer();
+    g_setenv("KIVO_API_ADDRESS", detailServer().apiAddress().c_str(), TRUE);
+  }
+};
+
+[[maybe_unused]] const auto* const kServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+}  // namespace
+
+TestServer& detailServer() {
+  static TestServer server;
+  return server;
+}
+
+int requestsTo(const std::string& prefix) {
+  int count = 0;
+  for (const RecordedRequest& request : detailServer().requests())
+    if (request.target.rfind("/kivo-api" + prefix, 0) == 0)
+      ++count;
+  return count;
+}
+
+Json welderListing() {
+  return Json{{"id", 31},
+              {"businessId", 7},
+              {"name", "Welder"},
+              {"description", "Joins steel frames"},
+              {"type", "manufacturing"},
+              {"offerType", "apprenticeship"},
+              {"wage", "$18 an hour"},
+              {"link", "https://www.cafeluna.example/jobs/welder"}};
+}
+
+Json cafeLuna() {
+  Json barista = welderListing();
+  barista["id"] = 32;
+  barista["name"] = "Barista";
+  barista["description"] = "Makes the coffee";
+  barista["type"] = "foodService";
+  barista["offerType"] = "job";
+  return Json{{"id", 7},
+              {"name", "Cafe Luna"},
+              {"description", "Coffee and cake"},
+              {"type", "food"},
+              {"website", "https://www.cafeluna.example/menu"},
+              {"contactName", "Ada Park"},
+              {"contactEmail", "ada@cafeluna.example"},
+              {"contactPhone", "(555) 555-0101"},
+              {"notes", "Closed on Mondays"},
+              {"locationName", "Cafe Luna"},
+              {"locationAddress", "1 Main St"},
+              {"listings", Json::array({welderListing(), barista})}};
+}
+
+void waitUntilPlaced(Gtk::Widget& widget) {
+  EXPECT_TRUE(runtime::test::run_until(
+      [&] { return widget.get_mapped() && widget.get_allocated_width() > 1; },
+      std::chrono::seconds(5)));
+  runtime::test::pump();
+}
+
+void clickPlaced(Gtk::Widget& widget) {
+  waitUntilPlaced(widget);
+  runtime::test::click(widget);
+}
+
+void FinalizeCounter::watch(Gtk::Widget& widget) {
+  g_object_weak_ref(
+      G_OBJECT(widget.gobj()),
+      [](gpointer counter, GObject*) { ++static_cast<FinalizeCounter*>(counter)->count_; }, this);
+}
+
+void DetailWindowTest::SetUp() {
+  WindowTest::SetUp();
+  globalVars().loggedIn.set(false);
+  globalVars().jwt.set("test-token");
+  launcher_ = std::make_shared<RecordingUrlLauncher>();
+  runtime::ServiceRegistry::instance().provide<runtime::UrlLauncher>(launcher_);
+  detailServer().setReply({});
+}
+
+void DetailWindowTest::TearDown() {
+  WindowTest::TearDown();
+  runtime::ServiceRegistry::instance().clear();
+  globalVars().loggedIn.set(false);
+  globalVars().jwt.set(std::nullopt);
+}
+
+void DetailWindowTest::serve(const Json& reply, std::chrono::milliseconds delay) {
+  detailServer().setReply({.status = 200, .body = reply.dump(), .delay = delay});
+}
+
+}  // namespace kivo::test
