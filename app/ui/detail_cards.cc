@@ -127,6 +127,8 @@ DetailLogo::DetailLogo(std::int64_t businessId, char32_t fallbackIcon,
     : offerType_(offerType), image_(kSize, 6), fallback_(fallbackIcon, kSize) {
   set_valign(Gtk::ALIGN_START);
   image_.set_fallback(fallback_);
+  // The image alone decides when its fallback shows, whatever shows the card.
+  fallback_.set_no_show_all(true);
   if (offerType_) {
     // Room for the mark beside and above the logo.
     image_.set_margin_top(static_cast<int>(kLargeOfferMark.up));

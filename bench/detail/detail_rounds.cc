@@ -4,9 +4,7 @@
 // server (one with four listings, logos that fail); every other round leaves
 // it before the reply arrives.
 //   detail_rounds [--rounds N] [--listing]
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -20,10 +18,11 @@
 #include "app/main_app.h"
 #include "app/pages/business_detail.h"
 #include "app/pages/listing_detail.h"
+#include "app/ui/app_style.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
+#include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
-#include "runtime/toolkit/toolkit_style.h"
 
 namespace {
 
@@ -128,12 +127,9 @@ int main(int argc, char** argv) {
   BusinessServer server(reply.dump());
   setenv("KIVO_API_ADDRESS", server.address().c_str(), 1);
   Gtk::Main kit(argc, argv);
-  auto theme = Gtk::CssProvider::create();
-  theme->load_from_data(kivo::runtime::themeCss(kivo::lightTheme()));
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  kivo::runtime::install_toolkit_style(Gdk::Screen::get_default());
-
+  kivo::runtime::ThemeColours theme(Gdk::Screen::get_default());
+  theme.load(kivo::runtime::themeCss(kivo::lightTheme()));
+  kivo::installAppStyle(Gdk::Screen::get_default());
   Gtk::Window window;
   window.set_default_size(1280, 720);
   kivo::runtime::OverlayLayer layer;
