@@ -256,7 +256,7 @@ TEST_F(DetailScreenTest, AddOneOpensTheFormForANewListing) {
   BusinessDetail& detail = openLoaded(business);
   int added = 0;
   detail.signal_add_listing().connect([&](const Business& b) { added += b.id == 7; });
-  click(*detail.addOneButton());
+  clickPlaced(*detail.addOneButton());
   EXPECT_EQ(added, 1);
 }
 
