@@ -1,0 +1,275 @@
+#include "app/pages/create_edit_listing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "app/core/detail_texts.h"
+#include "app/core/form_checks.h"
+#include "app/core/web_address.h"
+#include "app/ui/app_icons.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr const char* kNewName = "Job Listing";
+constexpr const char* kNewDescription = "Add details about the job below.";
+constexpr const char* kNoBusinessName = "Offering business";
+constexpr int kTypeRowSpacing = 8;
+
+Glib::ustring titleFor(const std::optional<JobListing>& inputJobListing) {
+  if (!inputJobListing)
+    return "Add New Job Listing";
+  return "Edit " + inputJobListing->name;
+}
+
+JobListing startingCopy(const std::optional<JobListing>& inputJobListing,
+                        const std::optional<Business>& inputBusiness) {
+  JobListing listing = inputJobListing
+                           ? JobListing::copy(*inputJobListing)
+                           : JobListing{.name = kNewName, .description = kNewDescription};
+  if (inputBusiness)
+    listing.businessId = inputBusiness->id;
+  return listing;
+}
+
+template <typename Enum, std::size_t N>
+std::vector<Glib::ustring> labelsOf(const std::array<Enum, N>& values,
+                                    std::string_view (*label)(Enum)) {
+  std::vector<Glib::ustring> labels;
+  for (Enum value : values)
+    labels.emplace_back(std::string(label(value)));
+  return labels;
+}
+
+template <typename Enum, std::size_t N>
+std::optional<std::size_t> indexOf(const std::array<Enum, N>& values, std::optional<Enum> value) {
+  if (!value)
+    return std::nullopt;
+  return static_cast<std::size_t>(std::find(values.begin(), values.end(), *value) - values.begin());
+}
+
+void showCheck(runtime::TextField& field, const std::optional<std::string>& message, bool& passed) {
+  field.set_error_text(message ? std::optional<Glib::ustring>(*message) : std::nullopt);
+  passed = passed && !message;
+}
+
+}  // namespace
+
+std::vector<BusinessName> sortedBusinessNames(std::vector<BusinessName> names) {
+  // UTF-8 compared byte by byte orders by code point.
+  std::stable_sort(names.begin(), names.end(),
+                   [](const BusinessName& a, const BusinessName& b) { return a.name < b.name; });
+  return names;
+}
+
+CreateEditJobListing::CreateEditJobListing(std::optional<JobListing> inputJobListing,
+                                           std::optional<Business> inputBusiness,
+                                           FormServices formServices)
+    : FormScreen(titleFor(inputJobListing), std::move(formServices), 1),
+      inputJobListing_(std::move(inputJobListing)),
+      inputBusiness_(std::move(inputBusiness)),
+      listing_(startingCopy(inputJobListing_, inputBusiness_)),
+      businessName_(inputBusiness_ ? inputBusiness_->name.value_or("") : kNoBusinessName),
+      typeRow_(kTypeRowSpacing),
+      businessLine_(header().addLine("form-header-business")),
+      descriptionLine_(header().addLine("form-header-subtitle")) {
+  if (inputJobListing_) {
+    _nameController.set_text(listing_.name);
+    _descriptionController.set_text(listing_.description);
+  }
+  _wageController.set_text(listing_.wage.value_or(""));
+  _linkController.set_text(websiteDisplayText(listing_.link.value_or("")));
+  _nameController.set_max_length(kMaxNameLength);
+  _descriptionController.set_max_length(kMaxDescriptionLength);
+  _linkController.set_input_purpose(Gtk::INPUT_PURPOSE_URL);
+  _linkController.set_autocorrect(false);
+
+  jobTypePicker_.set_entries(labelsOf(kJobTypes, jobTypeLabel));
+  jobTypePicker_.set_selected(indexOf(kJobTypes, listing_.type));
+  offerTypePicker_.set_entries(labelsOf(kOfferTypes, offerTypeLabel));
+  offerTypePicker_.set_selected(indexOf(kOfferTypes, listing_.offerType));
+  typeRow_.add(jobTypePicker_);
+  typeRow_.add(offerTypePicker_);
+  jobTypePicker_.show();
+  offerTypePicker_.show();
+
+  _addToCard(businessPicker_);
+  _addToCard(typeRow_);
+  _addField(_nameController);
+  _addField(_descriptionController);
+  _addField(_wageController);
+  _addField(_linkController);
+
+  errorLabel_.set_line_wrap(true);
+  errorLabel_.set_justify(Gtk::JUSTIFY_CENTER);
+  errorLabel_.get_style_context()->add_class("form-load-error");
+  messagePanel_.signal_retry().connect(sigc::mem_fun(*this, &CreateEditJobListing::_retry));
+  _connectFields();
+  _redraw();
+  _watchBusinessNames(services().api.fetchBusinessNames());
+}
+
+void CreateEditJobListing::_connectFields() {
+  businessPicker_.signal_chosen().connect([this](std::size_t index) {
+    const BusinessName& chosen = businessNames_.at(index);
+    listing_.businessId = chosen.id;
+    businessName_ = chosen.name;
+    businessError_.reset();
+    _redraw();
+  });
+  jobTypePicker_.signal_chosen().connect([this](std::size_t index) {
+    listing_.type = kJobTypes.at(index);
+    typeError_.reset();
+    _redraw();
+  });
+  offerTypePicker_.signal_chosen().connect([this](std::size_t index) {
+    listing_.offerType = kOfferTypes.at(index);
+    typeError_.reset();
+    offerError_.reset();
+    _redraw();
+  });
+  _nameController.signal_edited().connect([this] {
+    listing_.name = _nameController.text().raw();
+    _redraw();
+  });
+  _descriptionController.signal_edited().connect([this] {
+    listing_.description = _descriptionController.text().raw();
+    _redraw();
+  });
+  _wageController.signal_edited().connect([this] {
+    listing_.wage = _wageController.text().raw();
+    _redraw();
+  });
+  _linkController.signal_edited().connect(
+      [this] { listing_.link = linkFromField(_linkController.text().raw()); });
+}
+
+void CreateEditJobListing::_watchBusinessNames(Request<std::vector<BusinessName>> request) {
+  namesCompleted_.disconnect();
+  retryRequest_ = std::move(request);
+  if (!getBusinessNameMapping_)
+    getBusinessNameMapping_ = retryRequest_;
+  namesCompleted_ = retryRequest_->signal_completed().connect(
+      sigc::mem_fun(*this, &CreateEditJobListing::_onBusinessNamesCompleted));
+  _showRequestState();
+}
+
+void CreateEditJobListing::_onBusinessNamesCompleted() {
+  namesCompleted_.disconnect();
+  getBusinessNameMapping_ = std::exchange(retryRequest_, nullptr);
+  retryGuard_.release();
+  if (const auto* names = getBusinessNameMapping_->result().data()) {
+    businessNames_ = sortedBusinessNames(*names);
+    _fillBusinessPicker();
+  }
+  _showRequestState();
+}
+
+void CreateEditJobListing::_retry() {
+  if (!retryGuard_.begin())
+    return;
+  // The message and "Retry" stay until the new request has completed.
+  _watchBusinessNames(services().api.fetchBusinessNames());
+}
+
+void CreateEditJobListing::_showRequestState() {
+  switch (getBusinessNameMapping_->state()) {
+    case RequestState::pending:
+      _showInstead(loading_);
+      return;
+    case RequestState::message:
+      messagePanel_.set_message(getBusinessNameMapping_->result().message()->text);
+      _showInstead(messagePanel_);
+      return;
+    case RequestState::error:
+      errorLabel_.set_text("Error when loading data! Error: " +
+                           getBusinessNameMapping_->result().error()->text);
+      _showInstead(errorLabel_);
+      return;
+    case RequestState::data:
+      _showForm();
+      return;
+  }
+}
+
+void CreateEditJobListing::_fillBusinessPicker() {
+  std::vector<Glib::ustring> labels;
+  std::optional<std::size_t> chosen;
+  for (const BusinessName& entry : businessNames_) {
+    if (!chosen && listing_.businessId == entry.id)
+      chosen = labels.size();
+    labels.emplace_back(entry.name);
+  }
+  businessPicker_.set_entries(labels);
+  businessPicker_.set_selected(chosen);
+}
+
+void CreateEditJobListing::_onWidthChanged(int width) {
+  const int pickerWidth = static_cast<int>(std::floor(calculateDropdownWidth(width)));
+  jobTypePicker_.set_size_request(pickerWidth, -1);
+  offerTypePicker_.set_size_request(pickerWidth, -1);
+}
+
+void CreateEditJobListing::_redraw() {
+  header().setTitle(listing_.name);
+  businessLine_.set_text(businessName_);
+  descriptionLine_.set_text(listing_.description);
+  header().setLogo(listing_.businessId
+                       ? services().apiAddress + "/logos/" + std::to_string(*listing_.businessId)
+                       : std::string(),
+                   jobTypeIcon(listing_.type.value_or(JobType::other)));
+  businessPicker_.set_error_text(businessError_);
+  jobTypePicker_.set_error_text(typeError_);
+  offerTypePicker_.set_error_text(offerError_ ? offerError_ : typeError_);
+}
+
+void CreateEditJobListing::_save() {
+  _saveListing();
+}
+
+void CreateEditJobListing::_saveListing() {
+  if (!listing_.type || !listing_.businessId) {
+    if (!listing_.type)
+      typeError_ = kJobTypeRequired;
+    if (!listing_.businessId)
+      businessError_ = kBusinessRequired;
+    _redraw();
+    _checkFields();
+    return;
+  }
+  // The server needs an offer type as much as a job type: refused the same way.
+  if (!listing_.offerType) {
+    offerError_ = kOfferTypeRequired;
+    _redraw();
+    _checkFields();
+    return;
+  }
+  typeError_.reset();
+  businessError_.reset();
+  _redraw();
+  if (!_checkFields()) {
+    _showCheckFailed();
+    return;
+  }
+  _send(inputJobListing_ ? services().api.editListing(listing_)
+                         : services().api.createListing(listing_));
+}
+
+bool CreateEditJobListing::_checkFields() {
+  using form_checks::Blank;
+  using form_checks::required;
+  bool passed = true;
+  showCheck(_nameController,
+            required(_nameController.text().raw(), "Name is required", Blank::passes), passed);
+  showCheck(_descriptionController,
+            required(_descriptionController.text().raw(), "Description is required", Blank::passes),
+            passed);
+  showCheck(_linkController, form_checks::website(_linkController.text().raw()), passed);
+  return passed;
+}
+
+}  // namespace kivo
