@@ -98,8 +98,16 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
 
   for (auto* destinations : {&rail_.destinations(), &bottomBar_.destinations()})
     destinations->signal_selected().connect([this](int index) { state_.setPageIndex(index); });
-  // The add button opens the business form (page 0) or the job listing form
-  // (page 1); it is connected when the forms exist.
+  // The strip's add button opens the form of the page shown; each page's own
+  // add button (narrow windows) the form of its page.
+  addButton_.signal_clicked().connect([this] {
+    if (state_.pageIndex() == 1)
+      openJobListingForm(*this, std::nullopt, std::nullopt);
+    else
+      openBusinessForm(*this, std::nullopt);
+  });
+  businesses_.signal_add().connect([this] { openBusinessForm(*this, std::nullopt); });
+  jobs_.signal_add().connect([this] { openJobListingForm(*this, std::nullopt, std::nullopt); });
   themeButton_.signal_clicked().connect([this] {
     if (themeCallback_)
       themeCallback_();

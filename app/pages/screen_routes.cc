@@ -8,6 +8,8 @@
 
 #include "app/main_app.h"
 #include "app/pages/business_detail.h"
+#include "app/pages/create_edit_business.h"
+#include "app/pages/create_edit_listing.h"
 #include "app/pages/listing_detail.h"
 #include "runtime/toolkit/navigator.h"
 
@@ -33,6 +35,14 @@ void openBusinessDetail(Gtk::Widget& from, std::int64_t id, Glib::ustring name) 
     return;
   auto screen = std::make_unique<BusinessDetail>(id, std::move(name));
   BusinessDetail& detail = *screen;
+  detail.signal_edit().connect(
+      [&detail](const Business& business) { openBusinessForm(detail, business); });
+  detail.signal_add_listing().connect(
+      [&detail](const Business& business) { openJobListingForm(detail, std::nullopt, business); });
+  detail.signal_edit_listing().connect(
+      [&detail](const JobListing& listing, const Business& business) {
+        openJobListingForm(detail, listing, business);
+      });
   detail.signal_open_listing().connect(
       [&detail](const JobListing& listing, const Business& business) {
         openJobListingDetail(detail, listing, business);
@@ -47,11 +57,26 @@ void openJobListingDetail(Gtk::Widget& from, JobListing listing, Business busine
     return;
   auto screen = std::make_unique<JobListingDetail>(std::move(listing), std::move(business));
   JobListingDetail& detail = *screen;
+  detail.signal_edit().connect([&detail](const JobListing& listing, const Business& business) {
+    openJobListingForm(detail, listing, business);
+  });
   detail.signal_open_business().connect([&detail](std::int64_t id, const Glib::ustring& name) {
     openBusinessDetail(detail, id, name);
   });
   detail.signal_deleted().connect([&detail] { openFreshHome(detail, kJobListingsPage); });
   navigator->push(std::move(screen));
+}
+
+void openBusinessForm(Gtk::Widget& from, std::optional<Business> inputBusiness) {
+  if (runtime::Navigator* navigator = runtime::Navigator::of(from))
+    navigator->push(std::make_unique<CreateEditBusiness>(std::move(inputBusiness)));
+}
+
+void openJobListingForm(Gtk::Widget& from, std::optional<JobListing> inputJobListing,
+                        std::optional<Business> inputBusiness) {
+  if (runtime::Navigator* navigator = runtime::Navigator::of(from))
+    navigator->push(std::make_unique<CreateEditJobListing>(std::move(inputJobListing),
+                                                           std::move(inputBusiness)));
 }
 
 void openFreshHome(Gtk::Widget& from, int initialPage) {

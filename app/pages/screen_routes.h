@@ -4,6 +4,7 @@
 #include <gtkmm/widget.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "app/core/utils.h"
 
@@ -18,6 +19,13 @@ namespace kivo {
 void openBusinessDetail(Gtk::Widget& from, std::int64_t id, Glib::ustring name);
 // The listing's screen, drawn from the two records as they are.
 void openJobListingDetail(Gtk::Widget& from, JobListing listing, Business business);
+
+// The business form: a new business when `inputBusiness` is absent.
+void openBusinessForm(Gtk::Widget& from, std::optional<Business> inputBusiness);
+// The job listing form: a new listing when `inputJobListing` is absent;
+// `inputBusiness` is the business offering it, when it is known.
+void openJobListingForm(Gtk::Widget& from, std::optional<JobListing> inputJobListing,
+                        std::optional<Business> inputBusiness);
 
 // Starts the program's main screen afresh in place of the one that holds
 // `from`: a new MainApp showing page `initialPage` first (0 businesses, 1 job
