@@ -64,6 +64,8 @@ class Home : public runtime::Screen {
   void _showSessionState();
   void _onRefresh();
 
+  // The overviews are built from the callback and the state, and the content
+  // pane from the overviews: each is declared before what is built from it.
   std::function<void()> themeCallback_;
   HomeState state_;
   BusinessesOverview businesses_;

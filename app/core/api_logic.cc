@@ -154,7 +154,17 @@ bool hasItems(const std::optional<std::vector<Enum>>& items) {
   return items && !items->empty();
 }
 
+constexpr std::string_view kSignInRefusalMark = "Error:";
+
 }  // namespace
+
+bool isSignInRefusal(std::string_view text) {
+  return text.find(kSignInRefusalMark) != std::string_view::npos;
+}
+
+std::string logoAddress(std::string_view apiAddress, std::int64_t id) {
+  return std::string(apiAddress) + "/logos/" + std::to_string(id);
+}
 
 std::string statusMessage(unsigned status) {
   return "Error " + std::to_string(status) + "! Please try again later!";
@@ -235,7 +245,7 @@ Request<std::vector<BusinessName>> ApiClient::fetchBusinessNames() const {
 
 Request<std::vector<std::uint8_t>> ApiClient::getLogo(std::int64_t id) const {
   HttpRequest request;
-  request.uri = context_.apiAddress + "/logos/" + std::to_string(id);
+  request.uri = logoAddress(context_.apiAddress, id);
   request.timeLimit = context_.timeLimit;
   return exchange<std::vector<std::uint8_t>>(
       request, Family::plain, [](HttpReply& reply) -> ApiResult<std::vector<std::uint8_t>> {
@@ -262,7 +272,7 @@ Request<std::string> ApiClient::signIn(const std::string& username,
                                [](HttpReply& reply) -> ApiResult<std::string> {
                                  std::string text = replyText(reply);
                                  if (reply.status != 200)
-                                   return "Error: " + text;
+                                   return std::string(kSignInRefusalMark) + " " + text;
                                  return text;
                                });
 }

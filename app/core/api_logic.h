@@ -30,6 +30,13 @@ std::string statusMessage(unsigned status);
 
 inline constexpr std::chrono::milliseconds kRequestTimeLimit{20000};
 
+// Whether a text signIn() gave is a refusal: the server's refusals carry "Error:",
+// and so does whatever the client makes of a non-200 status; a token never does.
+bool isSignInRefusal(std::string_view text);
+
+// Where the server serves the logo of business `id`.
+std::string logoAddress(std::string_view apiAddress, std::int64_t id);
+
 // What every operation needs from the session: the server's base address (no
 // trailing slash), the token (read when a write is built; nothing while it was never
 // set) and the limit on the whole exchange of every operation.

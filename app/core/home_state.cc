@@ -41,7 +41,7 @@ void initialLogin(const HomeOperations& operations) {
           // A failure to connect is dropped without a word.
           if (text == nullptr)
             return;
-          const bool refused = text->find("Error:") != std::string::npos;
+          const bool refused = isSignInRefusal(*text);
           // A refused repeat of the sign-in must not take the token of a session that
           // is signed in: its controls stay, and every save would then be refused.
           if (refused && globalVars().loggedIn.value())

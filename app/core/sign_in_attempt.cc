@@ -19,7 +19,6 @@ SignInServices programSignInServices() {
     saveRememberedSignIn(userName, password, rememberMe, std::move(done));
   };
   services.storeToken = [](const std::string& text) { globalVars().jwt.set(text); };
-  services.timeLimit = kRequestTimeLimit;
   return services;
 }
 
@@ -78,9 +77,7 @@ void SignInAttempt::onAnswer(const ApiResult<std::string>& result) {
     return;
   }
   services_.storeToken(*text);
-  // The server's refusals, and whatever the client makes of a non-200 status, carry
-  // this marker; a token never does.
-  if (text->find("Error:") != std::string::npos) {
+  if (isSignInRefusal(*text)) {
     end(SignInOutcome::refused);
     return;
   }

@@ -34,7 +34,7 @@ struct SignInServices {
       saveRememberedSignIn;
   // Where the text the server answered goes: the session's jwt.
   std::function<void(const std::string& text)> storeToken;
-  std::chrono::milliseconds timeLimit{20000};
+  std::chrono::milliseconds timeLimit = kRequestTimeLimit;
 };
 
 // The program's: its server, its remembered sign-in store and its session state.

@@ -3,11 +3,12 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <memory>
 
 #include "app/core/overview_state.h"
-#include "app/pages/overview_display_panel.h"
+#include "app/ui/app_icons.h"
 #include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/wrap_box.h"
@@ -16,13 +17,12 @@ namespace kivo {
 namespace {
 
 constexpr int kContentWidth = 400;
-constexpr char32_t kFilterListIcon = 0xE152;  // filter_list: three lines of decreasing length
 
 }  // namespace
 
 runtime::Dialog* showFilterDialog(Gtk::Widget& anchor, std::vector<FilterChips> groups,
-                                  std::function<void(const std::vector<FilterChips>&)> apply,
-                                  std::function<void()> reset) {
+                                  sigc::slot<void(const std::vector<FilterChips>&)> apply,
+                                  sigc::slot<void()> reset) {
   runtime::OverlayLayer* layer = runtime::OverlayLayer::of(anchor);
   if (!layer)
     return nullptr;
@@ -53,13 +53,13 @@ runtime::Dialog* showFilterDialog(Gtk::Widget& anchor, std::vector<FilterChips> 
   }
   content->show_all();
   dialog->set_content(*content);
-  dialog->add_button("Reset", [reset] { reset(); });
+  dialog->add_button("Reset", sigc::track_obj(reset, anchor));
   dialog->add_button("Cancel");
-  dialog->add_button("Apply", [working, apply] { apply(*working); });
+  dialog->add_button("Apply", sigc::track_obj([working, apply] { apply(*working); }, anchor));
   return &layer->present(std::move(dialog));
 }
 
-FilterIconButton::FilterIconButton() : runtime::IconButton(kFilterListIcon, "Filter Options") {
+FilterIconButton::FilterIconButton() : runtime::IconButton(icons::kFilterList, "Filter Options") {
   get_style_context()->add_class("filter-button");
 }
 

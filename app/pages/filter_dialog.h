@@ -2,9 +2,9 @@
 
 #include <glibmm/ustring.h>
 #include <gtkmm/widget.h>
+#include <sigc++/slot.h>
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,10 +46,11 @@ std::vector<T> chosenValues(const std::array<T, N>& values, const FilterChips& c
 
 // The "Filter Options" dialog of both overviews. It works on copies of the
 // chips: "Apply" hands them to `apply`, "Reset" calls `reset`, "Cancel" and a
-// click beside the dialog drop them.
+// click beside the dialog drop them. Both are tracked on `anchor`: once it is
+// gone, the buttons only close the dialog.
 runtime::Dialog* showFilterDialog(Gtk::Widget& anchor, std::vector<FilterChips> groups,
-                                  std::function<void(const std::vector<FilterChips>&)> apply,
-                                  std::function<void()> reset);
+                                  sigc::slot<void(const std::vector<FilterChips>&)> apply,
+                                  sigc::slot<void()> reset);
 
 // The filter button at the end of the search field: the filter symbol, in
 // the primary colour while filters that it shows are applied.

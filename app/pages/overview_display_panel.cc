@@ -6,17 +6,26 @@
 
 #include <cmath>
 
+#include "app/core/api_logic.h"
 #include "app/core/global_vars.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/contact_actions.h"
 #include "app/ui/offer_colours.h"
 
 namespace kivo {
 namespace {
 
-constexpr char32_t kLinkIcon = 0xE157;   // link
-constexpr char32_t kPlaceIcon = 0xE55F;  // place
-constexpr char32_t kPhoneIcon = 0xE0CD;  // phone
-constexpr char32_t kEmailIcon = 0xE0BE;  // email
+// The logo's box and the rounding of its corners.
+struct LogoLook {
+  int size;
+  double cornerRadius;
+};
+constexpr LogoLook kTileLogo{48, 6};
+constexpr LogoLook kRowLogo{24, 3};
+
+constexpr const LogoLook& logoLook(OverviewCard::Layout layout) {
+  return layout == OverviewCard::Layout::tile ? kTileLogo : kRowLogo;
+}
 
 // `lines` -1: as many lines as the text needs.
 void styleLabel(Gtk::Label& label, const char* cssClass, int lines) {
@@ -34,12 +43,12 @@ void styleLabel(Gtk::Label& label, const char* cssClass, int lines) {
 OverviewCard::OverviewCard(Layout layout)
     : layout_(layout),
       content_(layout == Layout::tile ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL),
-      logo_(layout == Layout::tile ? 48 : 24, layout == Layout::tile ? 6 : 3),
-      fallback_(0, layout == Layout::tile ? 48 : 24),
-      link_(kLinkIcon, "Open website"),
-      map_(kPlaceIcon, "Show on map"),
-      phone_(kPhoneIcon, "Call or text"),
-      email_(kEmailIcon, "Send e-mail") {
+      logo_(logoLook(layout).size, logoLook(layout).cornerRadius),
+      fallback_(0, logoLook(layout).size),
+      link_(icons::kLink, "Open website"),
+      map_(icons::kPlace, "Show on map"),
+      phone_(icons::kPhone, "Call or text"),
+      email_(icons::kEmail, "Send e-mail") {
   // No window of its own: the recycled slot around the card has one, and
   // clicks beside the buttons reach it to open the entry.
   set_visible_window(false);
@@ -116,7 +125,7 @@ void OverviewCard::bind(OverviewEntry entry) {
   description_.set_text(entry_.description);
   description_.set_visible(!entry_.description.empty() || layout_ == Layout::tile);
   fallback_.set_codepoint(entry_.fallbackIcon);
-  logo_.set_address(globalVars().apiAddress + "/logos/" + std::to_string(entry_.id));
+  logo_.set_address(logoAddress(globalVars().apiAddress, entry_.id));
   if (layout_ == Layout::tile) {
     link_.set_visible(entry_.link.has_value());
     phone_.set_visible(entry_.contactPhone.has_value());
@@ -138,10 +147,10 @@ OfferMarkLook OverviewCard::markLook() const {
   return {.height = 16, .fontSize = 11, .padding = internship ? 5.0 : 4.0, .right = 7, .up = 5};
 }
 
-const Glib::RefPtr<Pango::Layout>& OverviewCard::markText() const {
+const Glib::RefPtr<Pango::Layout>& OverviewCard::markText() {
   // Made once per bound entry: cards are drawn on every frame of a scroll.
   if (!markText_)
-    markText_ = offerMarkLetter(const_cast<OverviewCard&>(*this), *entry_.offerType, markLook());
+    markText_ = offerMarkLetter(*this, *entry_.offerType, markLook());
   return markText_;
 }
 
@@ -150,13 +159,12 @@ void OverviewCard::on_style_updated() {
   markText_.reset();
 }
 
-Gdk::Rectangle OverviewCard::offerMarkArea() const {
+Gdk::Rectangle OverviewCard::offerMarkArea() {
   if (!entry_.offerType)
     return {};
   int x = 0;
   int y = 0;
-  const_cast<runtime::NetworkImage&>(logo_).translate_coordinates(const_cast<OverviewCard&>(*this),
-                                                                  0, 0, x, y);
+  logo_.translate_coordinates(*this, 0, 0, x, y);
   return kivo::offerMarkArea(markText(), markLook(), x, y, logo_.get_allocated_width());
 }
 

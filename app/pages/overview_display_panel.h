@@ -67,7 +67,7 @@ class OverviewCard : public Gtk::EventBox {
   [[nodiscard]] runtime::IconButton& emailButton() { return email_; }
 
   // Where the offer mark sits, in card coordinates; empty without a mark.
-  [[nodiscard]] Gdk::Rectangle offerMarkArea() const;
+  [[nodiscard]] Gdk::Rectangle offerMarkArea();
 
  protected:
   void on_realize() override;
@@ -77,7 +77,7 @@ class OverviewCard : public Gtk::EventBox {
  private:
   [[nodiscard]] OfferMarkLook markLook() const;
   // The mark's letter, laid out in the card's font.
-  [[nodiscard]] const Glib::RefPtr<Pango::Layout>& markText() const;
+  [[nodiscard]] const Glib::RefPtr<Pango::Layout>& markText();
 
   Layout layout_;
   OverviewEntry entry_;
@@ -93,7 +93,7 @@ class OverviewCard : public Gtk::EventBox {
   runtime::IconButton map_;
   runtime::IconButton phone_;
   runtime::IconButton email_;
-  mutable Glib::RefPtr<Pango::Layout> markText_;
+  Glib::RefPtr<Pango::Layout> markText_;
   bool bound_ = false;
 };
 

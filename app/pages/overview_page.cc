@@ -2,8 +2,6 @@
 
 #include <gtkmm/stylecontext.h>
 
-#include <limits>
-
 #include "app/core/global_vars.h"
 #include "app/pages/business_display_panel.h"
 #include "app/pages/job_display_panel.h"
@@ -15,13 +13,6 @@ namespace {
 
 constexpr int kAddButtonMargin = 16;
 
-// What is left of the top bar once the list has scrolled far enough: the
-// search strip of narrow windows, the whole row of wide ones.
-double pinnedTopBarHeight(bool widescreen) {
-  return runtime::collapsing_top_bar_geometry(std::numeric_limits<double>::max(), widescreen)
-      .height;
-}
-
 }  // namespace
 
 template <typename Type, typename Panel>
@@ -29,7 +20,7 @@ OverviewPage<Type, Panel>::OverviewPage(Request<Groups> overviewRequest, Overvie
                                         std::function<void()> themeCallback,
                                         sigc::slot<void(bool)> updateLoggedIn)
     : look_(std::move(look)),
-      appBar_(bar_, filterButton_,
+      appBar_(filterButton_,
               {.searchCallback = [this](const Glib::ustring& text) { setSearch(text); },
                .themeCallback = std::move(themeCallback),
                .exportCallback = [this] { generatePDF(); },
@@ -49,9 +40,9 @@ OverviewPage<Type, Panel>::OverviewPage(Request<Groups> overviewRequest, Overvie
   messagePanel_.signal_retry().connect(sigc::mem_fun(*this, &OverviewPage::_retry));
   filterButton_.signal_clicked().connect(sigc::mem_fun(*this, &OverviewPage::_openFilterDialog));
 
-  bar_.show();
-  panel_.set_top_widget(&bar_);
-  panel_.set_pinned_height(pinnedTopBarHeight(widescreen_));
+  appBar_.show();
+  panel_.set_top_widget(&appBar_);
+  panel_.set_pinned_height(appBar_.pinnedHeight());
   panel_.signal_scroll_offset_changed().connect(sigc::mem_fun(*this, &OverviewPage::_onScroll));
   add(panel_);
   panel_.show();
@@ -146,7 +137,7 @@ void OverviewPage<Type, Panel>::setWidescreen(bool widescreen) {
   if (widescreen == widescreen_)
     return;
   widescreen_ = widescreen;
-  panel_.set_pinned_height(pinnedTopBarHeight(widescreen));
+  panel_.set_pinned_height(appBar_.pinnedHeight());
   if (shownInstead_)
     panel_.setGroups({}, widescreen);
   else
@@ -178,6 +169,7 @@ void OverviewPage<Type, Panel>::_retry() {
 
 template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_openFilterDialog() {
+  // Tracked on this page by the dialog: a page that is gone is not called.
   showFilterDialog(
       *this, _filterChips(),
       [this](const std::vector<FilterChips>& chips) { _applyFilterChips(chips); },

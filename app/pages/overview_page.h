@@ -3,6 +3,7 @@
 #include <glibmm/ustring.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 #include <sigc++/slot.h>
@@ -92,12 +93,13 @@ class OverviewPage : public Gtk::Overlay {
   void _onScroll(double offset);
   void _showAddButton();
 
+  // Declared before the top bar and the add button, which are built from it.
   OverviewPageLook look_;
   // Declared before the panel, which lets go of them when it goes.
   runtime::LoadingIndicator loading_;
   runtime::MessagePanel messagePanel_{""};
   Gtk::Label errorText_;
-  runtime::CollapsingTopBar bar_;
+  // Declared before the top bar, which shows it in its search field.
   FilterIconButton filterButton_;
   MainSliverAppBar appBar_;
   Panel panel_;

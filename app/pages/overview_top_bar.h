@@ -5,7 +5,6 @@
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
 #include <sigc++/slot.h>
-#include <sigc++/trackable.h>
 
 #include <functional>
 
@@ -15,16 +14,12 @@
 
 namespace kivo {
 
-// What the about dialog shows and opens.
-inline constexpr const char* kRepositoryAddress = "https://git.velmora.example/velmora/velmora";
-inline constexpr const char* kContactEmail = "careers@velmora.example";
-
-// The collapsing top bar of both overviews. It fills the slots of the page's
-// pinned bar: in wide windows the search field in the title row; in narrow ones
-// the theme toggle and the title in the title row and the search field in the
+// The collapsing top bar of both overviews, with what it packs into its own
+// slots: in wide windows the search field in the title row; in narrow ones the
+// theme toggle and the title in the title row and the search field in the
 // strip below it. The export, about and account buttons sit at the row's end.
 // Which icons it shows follows the session (signed in, theme mode) as it changes.
-class MainSliverAppBar : public sigc::trackable {
+class MainSliverAppBar : public runtime::CollapsingTopBar {
  public:
   struct Parameters {
     std::function<void(const Glib::ustring&)> searchCallback;
@@ -37,14 +32,16 @@ class MainSliverAppBar : public sigc::trackable {
   };
 
   // `filterIconButton` stays the overview's; the bar shows it in the search field.
-  MainSliverAppBar(runtime::CollapsingTopBar& bar, Gtk::Widget& filterIconButton,
-                   Parameters parameters);
-  ~MainSliverAppBar();
+  MainSliverAppBar(Gtk::Widget& filterIconButton, Parameters parameters);
+  ~MainSliverAppBar() override;
   MainSliverAppBar(const MainSliverAppBar&) = delete;
   MainSliverAppBar& operator=(const MainSliverAppBar&) = delete;
 
+  // Moves the controls to the layout of wide or narrow windows.
   void setWidescreen(bool widescreen);
-  [[nodiscard]] bool widescreen() const { return bar_.widescreen(); }
+  // What is left of the bar once its list has scrolled far enough: the search
+  // strip of narrow windows, the whole row of wide ones.
+  [[nodiscard]] double pinnedHeight() const;
 
   [[nodiscard]] BusinessSearchBar& searchBar() { return searchBar_; }
   [[nodiscard]] Gtk::Label& title() { return title_; }
@@ -57,10 +54,8 @@ class MainSliverAppBar : public sigc::trackable {
   void _layout();
   void _showSessionState();
   void _onAccountPressed();
-  void _showAboutDialog();
-  void _showAccountDialog();
 
-  runtime::CollapsingTopBar& bar_;
+  // Declared before the search bar, which is built from its hint text.
   Parameters parameters_;
   Gtk::Box leading_{Gtk::ORIENTATION_HORIZONTAL};
   runtime::IconButton themeButton_;

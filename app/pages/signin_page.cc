@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/core/text_trim.h"
+#include "app/ui/app_icons.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 
@@ -23,12 +24,6 @@ constexpr int kButtonContentWidth = 374;
 constexpr int kButtonContentHeight = 40;
 constexpr int kRingDiameter = 20;
 constexpr double kRingLineWidth = 3;
-
-constexpr char32_t kPersonOutline = 0xE7FF;
-constexpr char32_t kFingerprint = 0xE90D;
-constexpr char32_t kVisibility = 0xE8F4;
-constexpr char32_t kVisibilityOff = 0xE8F5;
-constexpr char32_t kCheck = 0xE5CA;
 
 Pango::AttrList textStyle(int pixelSize, Pango::Weight weight) {
   Pango::AttrList attributes;
@@ -55,9 +50,9 @@ SignInPage::SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices ser
       updateLoggedIn_(std::move(updateLoggedIn)),
       services_(std::move(services)),
       area_(kAreaWidth, kAreaHeight),
-      showHideButton_(kVisibilityOff, "Show password"),
+      showHideButton_(icons::kVisibilityOff, "Show password"),
       progressRing_(kRingDiameter, kRingLineWidth),
-      checkIcon_(kCheck),
+      checkIcon_(icons::kCheck),
       buttonLabel_("Sign in"),
       rememberMeBox_("Remember me") {
   center_title();
@@ -68,14 +63,14 @@ SignInPage::SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices ser
   heading_.set_justify(Gtk::JUSTIFY_CENTER);
   heading_.set_line_wrap(true);
 
-  userNameField_.set_leading_icon(kPersonOutline);
+  userNameField_.set_leading_icon(icons::kPersonOutline);
   userNameField_.set_autocorrect(false);
   userNameField_.entry().signal_changed().connect(
       sigc::mem_fun(*this, &SignInPage::_onUserNameChanged));
   // Enter in the user name field starts nothing: the entry has no default to activate.
   userNameField_.entry().set_activates_default(false);
 
-  passwordField_.set_leading_icon(kFingerprint);
+  passwordField_.set_leading_icon(icons::kFingerprint);
   passwordField_.set_autocorrect(false);
   passwordField_.set_trailing(showHideButton_);
   passwordField_.entry().signal_changed().connect(
@@ -206,7 +201,7 @@ void SignInPage::_showMessage(const Glib::ustring& text, int width) {
 
 void SignInPage::_redraw() {
   passwordField_.set_obscured(hidePassword_);
-  showHideButton_.icon().set_codepoint(hidePassword_ ? kVisibilityOff : kVisibility);
+  showHideButton_.icon().set_codepoint(hidePassword_ ? icons::kVisibilityOff : icons::kVisibility);
   showHideButton_.set_label_text(hidePassword_ ? "Show password" : "Hide password");
   errorLabel_.set_text(errorText_.value_or(""));
   errorLabel_.set_visible(errorText_.has_value());

@@ -22,7 +22,16 @@ inline constexpr char32_t kAccountCircle = 0xE853;     // account_circle
 inline constexpr char32_t kLogin = 0xEA77;             // login: an arrow entering a door
 inline constexpr char32_t kSearch = 0xE8B6;            // search
 inline constexpr char32_t kClose = 0xE5CD;             // close
-inline constexpr char32_t kFilterList = 0xE152;  // filter_list: three lines of decreasing length
+inline constexpr char32_t kFilterList = 0xE152;     // filter_list: three lines of decreasing length
+inline constexpr char32_t kLink = 0xE157;           // link
+inline constexpr char32_t kPlace = 0xE55F;          // place
+inline constexpr char32_t kPhone = 0xE0CD;          // phone
+inline constexpr char32_t kEmail = 0xE0BE;          // email
+inline constexpr char32_t kPersonOutline = 0xE7FF;  // person_outline
+inline constexpr char32_t kFingerprint = 0xE90D;    // fingerprint
+inline constexpr char32_t kVisibility = 0xE8F4;     // visibility: an open eye
+inline constexpr char32_t kVisibilityOff = 0xE8F5;  // visibility_off: a struck-out eye
+inline constexpr char32_t kCheck = 0xE5CA;          // check
 
 // Record types.
 inline constexpr char32_t kRestaurant = 0xE56C;    // restaurant

@@ -33,8 +33,8 @@ void DeleteConfirmation::open(const Glib::ustring& name) {
   question->set_max_width_chars(40);
   dialog->set_content(*question);
   dialog->add_button("Cancel");
-  dialog->add_button(
-      "Yes", [this] { _onYes(); }, runtime::Dialog::AfterAction::stay_open);
+  dialog->add_button("Yes", sigc::mem_fun(*this, &DeleteConfirmation::_onYes),
+                     runtime::Dialog::AfterAction::stay_open);
   dialog_ = &layer->present(std::move(dialog));
   dialogClosed_ =
       dialog_->signal_closed().connect(sigc::mem_fun(*this, &DeleteConfirmation::_onDialogClosed));

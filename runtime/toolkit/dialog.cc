@@ -35,13 +35,13 @@ void Dialog::set_content(Gtk::Widget& content) {
   content.show();
 }
 
-Gtk::Button& Dialog::add_button(const Glib::ustring& label, std::function<void()> action,
+Gtk::Button& Dialog::add_button(const Glib::ustring& label, sigc::slot<void()> action,
                                 AfterAction after) {
   auto* button = Gtk::make_managed<Gtk::Button>(label);
   button->get_style_context()->add_class("text-button");
+  // An empty slot, or one whose tracked object is gone, calls nothing.
   button->signal_clicked().connect([this, action = std::move(action), after] {
-    if (action)
-      action();
+    action();
     if (after == AfterAction::close)
       close();
   });

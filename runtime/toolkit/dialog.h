@@ -5,8 +5,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <sigc++/signal.h>
-
-#include <functional>
+#include <sigc++/slot.h>
 
 namespace kivo::runtime {
 
@@ -27,7 +26,12 @@ class Dialog : public Gtk::Box {
   // Buttons appear left to right in the order they are added. `action` runs on
   // a click; the dialog then closes unless asked to stay open (a request that
   // decides later whether to close it).
-  Gtk::Button& add_button(const Glib::ustring& label, std::function<void()> action = {},
+  //
+  // The dialog lives in the window's overlay layer and may outlive the screen
+  // that opened it, so an action that reaches into a screen or widget is bound
+  // to it: sigc::mem_fun(screen, ...) or sigc::track_obj(lambda, screen). Once
+  // that object is gone the action does nothing, and the button only closes.
+  Gtk::Button& add_button(const Glib::ustring& label, sigc::slot<void()> action = {},
                           AfterAction after = AfterAction::close);
 
   [[nodiscard]] Glib::ustring title() const { return title_.get_text(); }

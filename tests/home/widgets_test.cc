@@ -9,10 +9,12 @@
 #include "app/core/preferences.h"
 #include "app/core/remembered_sign_in.h"
 #include "app/pages/overview_top_bar.h"
+#include "app/ui/about_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_style.h"
 #include "runtime/services/service_registry.h"
 #include "runtime/toolkit/overlay_layer.h"
+#include "runtime/toolkit/sectioned_list.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
@@ -25,7 +27,7 @@ using runtime::test::pump;
 using runtime::test::run_until;
 using runtime::test::window_rect;
 
-// The top bar as an overview holds it: in a scrolling page with a tall list,
+// The top bar as an overview holds it: on top of a sectioned list of 60 rows,
 // under the window's overlay layer.
 class TopBarTest : public runtime::test::WindowTest {
  protected:
@@ -35,11 +37,15 @@ class TopBarTest : public runtime::test::WindowTest {
     globalVars().loggedIn.set(false);
     globalVars().jwt.set(std::nullopt);
     globalVars().themeMode.set(ThemeMode::system);
-    list_.set_size_request(-1, 3000);
-    view_.set_content(list_);
-    layer_.add(view_);
+    list_.set_item_builder([] { return Gtk::make_managed<Gtk::Label>("an entry"); },
+                           [](Gtk::Widget&, runtime::ItemPosition) {});
+    list_.set_rows(kRowHeight);
+    list_.set_sections({kRows});
+    layer_.add(list_);
   }
   void TearDown() override {
+    scrolled_.disconnect();
+    list_.set_top_widget(nullptr);
     bar_.reset();
     WindowTest::TearDown();
     globalVars().loggedIn.set(false);
@@ -49,7 +55,7 @@ class TopBarTest : public runtime::test::WindowTest {
 
   MainSliverAppBar& makeBar(bool widescreen, int width) {
     bar_ = std::make_unique<MainSliverAppBar>(
-        view_.bar(), filter_,
+        filter_,
         MainSliverAppBar::Parameters{
             .searchCallback = [this](const Glib::ustring& text) { searches_.push_back(text); },
             .themeCallback = [this] { ++themePresses_; },
@@ -61,12 +67,17 @@ class TopBarTest : public runtime::test::WindowTest {
                 },
             .searchHintText = "Search Businesses"});
     bar_->setWidescreen(widescreen);
+    list_.set_top_widget(bar_.get());
+    list_.set_pinned_height(bar_->pinnedHeight());
+    // As the scroll view the bar was first tested in did: the bar follows the offset.
+    scrolled_ = list_.signal_scroll_offset_changed().connect(
+        [this](double offset) { bar_->set_scroll_offset(offset); });
     show(layer_, width, 720);
     return *bar_;
   }
 
   void scrollTo(double offset) {
-    view_.scroller().get_vadjustment()->set_value(offset);
+    list_.set_scroll_offset(offset);
     pump();
   }
   int topOf(Gtk::Widget& widget) { return window_rect(widget).get_y(); }
@@ -80,11 +91,14 @@ class TopBarTest : public runtime::test::WindowTest {
     return *layer_.top_dialog();
   }
 
+  static constexpr double kRowHeight = 50;
+  static constexpr int kRows = 60;
+
   runtime::OverlayLayer layer_;
-  runtime::CollapsingScrollView view_;
-  Gtk::Label list_{"first entry"};
+  runtime::SectionedList list_;
   runtime::IconButton filter_{icons::kFilterList, "Filter"};
   std::unique_ptr<MainSliverAppBar> bar_;
+  sigc::connection scrolled_;
   std::vector<Glib::ustring> searches_;
   std::vector<bool> loggedInCalls_;
   int themePresses_ = 0;
@@ -93,30 +107,30 @@ class TopBarTest : public runtime::test::WindowTest {
 
 TEST_F(TopBarTest, NarrowLayoutHasTitleAndToggleAboveTheSearchStripThatStaysWhenScrolled) {
   auto& bar = makeBar(false, 599);
-  EXPECT_EQ(view_.bar().get_allocated_height(), 120);
+  EXPECT_EQ(bar.get_allocated_height(), 120);
   EXPECT_TRUE(bar.title().get_mapped());
   EXPECT_EQ(bar.title().get_text(), "Velmora");
   EXPECT_TRUE(bar.themeButton().get_mapped());
-  EXPECT_TRUE(holds(view_.bar().strip(), bar.searchBar()));
+  EXPECT_TRUE(holds(bar.strip(), bar.searchBar()));
   EXPECT_EQ(bar.searchBar().get_allocated_height(), BusinessSearchBar::kHeight);
   // 10 around the field in its 70-high strip.
-  EXPECT_EQ(topOf(bar.searchBar()) - topOf(view_.bar().strip()), 10);
+  EXPECT_EQ(topOf(bar.searchBar()) - topOf(bar.strip()), 10);
 
   scrollTo(400);
-  EXPECT_EQ(view_.bar().get_allocated_height(), 70);
+  EXPECT_EQ(bar.get_allocated_height(), 70);
   EXPECT_EQ(topOf(bar.searchBar()), 10);
   // The title row with its buttons has slid out of the bar.
   EXPECT_LE(topOf(bar.accountButton()) + bar.accountButton().get_allocated_height(), 0);
 
   scrollTo(0);
-  EXPECT_EQ(view_.bar().get_allocated_height(), 120);
+  EXPECT_EQ(bar.get_allocated_height(), 120);
   EXPECT_GE(topOf(bar.accountButton()), 0);
 }
 
 TEST_F(TopBarTest, WideLayoutIsOneRowWithTheSearchFieldAndNoThemeToggle) {
   auto& bar = makeBar(true, 1280);
-  EXPECT_EQ(view_.bar().get_allocated_height(), 70);
-  EXPECT_TRUE(holds(view_.bar().title_row(), bar.searchBar()));
+  EXPECT_EQ(bar.get_allocated_height(), 70);
+  EXPECT_TRUE(holds(bar.title_row(), bar.searchBar()));
   EXPECT_FALSE(bar.themeButton().get_mapped());
   EXPECT_FALSE(bar.title().get_mapped());
   EXPECT_EQ(bar.searchBar().get_allocated_width(), BusinessSearchBar::kWidth);
@@ -126,7 +140,7 @@ TEST_F(TopBarTest, WideLayoutIsOneRowWithTheSearchFieldAndNoThemeToggle) {
   const int left = window_rect(bar.searchBar()).get_x();
   EXPECT_NEAR(left + BusinessSearchBar::kWidth / 2, 640, 1);
   scrollTo(300);
-  EXPECT_EQ(view_.bar().get_allocated_height(), 70);
+  EXPECT_EQ(bar.get_allocated_height(), 70);
   for (auto* button : {&bar.exportButton(), &bar.aboutButton(), &bar.accountButton()})
     EXPECT_TRUE(button->get_mapped());
 }

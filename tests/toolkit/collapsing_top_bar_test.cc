@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 
+#include "tests/toolkit/collapsing_scroll_view.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::runtime::test {

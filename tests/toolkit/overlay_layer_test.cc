@@ -4,6 +4,10 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include <map>
+#include <string>
 
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/scaffold.h"
@@ -134,6 +138,48 @@ TEST_F(OverlayLayerTest, KeyboardFocusCyclesInsideTheDialog) {
   // Closing gives the focus back to where it was.
   press_key(*window_, GDK_KEY_Escape);
   EXPECT_EQ(focus(), under_);
+}
+
+// A detail screen that asks before deleting; the answer lands on the screen.
+class AskingScreen : public Scaffold {
+ public:
+  explicit AskingScreen(int& deletes) : Scaffold("Detail"), deletes_(deletes) {}
+
+  // "Delete" is bound with mem_fun, "Delete all" with a tracked lambda.
+  std::map<std::string, Gtk::Button*> ask(OverlayLayer& layer) {
+    auto dialog = std::make_unique<Dialog>("Delete this entry?");
+    std::map<std::string, Gtk::Button*> buttons;
+    buttons["Delete"] =
+        &dialog->add_button("Delete", sigc::mem_fun(*this, &AskingScreen::on_delete));
+    buttons["Delete all"] =
+        &dialog->add_button("Delete all", sigc::track_obj([this] { deletes_ += 10; }, *this));
+    layer.present(std::move(dialog));
+    return buttons;
+  }
+
+ private:
+  void on_delete() { ++deletes_; }
+
+  int& deletes_;
+};
+
+TEST_F(OverlayLayerTest, ADialogOutlivingTheScreenThatOpenedItCallsNothingOfIt) {
+  for (const char* label : {"Delete", "Delete all"}) {
+    int deletes = 0;
+    auto& screen =
+        static_cast<AskingScreen&>(navigator_.push(std::make_unique<AskingScreen>(deletes)));
+    pump();
+    Gtk::Button* button = screen.ask(layer_).at(label);
+    pump();
+    ASSERT_NE(layer_.top_dialog(), nullptr);
+
+    // The screen is closed under its dialog and freed.
+    navigator_.pop();
+    pump();
+    click(*button);
+    EXPECT_EQ(deletes, 0) << label;
+    EXPECT_EQ(layer_.top_dialog(), nullptr) << label;
+  }
 }
 
 TEST_F(OverlayLayerTest, ReturnActivatesTheFocusedButton) {

@@ -25,8 +25,10 @@
 #include "runtime/toolkit/scaffold.h"
 #include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/wrap_box.h"
+#include "tests/toolkit/collapsing_scroll_view.h"
 
 using namespace kivo::runtime;
+using kivo::runtime::test::CollapsingScrollView;
 
 namespace {
 

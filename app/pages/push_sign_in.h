@@ -1,0 +1,12 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <sigc++/slot.h>
+
+namespace kivo {
+
+// Pushes the sign-in screen onto the navigator of `anchor`'s window; a
+// successful sign-in is reported to `updateLoggedIn` (tracked by its owner).
+void pushSignInPage(Gtk::Widget& anchor, sigc::slot<void(bool)> updateLoggedIn);
+
+}  // namespace kivo
