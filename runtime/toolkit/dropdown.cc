@@ -5,18 +5,12 @@
 
 #include <algorithm>
 
+#include "runtime/toolkit/style_class.h"
+
 namespace kivo::runtime {
 namespace {
 
 constexpr char32_t kArrowDropDown = 0xE5C5;
-
-void set_class(Gtk::Widget& widget, const char* name, bool on) {
-  auto style = widget.get_style_context();
-  if (on)
-    style->add_class(name);
-  else
-    style->remove_class(name);
-}
 
 }  // namespace
 
@@ -99,7 +93,7 @@ void Dropdown::set_max_list_height(int height) {
 void Dropdown::set_error_text(const std::optional<Glib::ustring>& text) {
   error_.set_text(text.value_or(""));
   error_.set_visible(text.has_value());
-  set_class(button_, "error", text.has_value());
+  set_style_class(button_, "error", text.has_value());
 }
 
 std::optional<Glib::ustring> Dropdown::error_text() const {
@@ -133,7 +127,7 @@ void Dropdown::show_choice() {
   const bool chosen = selected_.has_value();
   value_.set_text(chosen ? labels_[*selected_] : Glib::ustring());
   value_.set_visible(chosen);
-  set_class(label_, "floating", chosen);
+  set_style_class(label_, "floating", chosen);
   button_.get_accessible()->set_description(chosen ? labels_[*selected_] : Glib::ustring());
 }
 

@@ -6,19 +6,12 @@
 #include <string>
 
 #include "runtime/text/graphemes.h"
+#include "runtime/toolkit/style_class.h"
 
 namespace kivo::runtime {
 namespace {
 
 constexpr int kLeadingIconSize = 24;
-
-void set_class(Gtk::Widget& widget, const char* name, bool on) {
-  auto style = widget.get_style_context();
-  if (on)
-    style->add_class(name);
-  else
-    style->remove_class(name);
-}
 
 }  // namespace
 
@@ -151,7 +144,7 @@ void TextField::set_formatter(std::shared_ptr<const text::TextInputFormatter> fo
 void TextField::set_error_text(const std::optional<Glib::ustring>& text) {
   error_.set_text(text.value_or(""));
   error_.set_visible(text.has_value());
-  set_class(row_, "error", text.has_value());
+  set_style_class(row_, "error", text.has_value());
 }
 
 std::optional<Glib::ustring> TextField::error_text() const {
@@ -282,9 +275,9 @@ void TextField::update_state() {
   const bool hovered = over_frame_ || over_entry_ || over_trailing_;
   floating_ = focused || !text().empty();
   label_focused_ = focused && !hovered;
-  set_class(row_, "focused", focused);
-  set_class(label_, "floating", floating_);
-  set_class(label_, "focused", label_focused_);
+  set_style_class(row_, "focused", focused);
+  set_style_class(label_, "floating", floating_);
+  set_style_class(label_, "focused", label_focused_);
   // Resting, the label stands in the middle of the field like a placeholder.
   label_.set_valign(floating_ ? Gtk::ALIGN_START : Gtk::ALIGN_CENTER);
 }
