@@ -33,7 +33,10 @@ ApiResult<T> failureResult(Family family, const HttpOutcome& outcome) {
       return Message{std::string(kWriteSocketMessage)};
     return Error{socket->detail};
   }
-  return Error{std::get<HttpFailure>(outcome).detail};
+  if (const auto* failure = std::get_if<HttpFailure>(&outcome))
+    return Error{failure->detail};
+  // Only a request given a cancellable is cancelled, and the client gives none.
+  return Error{"the exchange was cancelled"};
 }
 
 // Sends `request`; a reply is handed to `interpret` on a worker thread (it may throw

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
+
+#include "runtime/net/http_fetch.h"
 
 namespace kivo {
 
@@ -24,31 +24,15 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeLimit;
 };
 
-struct HttpReply {
-  unsigned status = 0;
-  std::optional<std::string> charset;
-  // The body in the pieces it was read in: growing one buffer on the main loop would
-  // copy a large reply over and over there. body() joins them, best off the loop.
-  std::vector<std::string> chunks;
-
-  [[nodiscard]] std::string body() const;
-};
-struct HttpTimedOut {};
-// The connection could not be made or broke: refused, unreachable, name not resolved,
-// reset or closed while sending or receiving.
-struct HttpSocketFailure {
-  std::string detail;
-};
-// Anything else: a secure-connection failure, a malformed reply, an oversized body,
-// an address that is not an http(s) address.
-struct HttpFailure {
-  std::string detail;
-};
-using HttpOutcome = std::variant<HttpReply, HttpTimedOut, HttpSocketFailure, HttpFailure>;
+using HttpReply = net::FetchReply;
+using HttpTimedOut = net::FetchTimedOut;
+using HttpSocketFailure = net::FetchSocketFailure;
+using HttpFailure = net::FetchFailure;
+using HttpOutcome = net::FetchOutcome;
 
 // Runs one exchange on its own session and connection, closed when it ends. `done` is
-// called exactly once, later, on the thread-default main context of the caller. At
-// the time limit the exchange is cancelled and its connection closed.
+// called exactly once, later, on the thread-default main context of the caller; at the
+// time limit with HttpTimedOut, and the exchange is then cancelled and its connection closed.
 void sendHttpRequest(const HttpRequest& request, std::function<void(HttpOutcome)> done);
 
 }  // namespace kivo

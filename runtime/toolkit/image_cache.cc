@@ -10,26 +10,14 @@
 #include <iterator>
 #include <utility>
 
+#include "runtime/net/http_fetch.h"
+
 namespace kivo::runtime {
 
 namespace {
 
-constexpr gsize kReadChunk = 64 * 1024;
 // What a remembered failure costs: its address and the bookkeeping around it.
 constexpr std::size_t kFailureOverhead = 128;
-
-bool is_web_address(const std::string& address) {
-  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri)
-    return false;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  const bool web =
-      (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
-      host && *host;
-  g_uri_unref(uri);
-  return web;
-}
 
 struct SizeBounds {
   int max_dimension;
@@ -80,109 +68,26 @@ void decode(GTask* task, gpointer, gpointer task_data, GCancellable*) {
 
 }  // namespace
 
-// One load in flight; it owns itself and ends in `ImageCache::finish`.
-struct ImageCache::Fetch {
-  Fetch(ImageCache* cache, std::string address, std::uint64_t load_id, GCancellable* cancellable,
-        SoupMessage* message, std::size_t limit, SizeBounds bounds)
-      : cache(cache),
-        address(std::move(address)),
-        load_id(load_id),
-        cancellable(G_CANCELLABLE(g_object_ref(cancellable))),
-        message(message),
-        limit(limit),
-        bounds(bounds) {}
-  Fetch(const Fetch&) = delete;
-  Fetch& operator=(const Fetch&) = delete;
-
+// A body being decoded on a worker; whoever waits for it is named, not held.
+struct ImageCache::Decoding {
   ImageCache* cache;
   std::string address;
   std::uint64_t load_id;
-  GCancellable* cancellable;
-  SoupMessage* message;
-  GInputStream* stream = nullptr;
-  GByteArray* body = g_byte_array_new();
-  std::size_t limit;
-  SizeBounds bounds;
-
-  ~Fetch() {
-    g_object_unref(cancellable);
-    g_object_unref(message);
-    if (stream)
-      g_object_unref(stream);
-    g_byte_array_unref(body);
-  }
-
-  // Ends the load: a cancelled one silently (nobody waits for it any more).
-  void end(GError* error, GdkPixbuf* pixbuf) {
-    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    if (!cancelled)
-      cache->finish(address, load_id,
-                    pixbuf ? Glib::wrap(pixbuf, true) : Glib::RefPtr<Gdk::Pixbuf>());
-    if (error)
-      g_error_free(error);
-    delete this;
-  }
-
-  static void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* fetch = static_cast<Fetch*>(data);
-    GError* error = nullptr;
-    fetch->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-    if (!fetch->stream)
-      return fetch->end(error, nullptr);
-    const guint status = soup_message_get_status(fetch->message);
-    const goffset length =
-        soup_message_headers_get_content_length(soup_message_get_response_headers(fetch->message));
-    if (!SOUP_STATUS_IS_SUCCESSFUL(status) || length > static_cast<goffset>(fetch->limit))
-      return fetch->end(nullptr, nullptr);
-    fetch->read_more();
-  }
-
-  void read_more() {
-    g_input_stream_read_bytes_async(stream, kReadChunk, G_PRIORITY_DEFAULT, cancellable, on_read,
-                                    this);
-  }
-
-  static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* fetch = static_cast<Fetch*>(data);
-    GError* error = nullptr;
-    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-    if (!chunk)
-      return fetch->end(error, nullptr);
-    gsize size = 0;
-    const auto* bytes = static_cast<const guint8*>(g_bytes_get_data(chunk, &size));
-    const bool too_big = fetch->body->len + size > fetch->limit;
-    if (!too_big)
-      g_byte_array_append(fetch->body, bytes, static_cast<guint>(size));
-    g_bytes_unref(chunk);
-    if (too_big)
-      return fetch->end(nullptr, nullptr);
-    if (size > 0)
-      return fetch->read_more();
-    fetch->decode_body();
-  }
-
-  void decode_body() {
-    GTask* task = g_task_new(nullptr, cancellable, on_decoded, this);
-    g_object_set_data_full(G_OBJECT(task), "size-bounds", new SizeBounds(bounds),
-                           [](gpointer data) { delete static_cast<SizeBounds*>(data); });
-    g_task_set_task_data(task, g_byte_array_free_to_bytes(g_byte_array_ref(body)),
-                         reinterpret_cast<GDestroyNotify>(g_bytes_unref));
-    g_task_run_in_thread(task, decode);
-    g_object_unref(task);
-  }
 
   static void on_decoded(GObject*, GAsyncResult* result, gpointer data) {
-    auto* fetch = static_cast<Fetch*>(data);
+    std::unique_ptr<Decoding> decoding(static_cast<Decoding*>(data));
     GError* error = nullptr;
-    auto* pixbuf = static_cast<GdkPixbuf*>(g_task_propagate_pointer(G_TASK(result), &error));
-    // A reply that is not an image is a failure like any other.
-    if (error && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    GdkPixbuf* pixbuf = static_cast<GdkPixbuf*>(g_task_propagate_pointer(G_TASK(result), &error));
+    if (error) {
+      const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
       g_error_free(error);
-      error = nullptr;
+      // Nobody waits for a cancelled load any more, and the cache may be gone.
+      if (cancelled)
+        return;
     }
-    fetch->end(error, pixbuf);
-    if (pixbuf)
-      g_object_unref(pixbuf);
+    // A reply that is not an image is a failure like any other.
+    decoding->cache->finish(decoding->address, decoding->load_id,
+                            pixbuf ? Glib::wrap(pixbuf) : Glib::RefPtr<Gdk::Pixbuf>());
   }
 };
 
@@ -199,25 +104,20 @@ ImageCache::ImageCache() = default;
 
 ImageCache::~ImageCache() {
   clear();
-  if (session_)
-    g_object_unref(session_);
 }
 
 void ImageCache::set_limits(const Limits& limits) {
   limits_ = limits;
-  if (session_) {
-    // Loads under way keep the old session alive until they end.
-    g_object_unref(session_);
-    session_ = nullptr;
-  }
+  // Loads under way keep the old session alive until they end.
+  session_.reset();
   trim();
 }
 
 SoupSession* ImageCache::session() {
   if (!session_)
-    session_ = soup_session_new_with_options("max-conns-per-host", 6, "timeout",
-                                             limits_.timeout_seconds, nullptr);
-  return session_;
+    session_ = adopt(soup_session_new_with_options("max-conns-per-host", 6, "timeout",
+                                                   limits_.timeout_seconds, nullptr));
+  return session_.get();
 }
 
 ImageCache::Status ImageCache::status(const std::string& address) const {
@@ -292,18 +192,42 @@ std::unique_ptr<ImageCache::Ticket> ImageCache::load(const std::string& address,
 
 void ImageCache::start(const std::string& address, Entry& entry) {
   // Only web addresses: a logo address must not make us read a local file.
-  SoupMessage* message =
-      is_web_address(address) ? soup_message_new("GET", address.c_str()) : nullptr;
-  if (!message) {
+  if (!net::isWebAddress(address)) {
     settle(address, entry);
     return;
   }
-  entry.cancellable = g_cancellable_new();
-  auto* fetch = new Fetch(
-      this, address, entry.load_id, entry.cancellable, message, limits_.body_bytes,
-      SizeBounds{limits_.max_dimension, limits_.max_declared_pixels, limits_.max_declared_side});
-  soup_session_send_async(session(), message, G_PRIORITY_DEFAULT, fetch->cancellable,
-                          &Fetch::on_sent, fetch);
+  entry.cancellable = adopt(g_cancellable_new());
+  net::FetchRequest request{.uri = address,
+                            .maxBodyBytes = limits_.body_bytes,
+                            .cancellable = entry.cancellable.get(),
+                            .session = session()};
+  // The cache is only named: a cancelled load reports nothing else, and the
+  // cache cancels every load before it goes.
+  net::fetch(request, [this, address, load_id = entry.load_id,
+                       cancellable = std::shared_ptr<GCancellable>(
+                           share(entry.cancellable.get()).release(), GObjectUnref{}),
+                       bounds = SizeBounds{limits_.max_dimension, limits_.max_declared_pixels,
+                                           limits_.max_declared_side}](net::FetchOutcome outcome) {
+    if (std::holds_alternative<net::FetchCancelled>(outcome))
+      return;
+    const auto* reply = std::get_if<net::FetchReply>(&outcome);
+    if (!reply || !SOUP_STATUS_IS_SUCCESSFUL(reply->status)) {
+      finish(address, load_id, {});
+      return;
+    }
+    auto* body = new std::string(reply->body());
+    GTask* task = g_task_new(nullptr, cancellable.get(), &Decoding::on_decoded,
+                             new Decoding{this, address, load_id});
+    g_object_set_data_full(G_OBJECT(task), "size-bounds", new SizeBounds(bounds),
+                           [](gpointer data) { delete static_cast<SizeBounds*>(data); });
+    g_task_set_task_data(task,
+                         g_bytes_new_with_free_func(
+                             body->data(), body->size(),
+                             +[](gpointer text) { delete static_cast<std::string*>(text); }, body),
+                         reinterpret_cast<GDestroyNotify>(g_bytes_unref));
+    g_task_run_in_thread(task, decode);
+    g_object_unref(task);
+  });
 }
 
 void ImageCache::finish(const std::string& address, std::uint64_t load_id,
@@ -326,10 +250,7 @@ void ImageCache::finish(const std::string& address, std::uint64_t load_id,
 
 // Makes a loading (or never started) entry final: loaded when it has an image.
 void ImageCache::settle(const std::string& address, Entry& entry) {
-  if (entry.cancellable) {
-    g_object_unref(entry.cancellable);
-    entry.cancellable = nullptr;
-  }
+  entry.cancellable.reset();
   if (entry.pixbuf) {
     entry.status = Status::loaded;
     entry.cost =
@@ -353,8 +274,7 @@ void ImageCache::forget(const std::string& address, std::uint64_t ticket_id) {
   Entry& entry = found->second;
   entry.waiters.erase(ticket_id);
   if (entry.status == Status::loading && entry.waiters.empty()) {
-    g_cancellable_cancel(entry.cancellable);
-    g_object_unref(entry.cancellable);
+    g_cancellable_cancel(entry.cancellable.get());
     entries_.erase(found);
   }
 }
@@ -395,10 +315,8 @@ void ImageCache::trim() {
 
 void ImageCache::clear() {
   for (auto& [address, entry] : entries_) {
-    if (entry.cancellable) {
-      g_cancellable_cancel(entry.cancellable);
-      g_object_unref(entry.cancellable);
-    }
+    if (entry.cancellable)
+      g_cancellable_cancel(entry.cancellable.get());
   }
   entries_.clear();
   recent_.clear();

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "runtime/net/gobject_ptr.h"
+
 typedef struct _GCancellable GCancellable;
 typedef struct _SoupSession SoupSession;
 
@@ -95,12 +97,12 @@ class ImageCache {
     std::map<int, Cairo::RefPtr<Cairo::ImageSurface>> fitted;
     std::size_t cost = 0;
     std::uint64_t load_id = 0;
-    GCancellable* cancellable = nullptr;  // while loading
+    GObjectPtr<GCancellable> cancellable;  // while loading
     std::map<std::uint64_t, std::function<void()>> waiters;
     std::list<std::string>::iterator recent;          // while final
     std::chrono::steady_clock::time_point failed_at;  // while failed
   };
-  struct Fetch;
+  struct Decoding;
 
   void start(const std::string& address, Entry& entry);
   void forget(const std::string& address, std::uint64_t ticket_id);
@@ -118,7 +120,7 @@ class ImageCache {
   std::list<std::string> recent_;  // final entries, most recently used first
   std::size_t held_ = 0;
   std::uint64_t next_id_ = 1;
-  SoupSession* session_ = nullptr;
+  GObjectPtr<SoupSession> session_;
 };
 
 }  // namespace kivo::runtime

@@ -56,10 +56,6 @@ OverlayLayer::OverlayLayer()
 OverlayLayer::~OverlayLayer() {
   message_timer_.disconnect();
   cleanup_idle_.disconnect();
-  for (const Shown& shown : dialogs_) {
-    if (shown.focus_before != nullptr)
-      g_object_unref(shown.focus_before);
-  }
 }
 
 OverlayLayer* OverlayLayer::of(Gtk::Widget& widget) {
@@ -93,13 +89,13 @@ Dialog& OverlayLayer::present(std::unique_ptr<Dialog> dialog) {
   add_overlay(shown);
   barrier->show();
   shown.show_all();
-  GtkWidget* focus_before = nullptr;
+  GObjectPtr<GtkWidget> focus_before;
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
     if (auto* focused = window->get_focus())
-      focus_before = GTK_WIDGET(g_object_ref(focused->gobj()));
+      focus_before = share(focused->gobj());
     window->unset_focus();
   }
-  dialogs_.push_back({std::move(barrier), std::move(dialog), focus_before});
+  dialogs_.push_back({std::move(barrier), std::move(dialog), std::move(focus_before)});
   keep_messages_on_top();
   shown.child_focus(Gtk::DIR_TAB_FORWARD);
   return shown;
@@ -125,9 +121,7 @@ void OverlayLayer::dismiss(Dialog& dialog) {
   if (auto* top = top_dialog())
     top->child_focus(Gtk::DIR_TAB_FORWARD);
   else
-    restore_focus(shown.focus_before);
-  if (shown.focus_before != nullptr)
-    g_object_unref(shown.focus_before);
+    restore_focus(shown.focus_before.get());
   dialog.closed_.emit();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/net/gobject_ptr.h"
 #include "runtime/toolkit/dialog.h"
 #include "runtime/toolkit/message_bar.h"
 #include "runtime/toolkit/window_key_hook.h"
@@ -53,7 +54,7 @@ class OverlayLayer : public Gtk::Overlay {
     std::unique_ptr<Dialog> dialog;
     // What had the keyboard focus before the dialog, to get it back after. A
     // reference of our own: the widget may be destroyed while the dialog shows.
-    GtkWidget* focus_before = nullptr;
+    GObjectPtr<GtkWidget> focus_before;
   };
   struct PendingMessage {
     Glib::ustring text;

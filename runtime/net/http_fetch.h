@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+typedef struct _GCancellable GCancellable;
+typedef struct _SoupSession SoupSession;
+
+namespace kivo::net {
+
+// One HTTP(S) exchange: the request, its limits and where it runs.
+struct FetchRequest {
+  enum class Method { get, post };
+  Method method = Method::get;
+  // Only http and https addresses with a host are fetched.
+  std::string uri{};
+  std::optional<std::string> authorization{};
+  // The body and its content type; a request with a body is not redirected, so
+  // that a redirected POST is never resent elsewhere as a GET.
+  std::optional<std::string> body{};
+  std::string bodyType{};
+  // Bodies beyond this are refused without being held in memory first.
+  std::size_t maxBodyBytes = std::size_t{64} << 20;
+  // The whole exchange (sending and receiving the full reply) must end within
+  // this; then the exchange is cancelled and reported as timed out.
+  std::optional<std::chrono::milliseconds> deadline{};
+  // Cancelling it ends the exchange with FetchCancelled. May be null.
+  GCancellable* cancellable = nullptr;
+  // The session to use (shared connections, its own I/O timeout); null gives
+  // the exchange a session of its own, closed when it ends.
+  SoupSession* session = nullptr;
+};
+
+struct FetchReply {
+  unsigned status = 0;
+  std::optional<std::string> charset;
+  // The body in the pieces it was read in: growing one buffer on the main loop
+  // would copy a large reply over and over there. body() joins them.
+  std::vector<std::string> chunks;
+
+  [[nodiscard]] std::string body() const;
+};
+struct FetchTimedOut {};
+struct FetchCancelled {};
+// The connection could not be made or broke: refused, unreachable, name not
+// resolved, reset or closed while sending or receiving.
+struct FetchSocketFailure {
+  std::string detail;
+};
+// Anything else: a secure-connection failure, a malformed reply, a body over
+// the limit, an address that is not an http(s) address.
+struct FetchFailure {
+  std::string detail;
+};
+using FetchOutcome =
+    std::variant<FetchReply, FetchTimedOut, FetchCancelled, FetchSocketFailure, FetchFailure>;
+
+// Whether `address` is an http or https address with a host: the only kind
+// fetch() fetches.
+bool isWebAddress(const std::string& address);
+
+// Runs the exchange on the caller's thread-default main context. `done` is
+// called exactly once, never before fetch() returns; once the request's
+// cancellable is cancelled, with FetchCancelled whatever else had happened.
+void fetch(const FetchRequest& request, std::function<void(FetchOutcome)> done);
+
+}  // namespace kivo::net
