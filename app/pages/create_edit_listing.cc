@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/core/api_logic.h"
 #include "app/core/detail_texts.h"
 #include "app/core/form_checks.h"
 #include "app/core/web_address.h"
@@ -218,9 +219,8 @@ void CreateEditJobListing::_redraw() {
   header().setTitle(listing_.name);
   businessLine_.set_text(businessName_);
   descriptionLine_.set_text(listing_.description);
-  header().setLogo(listing_.businessId
-                       ? services().apiAddress + "/logos/" + std::to_string(*listing_.businessId)
-                       : std::string(),
+  header().setLogo(listing_.businessId ? logoAddress(services().apiAddress, *listing_.businessId)
+                                       : std::string(),
                    jobTypeIcon(listing_.type.value_or(JobType::other)));
   businessPicker_.set_error_text(businessError_);
   jobTypePicker_.set_error_text(typeError_);

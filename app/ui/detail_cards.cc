@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/core/api_logic.h"
 #include "app/core/global_vars.h"
 #include "app/ui/contact_actions.h"
 #include "app/ui/offer_mark.h"
@@ -137,7 +138,7 @@ DetailLogo::DetailLogo(std::int64_t businessId, char32_t fallbackIcon,
   pack_start(image_, Gtk::PACK_SHRINK);
   image_.show();
   // The image decides whether its fallback shows.
-  image_.set_address(globalVars().apiAddress + "/logos/" + std::to_string(businessId));
+  image_.set_address(logoAddress(globalVars().apiAddress, businessId));
 }
 
 Gdk::Rectangle DetailLogo::offerMarkArea() {
