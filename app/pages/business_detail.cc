@@ -10,16 +10,6 @@
 #include "app/ui/contact_actions.h"
 
 namespace kivo {
-namespace {
-
-constexpr char32_t kLinkIcon = 0xE157;    // link: a chain link
-constexpr char32_t kPlaceIcon = 0xE55F;   // place: a map pin
-constexpr char32_t kNotesIcon = 0xE26C;   // notes: lines of text
-constexpr char32_t kEditIcon = 0xE3C9;    // edit: a pencil
-constexpr char32_t kDeleteIcon = 0xE872;  // delete: a waste bin
-
-}  // namespace
-
 GetListingsTitle::GetListingsTitle(const Business& business, bool loggedIn)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
   get_style_context()->add_class("detail-text-row");
@@ -50,7 +40,7 @@ JobListItem::JobListItem(const JobListing& listing, bool loggedIn)
 
 runtime::IconButton* JobListItem::getEditIcon(bool loggedIn) {
   if (loggedIn)
-    edit_ = Gtk::make_managed<runtime::IconButton>(kEditIcon, "Edit");
+    edit_ = Gtk::make_managed<runtime::IconButton>(icons::kEdit, "Edit");
   return edit_;
 }
 
@@ -69,8 +59,8 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name)
     : runtime::Scaffold(name),
       id_(id),
       name_(std::move(name)),
-      edit_(kEditIcon, "Edit"),
-      delete_(kDeleteIcon, "Delete"),
+      edit_(icons::kEdit, "Edit"),
+      delete_(icons::kDelete, "Delete"),
       deleteConfirmation_(*this, [id] { return sessionApi().deleteBusiness(id); }) {
   add_action(edit_);
   add_action(delete_);
@@ -183,7 +173,7 @@ void BusinessDetail::detailBody(const Business& business) {
   body_.add_card(std::make_unique<ContactInformationCard>(business));
 
   auto location = std::make_unique<DetailCard>();
-  locationRow_ = Gtk::make_managed<DetailRow>(kPlaceIcon, business.locationName,
+  locationRow_ = Gtk::make_managed<DetailRow>(icons::kPlace, business.locationName,
                                               Glib::ustring(business.locationAddress.value_or("")));
   locationRow_->signal_clicked().connect(
       [search = businessMapSearchText(business.locationName, business.locationAddress)] {
@@ -197,7 +187,7 @@ void BusinessDetail::detailBody(const Business& business) {
     auto notes = std::make_unique<DetailCard>();
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
     row->get_style_context()->add_class("detail-text-row");
-    auto* icon = Gtk::make_managed<runtime::Icon>(kNotesIcon);
+    auto* icon = Gtk::make_managed<runtime::Icon>(icons::kNotes);
     icon->set_valign(Gtk::ALIGN_START);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     texts->pack_start(makeDetailLabel("Additional Notes", "detail-section-title"),
@@ -231,8 +221,9 @@ std::unique_ptr<DetailCard> BusinessDetail::headCard(const Business& business) {
 
   websiteRow_ = nullptr;
   if (business.website) {
-    websiteRow_ = Gtk::make_managed<DetailRow>(
-        kLinkIcon, "Website", websiteDisplayText(*business.website), DetailRow::SecondLine::link);
+    websiteRow_ =
+        Gtk::make_managed<DetailRow>(icons::kLink, "Website", websiteDisplayText(*business.website),
+                                     DetailRow::SecondLine::link);
     websiteRow_->signal_clicked().connect([address = *business.website] { openWebsite(address); });
     card->pack_start(*websiteRow_, Gtk::PACK_SHRINK);
     websiteRow_->show();

@@ -7,6 +7,7 @@
 
 #include "app/core/global_vars.h"
 #include "app/pages/screen_routes.h"
+#include "app/ui/app_icons.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 
@@ -14,7 +15,6 @@ namespace kivo {
 
 namespace {
 
-constexpr char32_t kSaveIcon = 0xE161;  // save: a floppy disk
 constexpr int kRingDiameter = 24;
 constexpr double kRingLineWidth = 3;
 constexpr int kFieldSpacing = 12;
@@ -72,9 +72,9 @@ FormScreen::FormScreen(const Glib::ustring& title, FormServices services, int fr
     : runtime::Scaffold(title),
       services_(std::move(services)),
       freshHomePage_(freshHomePage),
-      saveIcon_(kSaveIcon),
+      saveIcon_(icons::kSave),
       saveRing_(kRingDiameter, kRingLineWidth),
-      floatingSave_(kSaveIcon, "Save"),
+      floatingSave_(icons::kSave, "Save"),
       keys_(*this, runtime::WindowKeyHook::Phase::unhandled,
             [this](GdkEventKey* event) { return _onKey(event); }) {
   get_style_context()->add_class("form-screen");

@@ -13,11 +13,6 @@
 namespace kivo {
 namespace {
 
-constexpr char32_t kLinkIcon = 0xE157;    // link: a chain link
-constexpr char32_t kWageIcon = 0xE227;    // attach_money: a dollar sign
-constexpr char32_t kEditIcon = 0xE3C9;    // edit: a pencil
-constexpr char32_t kDeleteIcon = 0xE872;  // delete: a waste bin
-
 bool hasText(const std::optional<std::string>& text) {
   return text && !text->empty();
 }
@@ -28,8 +23,8 @@ JobListingDetail::JobListingDetail(JobListing listing, Business business)
     : runtime::Scaffold(listing.name),
       listing_(std::move(listing)),
       business_(std::move(business)),
-      edit_(kEditIcon, "Edit"),
-      delete_(kDeleteIcon, "Delete"),
+      edit_(icons::kEdit, "Edit"),
+      delete_(icons::kDelete, "Delete"),
       deleteConfirmation_(
           *this, [id = listing_.id.value_or(0)] { return sessionApi().deleteListing(id); }) {
   add_action(edit_);
@@ -65,7 +60,7 @@ void JobListingDetail::detailBody() {
     auto card = std::make_unique<DetailCard>();
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
     row->get_style_context()->add_class("detail-text-row");
-    auto* icon = Gtk::make_managed<runtime::Icon>(kWageIcon);
+    auto* icon = Gtk::make_managed<runtime::Icon>(icons::kAttachMoney);
     icon->set_valign(Gtk::ALIGN_CENTER);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     texts->pack_start(makeDetailLabel("Wage Information", "detail-row-title"), Gtk::PACK_SHRINK);
@@ -112,7 +107,7 @@ std::unique_ptr<DetailCard> JobListingDetail::summaryCard() {
 
   linkRow_ = nullptr;
   if (hasText(listing_.link)) {
-    linkRow_ = Gtk::make_managed<DetailRow>(kLinkIcon, "More Information",
+    linkRow_ = Gtk::make_managed<DetailRow>(icons::kLink, "More Information",
                                             websiteDisplayText(*listing_.link),
                                             DetailRow::SecondLine::link);
     linkRow_->signal_clicked().connect([address = *listing_.link] { openWebsite(address); });

@@ -32,6 +32,11 @@ inline constexpr char32_t kFingerprint = 0xE90D;    // fingerprint
 inline constexpr char32_t kVisibility = 0xE8F4;     // visibility: an open eye
 inline constexpr char32_t kVisibilityOff = 0xE8F5;  // visibility_off: a struck-out eye
 inline constexpr char32_t kCheck = 0xE5CA;          // check
+inline constexpr char32_t kEdit = 0xE3C9;           // edit: a pencil
+inline constexpr char32_t kDelete = 0xE872;         // delete: a waste bin
+inline constexpr char32_t kNotes = 0xE26C;          // notes: lines of text
+inline constexpr char32_t kAttachMoney = 0xE227;    // attach_money: a dollar sign
+inline constexpr char32_t kSave = 0xE161;           // save: a floppy disk
 
 // Record types.
 inline constexpr char32_t kRestaurant = 0xE56C;    // restaurant

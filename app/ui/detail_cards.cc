@@ -8,15 +8,13 @@
 
 #include "app/core/api_logic.h"
 #include "app/core/global_vars.h"
+#include "app/ui/app_icons.h"
 #include "app/ui/contact_actions.h"
 #include "app/ui/offer_mark.h"
 #include "runtime/toolkit/floating_button.h"
 
 namespace kivo {
 namespace {
-
-constexpr char32_t kPhoneIcon = 0xE0CD;  // phone: a telephone handset
-constexpr char32_t kEmailIcon = 0xE0BE;  // email: an envelope
 
 void wrapLeft(Gtk::Label& label) {
   label.set_xalign(0);
@@ -107,7 +105,7 @@ ContactInformationCard::ContactInformationCard(const Business& business) {
   pack_start(name_, Gtk::PACK_SHRINK);
   name_.show();
   if (business.contactPhone) {
-    phone_ = Gtk::make_managed<DetailRow>(kPhoneIcon, *business.contactPhone);
+    phone_ = Gtk::make_managed<DetailRow>(icons::kPhone, *business.contactPhone);
     phone_->signal_clicked().connect(
         [this, name = business.contactName, phone = *business.contactPhone] {
           showCallOrTextDialog(*this, name, phone);
@@ -116,7 +114,7 @@ ContactInformationCard::ContactInformationCard(const Business& business) {
     phone_->show();
   }
   if (business.contactEmail) {
-    email_ = Gtk::make_managed<DetailRow>(kEmailIcon, *business.contactEmail);
+    email_ = Gtk::make_managed<DetailRow>(icons::kEmail, *business.contactEmail);
     email_->signal_clicked().connect([address = *business.contactEmail] { openEmail(address); });
     pack_start(*email_, Gtk::PACK_SHRINK);
     email_->show();
