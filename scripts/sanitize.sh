@@ -25,6 +25,10 @@ mkdir -p "$reports"
 # intercept_tls_get_addr=0: with it, the leak checker of clang 14 crashes on the
 # thread-local blocks of the TLS module GIO loads (glibc 2.36); those blocks come
 # from the dynamic linker and are still scanned as such (use_ld_allocations).
+# G_SLICE=always-malloc: GLib 2.74 carves GObjects and other small blocks out of the
+# pages of its slice allocator, which stay reachable from the allocator itself, so a
+# forgotten GObject is never reported; with a malloc of its own it is, like any block.
+export G_SLICE=always-malloc
 common="halt_on_error=1:log_path=$reports/report:log_exe_name=1"
 export ASAN_OPTIONS="$common:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=60:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

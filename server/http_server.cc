@@ -196,6 +196,24 @@ std::runtime_error glibError(const std::string& what, GError* error) {
   return std::runtime_error(text);
 }
 
+// The address the one listening socket is bound to, port 0 resolved. Read from the
+// socket itself: libsoup 3.2's soup_server_get_uris keeps the address it reads in
+// its listener and never frees it.
+std::string listeningOrigin(SoupServer* server, const char* scheme) {
+  GSList* sockets = soup_server_get_listeners(server);
+  GSocketAddress* bound = g_socket_get_local_address(static_cast<GSocket*>(sockets->data), nullptr);
+  g_slist_free(sockets);
+  auto* inet = G_INET_SOCKET_ADDRESS(bound);
+  gchar* host = g_inet_address_to_string(g_inet_socket_address_get_address(inet));
+  gchar* text = g_uri_join(G_URI_FLAGS_NONE, scheme, nullptr, host,
+                           g_inet_socket_address_get_port(inet), "", nullptr, nullptr);
+  std::string origin = text;
+  g_free(text);
+  g_free(host);
+  g_object_unref(bound);
+  return origin;
+}
+
 GSocketAddress* parseListenAddress(const std::string& text) {
   GError* error = nullptr;
   GSocketConnectable* parsed = g_network_address_parse(text.c_str(), 0, &error);
@@ -272,13 +290,7 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options) : api_(a
     g_object_unref(server_);
     throw glibError("cannot listen on " + options.address, error);
   }
-  GSList* uris = soup_server_get_uris(server_);
-  auto* uri = static_cast<GUri*>(uris->data);
-  gchar* text = g_uri_join(G_URI_FLAGS_NONE, https ? "https" : "http", nullptr, g_uri_get_host(uri),
-                           g_uri_get_port(uri), "", nullptr, nullptr);
-  origin_ = text;
-  g_free(text);
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  origin_ = listeningOrigin(server_, https ? "https" : "http");
 }
 
 HttpServer::~HttpServer() {

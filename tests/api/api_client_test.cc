@@ -518,10 +518,11 @@ TEST(Token, IsReadWhenTheRequestIsBuilt) {
 
 TEST(ReplySize, ABodyBeyond64MiBIsAnErrorAndOneAtTheBoundIsRead) {
   test::TestServer server;
-  ApiClient client = clientFor(server.apiAddress());
-  std::string atBound(kMaxReplyBytes, 'x');
-  // Moving 64 MiB through the loop takes a while under the sanitizers.
+  // Moving 64 MiB through the loop takes a while under the sanitizers, longer than
+  // the other tests' request time limit on a loaded machine.
   constexpr auto kWait = 100s;
+  ApiClient client = clientFor(server.apiAddress(), kWait);
+  std::string atBound(kMaxReplyBytes, 'x');
   server.setReply({.body = atBound, .contentType = "image/png"});
   Outcome outcome = settle(client.getLogo(1), 0ms, kWait);
   EXPECT_EQ(outcome.state, RequestState::data);

@@ -31,15 +31,24 @@ void writeAndHangUp(SoupServerMessage* message, const std::string& bytes) {
 
 TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
   soup_server_add_handler(server_, nullptr, &TestServer::handle, this, nullptr);
+  // Listening on an address of our own and reading the port from the socket: libsoup
+  // 3.2's soup_server_listen_local and soup_server_get_uris keep the address they
+  // read in the listener and never free it.
+  GSocketAddress* loopback = g_inet_socket_address_new_from_string("127.0.0.1", 0);
   GError* error = nullptr;
-  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+  bool listening = soup_server_listen(server_, loopback, SoupServerListenOptions{}, &error);
+  g_object_unref(loopback);
+  if (!listening) {
     std::string text = error->message;
     g_error_free(error);
+    g_object_unref(server_);
     throw std::runtime_error("test server cannot listen: " + text);
   }
-  GSList* uris = soup_server_get_uris(server_);
-  port_ = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  GSList* sockets = soup_server_get_listeners(server_);
+  GSocketAddress* bound = g_socket_get_local_address(static_cast<GSocket*>(sockets->data), nullptr);
+  g_slist_free(sockets);
+  port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+  g_object_unref(bound);
 }
 
 TestServer::~TestServer() {

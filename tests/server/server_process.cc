@@ -109,6 +109,7 @@ ServerProcess::ServerProcess(const Options& options) {
   if (process_ == nullptr) {
     std::string text = error->message;
     g_error_free(error);
+    g_remove(logPath_.c_str());
     throw std::runtime_error("cannot start kivo_server: " + text);
   }
   int out = g_unix_input_stream_get_fd(G_UNIX_INPUT_STREAM(g_subprocess_get_stdout_pipe(process_)));
@@ -123,7 +124,11 @@ ServerProcess::ServerProcess(const Options& options) {
     }
   }
   kill9();
-  throw std::runtime_error("kivo_server did not start; log:\n" + this->log());
+  std::string output = this->log();
+  // The destructor does not run for an object whose constructor throws.
+  g_clear_object(&process_);
+  g_remove(logPath_.c_str());
+  throw std::runtime_error("kivo_server did not start; log:\n" + output);
 }
 
 ServerProcess::~ServerProcess() {
