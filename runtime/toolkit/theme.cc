@@ -119,8 +119,13 @@ void ThemeApplier::show(const Theme& theme) {
   // The stock theme's own parts (scroll bars, menus, dialogs) follow along.
   if (settings_brightness_ != theme.brightness) {
     settings_brightness_ = theme.brightness;
-    Gtk::Settings::get_for_screen(screen_)->property_gtk_application_prefer_dark_theme() =
-        theme.brightness == Brightness::dark;
+    auto prefer_dark =
+        Gtk::Settings::get_for_screen(screen_)->property_gtk_application_prefer_dark_theme();
+    // Any write, even of the value it holds, makes GTK parse its whole stock
+    // theme again: a quarter of the start-up's work for a light first frame.
+    const bool dark = theme.brightness == Brightness::dark;
+    if (prefer_dark.get_value() != dark)
+      prefer_dark = dark;
   }
 }
 

@@ -233,6 +233,35 @@ TEST_F(DisplayTest, StyleSheetsParseAndNameOnlyTheThemesColours) {
   }
 }
 
+// Any write of the stock theme's dark preference, even of the value it holds,
+// makes GTK parse its whole stock theme again.
+TEST_F(DisplayTest, TheStockThemesDarkPreferenceIsWrittenOnlyWhenItChanges) {
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  int writes = 0;
+  const gulong handler =
+      g_signal_connect_swapped(settings, "notify::gtk-application-prefer-dark-theme",
+                               G_CALLBACK(+[](int* count) { ++*count; }), &writes);
+  const auto prefersDark = [settings] {
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark == TRUE;
+  };
+  {
+    Gtk::Window window;
+    ThemeApplier applier(window.get_screen(), window);
+    applier.apply(kivo::lightTheme());
+    EXPECT_EQ(writes, 0);
+    applier.apply(kivo::darkTheme());
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(prefersDark());
+    applier.apply(kivo::lightTheme());
+    EXPECT_EQ(writes, 2);
+    EXPECT_FALSE(prefersDark());
+  }
+  g_signal_handler_disconnect(settings, handler);
+}
+
 TEST_F(DisplayTest, AChangeMovesLinearlyOverItsDuration) {
   Gtk::Window window;
   window.set_default_size(200, 200);
