@@ -1,9 +1,25 @@
 #include "plugins/animation/animation_plugin.h"
 
-#include "plugins/animation/rlottie_player.h"
+#include <memory>
+
+#include "plugins/animation/animation_player_module.h"
+#include "runtime/services/service_module.h"
 #include "runtime/services/service_registry.h"
 
+namespace {
+
+// Any address in this library: the player's module lies beside it.
+const char kThisLibrary = 0;
+
+std::shared_ptr<kivo::runtime::AnimationPlayer> loadPlayer() {
+  auto* make = reinterpret_cast<decltype(&kivo_animation_player_new)>(
+      kivo::runtime::moduleEntry(&kThisLibrary, kAnimationPlayerModule, kAnimationPlayerEntry));
+  return std::shared_ptr<kivo::runtime::AnimationPlayer>(make != nullptr ? make() : nullptr);
+}
+
+}  // namespace
+
 void animation_plugin_register_with_registrar(KivoPluginRegistrar*) {
-  kivo::runtime::ServiceRegistry::instance().provide<kivo::runtime::AnimationPlayer>(
-      std::make_shared<kivo::plugins::RlottiePlayer>());
+  kivo::runtime::ServiceRegistry::instance().provideOnFirstUse<kivo::runtime::AnimationPlayer>(
+      loadPlayer);
 }

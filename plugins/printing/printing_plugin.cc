@@ -1,9 +1,25 @@
 #include "plugins/printing/printing_plugin.h"
 
-#include "plugins/printing/pdf_datasheet_printer.h"
+#include <memory>
+
+#include "plugins/printing/datasheet_printer_module.h"
+#include "runtime/services/service_module.h"
 #include "runtime/services/service_registry.h"
 
+namespace {
+
+// Any address in this library: the printer's module lies beside it.
+const char kThisLibrary = 0;
+
+std::shared_ptr<kivo::runtime::DatasheetPrinter> loadPrinter() {
+  auto* make = reinterpret_cast<decltype(&kivo_datasheet_printer_new)>(
+      kivo::runtime::moduleEntry(&kThisLibrary, kDatasheetPrinterModule, kDatasheetPrinterEntry));
+  return std::shared_ptr<kivo::runtime::DatasheetPrinter>(make != nullptr ? make() : nullptr);
+}
+
+}  // namespace
+
 void printing_plugin_register_with_registrar(KivoPluginRegistrar*) {
-  kivo::runtime::ServiceRegistry::instance().provide<kivo::runtime::DatasheetPrinter>(
-      std::make_shared<kivo::printing::PdfDatasheetPrinter>());
+  kivo::runtime::ServiceRegistry::instance().provideOnFirstUse<kivo::runtime::DatasheetPrinter>(
+      loadPrinter);
 }

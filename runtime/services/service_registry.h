@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
@@ -18,22 +19,48 @@ class ServiceRegistry {
 
   template <class Interface>
   void provide(std::shared_ptr<Interface> service) {
-    services_[std::type_index(typeid(Interface))] = std::move(service);
+    makers_.erase(key<Interface>());
+    services_[key<Interface>()] = std::move(service);
+  }
+
+  // Provides the service that `make` makes when it is first asked for, so
+  // that a plug-in's code and libraries are loaded only once they are used.
+  // What `make` returns is kept, nullptr too: a service that cannot be made
+  // is not tried again.
+  template <class Interface>
+  void provideOnFirstUse(std::function<std::shared_ptr<Interface>()> make) {
+    services_.erase(key<Interface>());
+    makers_[key<Interface>()] = [make = std::move(make)] { return std::shared_ptr<void>(make()); };
   }
 
   template <class Interface>
-  [[nodiscard]] std::shared_ptr<Interface> get() const {
-    auto found = services_.find(std::type_index(typeid(Interface)));
-    if (found == services_.end())
-      return nullptr;
+  [[nodiscard]] std::shared_ptr<Interface> get() {
+    auto found = services_.find(key<Interface>());
+    if (found == services_.end()) {
+      auto maker = makers_.find(key<Interface>());
+      if (maker == makers_.end())
+        return nullptr;
+      auto make = std::move(maker->second);
+      makers_.erase(maker);
+      found = services_.emplace(key<Interface>(), make()).first;
+    }
     return std::static_pointer_cast<Interface>(found->second);
   }
 
   // Tests replace services with recording fakes and restore the registry after.
-  void clear() { services_.clear(); }
+  void clear() {
+    services_.clear();
+    makers_.clear();
+  }
 
  private:
+  template <class Interface>
+  static std::type_index key() {
+    return std::type_index(typeid(Interface));
+  }
+
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::unordered_map<std::type_index, std::function<std::shared_ptr<void>()>> makers_;
 };
 
 }  // namespace kivo::runtime

@@ -1,6 +1,7 @@
 #include "runtime/toolkit/loading_indicator.h"
 
 #include <gdkmm/frameclock.h>
+#include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/spinner.h>
 
@@ -91,7 +92,8 @@ std::unique_ptr<AnimationDocument> load_document(const std::string& resource_pat
 
 }  // namespace
 
-LoadingIndicator::LoadingIndicator(const std::string& resource_path) {
+LoadingIndicator::LoadingIndicator(const std::string& resource_path)
+    : resource_path_(resource_path) {
   get_style_context()->add_class("loading-indicator");
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
@@ -99,20 +101,50 @@ LoadingIndicator::LoadingIndicator(const std::string& resource_path) {
   set_margin_end(kMargin);
   set_margin_top(kMargin);
   set_margin_bottom(kMargin);
+  // The animation's first frame is empty: an empty box stands in until the
+  // indicator has been on screen for a frame, so that a program loads the
+  // animation player (and reads the document) only once an indicator shows,
+  // and not before its first frame.
+  show_content(*Gtk::make_managed<Gtk::DrawingArea>());
+  get_accessible()->set_name("Loading");
+}
 
-  Gtk::Widget* content;
-  if (auto document = load_document(resource_path)) {
-    content = Gtk::make_managed<AnimationView>(std::move(document));
+LoadingIndicator::~LoadingIndicator() {
+  start_.disconnect();
+}
+
+void LoadingIndicator::on_map() {
+  Gtk::Bin::on_map();
+  // Idle callbacks of this priority run once the frame is painted.
+  if (!started_ && !start_.connected())
+    start_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &LoadingIndicator::start),
+                                         Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void LoadingIndicator::on_unmap() {
+  start_.disconnect();
+  Gtk::Bin::on_unmap();
+}
+
+bool LoadingIndicator::start() {
+  started_ = true;
+  if (auto document = load_document(resource_path_)) {
+    show_content(*Gtk::make_managed<AnimationView>(std::move(document)));
     plays_animation_ = true;
   } else {
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->start();
-    content = spinner;
+    show_content(*spinner);
   }
-  content->set_size_request(kBoxSize, kBoxSize);
-  add(*content);
-  content->show();
-  get_accessible()->set_name("Loading");
+  return false;
+}
+
+void LoadingIndicator::show_content(Gtk::Widget& content) {
+  if (get_child() != nullptr)
+    remove();
+  content.set_size_request(kBoxSize, kBoxSize);
+  add(content);
+  content.show();
 }
 
 }  // namespace kivo::runtime

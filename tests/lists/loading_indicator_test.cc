@@ -88,8 +88,10 @@ TEST_F(LoadingIndicatorTest, PlaysInA75BoxWith8AroundCentred) {
   window.add(indicator);
   window.show_all();
   ASSERT_TRUE(test::settle(window));
+  // The animation takes the empty box's place after the first frame.
+  ASSERT_TRUE(indicator.plays_animation());
+  ASSERT_TRUE(test::settle(window));
 
-  EXPECT_TRUE(indicator.plays_animation());
   const Gtk::Allocation box = indicator.get_child()->get_allocation();
   EXPECT_EQ(box.get_width(), 75);
   EXPECT_EQ(box.get_height(), 75);
@@ -110,8 +112,31 @@ TEST_F(LoadingIndicatorTest, PlaysInA75BoxWith8AroundCentred) {
   ASSERT_TRUE(test::run_until([&] { return snapshot() != first; }));
 }
 
+// Nothing is loaded before the indicator is on screen; then the animation
+// starts, or the spinner stands in.
+TEST_F(LoadingIndicatorTest, ThePlayerIsAskedForOnlyOnceTheIndicatorIsOnScreen) {
+  int made = 0;
+  ServiceRegistry::instance().clear();
+  ServiceRegistry::instance().provideOnFirstUse<AnimationPlayer>([&made] {
+    ++made;
+    return std::shared_ptr<AnimationPlayer>();
+  });
+  Gtk::Window window;
+  LoadingIndicator indicator;
+  window.add(indicator);
+  EXPECT_EQ(made, 0);
+  window.show_all();
+  ASSERT_TRUE(test::settle(window));
+  EXPECT_EQ(made, 1);
+  EXPECT_NE(dynamic_cast<Gtk::Spinner*>(indicator.get_child()), nullptr);
+}
+
 TEST_F(LoadingIndicatorTest, ASpinnerOfTheSameSizeStandsInWithoutAPlayableDocument) {
   const auto check_spinner = [](LoadingIndicator& indicator) {
+    Gtk::Window window;
+    window.add(indicator);
+    window.show_all();
+    ASSERT_TRUE(test::settle(window));
     EXPECT_FALSE(indicator.plays_animation());
     auto* spinner = dynamic_cast<Gtk::Spinner*>(indicator.get_child());
     ASSERT_NE(spinner, nullptr);
@@ -121,6 +146,7 @@ TEST_F(LoadingIndicatorTest, ASpinnerOfTheSameSizeStandsInWithoutAPlayableDocume
     spinner->get_size_request(width, height);
     EXPECT_EQ(width, 75);
     EXPECT_EQ(height, 75);
+    window.remove();
   };
   LoadingIndicator missing("/org/velmora/kivo_ui/assets/no_such_animation.riv");
   check_spinner(missing);

@@ -65,6 +65,8 @@ file usr/lib/velmora/lib/libkivo_runtime.so
 file usr/lib/velmora/lib/libkivo_printing_plugin.so
 file usr/lib/velmora/lib/libkivo_animation_plugin.so
 file usr/lib/velmora/lib/libkivo_url_launcher_plugin.so
+file usr/lib/velmora/lib/libkivo_animation_player.so
+file usr/lib/velmora/lib/libkivo_datasheet_printer.so
 file usr/share/doc/velmora/copyright
 file usr/share/doc/velmora/changelog.Debian.gz
 exec usr/bin/kivo_server

@@ -1,0 +1,14 @@
+// The printing plug-in's datasheet service lives in a module of its own,
+// loaded when the first datasheet is made: only then does the process load
+// cairo's PDF output, librsvg and the rest of what the service needs.
+#pragma once
+
+#include <gmodule.h>
+
+#include "runtime/services/datasheet_printer.h"
+
+inline constexpr const char* kDatasheetPrinterModule = "libkivo_datasheet_printer.so";
+inline constexpr const char* kDatasheetPrinterEntry = "kivo_datasheet_printer_new";
+
+// The module's entry: a new printer, owned by the caller.
+extern "C" G_MODULE_EXPORT kivo::runtime::DatasheetPrinter* kivo_datasheet_printer_new();
