@@ -111,8 +111,10 @@ TEST_F(LauncherRunTest, WindowAroundTheView) {
   int status = -1;
   const auto lines = run({}, &status);
   // Xvfb has no window manager, so the screen is X11 without a GNOME Shell.
-  const std::vector<std::string> expected = {"title=Velmora", "titlebar=0", "default_size=1280x720",
-                                             "focus=1", "url_launcher=1"};
+  const std::vector<std::string> expected = {
+      "title=Velmora",     "titlebar=0",           "default_size=1280x720", "focus=1",
+      "url_launcher=1",    "rlottie_before_use=0", "animation_player=1",    "rlottie_after_use=1",
+      "rsvg_before_use=0", "datasheet_printer=1",  "rsvg_after_use=1"};
   EXPECT_EQ(lines, expected);
 }
 
