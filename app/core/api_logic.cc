@@ -74,8 +74,9 @@ Request<T> failLater(std::string text) {
   return pending;
 }
 
-std::string replyText(const HttpReply& reply) {
-  return decodeReplyText(reply.body(), reply.charset);
+// Takes the body out of the reply: the text is all that is kept of it.
+std::string replyText(HttpReply& reply) {
+  return decodeReplyText(reply.takeBody(), reply.charset);
 }
 
 // Absent values go out as JSON null.

@@ -42,25 +42,47 @@ BusinessesByType readBusinessesOverview(std::string_view text) {
   return groups;
 }
 
+// What a job listing entry, its detail screen, its form and the job export
+// use of the business: not its description, website, notes or address, which
+// would otherwise be held once per listing.
+Business entryShell(const Business& business) {
+  return Business{.id = business.id,
+                  .name = business.name,
+                  .contactName = business.contactName,
+                  .contactEmail = business.contactEmail,
+                  .contactPhone = business.contactPhone,
+                  .locationName = business.locationName};
+}
+
 JobsByType groupByJobType(std::vector<Business> businesses) {
+  // Checked and counted first, so that every group is made at its size.
+  std::array<std::size_t, kJobTypes.size()> sizes{};
+  for (const Business& business : businesses) {
+    if (!business.listings)
+      throw JsonShapeError("a business of the jobs overview has no listings");
+    for (const JobListing& listing : *business.listings) {
+      if (!listing.type)
+        throw JsonShapeError("a listing of the jobs overview has no job type");
+      ++sizes.at(static_cast<std::size_t>(*listing.type));
+    }
+  }
   JobsByType groups;
   std::array<std::optional<std::size_t>, kJobTypes.size()> groupIndex{};
   for (Business& business : businesses) {
-    if (!business.listings)
-      throw JsonShapeError("a business of the jobs overview has no listings");
     std::vector<JobListing> listings = std::move(*business.listings);
-    business.listings.reset();
-    const Business shell = Business::copy(business);
+    const Business shell = entryShell(business);
+    business = Business{};
     for (JobListing& listing : listings) {
-      if (!listing.type)
-        throw JsonShapeError("a listing of the jobs overview has no job type");
-      auto& index = groupIndex.at(static_cast<std::size_t>(*listing.type));
+      const auto type = static_cast<std::size_t>(*listing.type);
+      auto& index = groupIndex.at(type);
       if (!index) {
         index = groups.size();
         groups.emplace_back(*listing.type, std::vector<Business>{});
+        groups.back().second.reserve(sizes.at(type));
       }
       Business entry = shell;
       entry.listings.emplace();
+      entry.listings->reserve(1);
       entry.listings->push_back(std::move(listing));
       groups[*index].second.push_back(std::move(entry));
     }

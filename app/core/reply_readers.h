@@ -29,8 +29,9 @@ std::vector<Business> readBusinessList(std::string_view text);
 Business readBusinessReply(std::string_view text);
 std::vector<BusinessName> readBusinessNames(std::string_view text);
 
-// One entry per listing, under the listing's job type: a copy of its business (without
-// the business type) that holds only that listing. Every business must have listings.
+// One entry per listing, under the listing's job type: its business (the id, the name,
+// the contact and the location's name; no type, description, website, notes or
+// address) holding only that listing. Every business must have listings.
 JobsByType groupByJobType(std::vector<Business> businesses);
 
 }  // namespace kivo

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace kivo {
 
@@ -36,13 +37,13 @@ std::string convertToUtf8(std::string_view bytes, const std::string& charset) {
 
 }  // namespace
 
-std::string decodeReplyText(std::string_view bytes, std::optional<std::string_view> charset) {
+std::string decodeReplyText(std::string bytes, std::optional<std::string_view> charset) {
   if (!charset)
-    return validUtf8(bytes) ? std::string(bytes) : convertToUtf8(bytes, "ISO-8859-1");
+    return validUtf8(bytes) ? std::move(bytes) : convertToUtf8(bytes, "ISO-8859-1");
   if (isUtf8Name(*charset)) {
     if (!validUtf8(bytes))
       throw std::runtime_error("reply text is not valid UTF-8");
-    return std::string(bytes);
+    return bytes;
   }
   return convertToUtf8(bytes, std::string(*charset));
 }

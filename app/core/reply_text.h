@@ -11,6 +11,8 @@ namespace kivo {
 // taken when the bytes are valid UTF-8, and ISO-8859-1 otherwise, so that a server
 // that leaves out the charset still gets its accents through.
 // Throws std::runtime_error for an unknown charset or bytes invalid in it.
-std::string decodeReplyText(std::string_view bytes, std::optional<std::string_view> charset);
+// UTF-8 bytes are handed back as they are, without a copy: a reply may be
+// megabytes long.
+std::string decodeReplyText(std::string bytes, std::optional<std::string_view> charset);
 
 }  // namespace kivo

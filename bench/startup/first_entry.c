@@ -17,7 +17,10 @@
  *     peak resident memory.
  * The server's reply cache is filled before the first run (both overviews are
  * fetched once), so that every run times the client; --cold starts a fresh
- * server for every run instead, which adds the server's first answers.
+ * server for every run instead, which adds the server's first answers. One
+ * more run goes first and is not counted: the first GTK program on a fresh X
+ * server sets up GLX for the server's visuals (about 0.1 s and 50 MiB more),
+ * and the programs after it find them noted on the root window.
  * Everything is bounded: 20 s to the first entry, 30 s to settle, then the
  * program and at the end the server are stopped. Exit status 0 when every run
  * showed an entry. */
@@ -304,7 +307,7 @@ int main(int argc, char** argv) {
       "%d businesses, %s server; per run: first entry (wall, process CPU, main-thread CPU), "
       "loaded (wall, resident, anonymous, peak)\n",
       atoi(count), cold ? "cold" : "warm");
-  for (int i = 0; i < runs; ++i) {
+  for (int i = -1; i < runs; ++i) {
     if (server.pid == 0 || cold) {
       if (server.pid != 0)
         stop(server.pid);
@@ -315,10 +318,20 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    struct Run* run = &results[i - failures];
+    struct Run warm_up;
+    struct Run* run = i < 0 ? &warm_up : &results[i - failures];
     if (run_once(display, ui, server.port, run) != 0) {
       printf("run %d: no entry within 20 s\n", i + 1);
+      if (i < 0) {
+        stop(server.pid);
+        return 1;
+      }
       ++failures;
+      continue;
+    }
+    if (i < 0) {
+      printf("warm-up: %.3f s, %.1f MiB\n", run->entry_wall, run->resident);
+      sleep_ms(200);
       continue;
     }
     printf("run %d: %.3f s, %.3f s, %.3f s; %.2f s, %.1f MiB, %.1f MiB, %.1f MiB\n", i + 1,

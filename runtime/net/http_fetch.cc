@@ -279,14 +279,17 @@ bool isWebAddress(const std::string& address) {
   return web;
 }
 
-std::string FetchReply::body() const {
+std::string FetchReply::takeBody() {
   std::size_t size = 0;
   for (const std::string& chunk : chunks)
     size += chunk.size();
   std::string joined;
   joined.reserve(size);
-  for (const std::string& chunk : chunks)
+  for (std::string& chunk : chunks) {
     joined += chunk;
+    std::string().swap(chunk);
+  }
+  chunks.clear();
   return joined;
 }
 

@@ -40,10 +40,12 @@ struct FetchReply {
   unsigned status = 0;
   std::optional<std::string> charset;
   // The body in the pieces it was read in: growing one buffer on the main loop
-  // would copy a large reply over and over there. body() joins them.
+  // would copy a large reply over and over there. takeBody() joins them.
   std::vector<std::string> chunks;
 
-  [[nodiscard]] std::string body() const;
+  // The body joined; the pieces are let go of as they are copied, so that a
+  // large body is not held twice.
+  [[nodiscard]] std::string takeBody();
 };
 struct FetchTimedOut {};
 struct FetchCancelled {};

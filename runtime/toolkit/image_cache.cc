@@ -210,12 +210,12 @@ void ImageCache::start(const std::string& address, Entry& entry) {
                                            limits_.max_declared_side}](net::FetchOutcome outcome) {
     if (std::holds_alternative<net::FetchCancelled>(outcome))
       return;
-    const auto* reply = std::get_if<net::FetchReply>(&outcome);
+    auto* reply = std::get_if<net::FetchReply>(&outcome);
     if (!reply || !SOUP_STATUS_IS_SUCCESSFUL(reply->status)) {
       finish(address, load_id, {});
       return;
     }
-    auto* body = new std::string(reply->body());
+    auto* body = new std::string(reply->takeBody());
     GTask* task = g_task_new(nullptr, cancellable.get(), &Decoding::on_decoded,
                              new Decoding{this, address, load_id});
     g_object_set_data_full(G_OBJECT(task), "size-bounds", new SizeBounds(bounds),

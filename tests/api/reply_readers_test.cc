@@ -78,6 +78,28 @@ TEST(JobsOverview, OneEntryPerListingInFirstMetOrder) {
   EXPECT_EQ(entry.listings->size(), 1U);
 }
 
+// An entry keeps of its business what the entry, the listing's detail screen
+// and form and the job export show, once per listing.
+TEST(JobsOverview, AnEntryKeepsTheBusinessFieldsItsScreensShow) {
+  auto groups = readJobsOverview(
+      R"([{"id": 7, "name": "N", "description": "about", "website": "https://w.example",
+           "contactName": "C", "contactEmail": "e@x.example", "contactPhone": "555",
+           "notes": "private", "locationName": "L", "locationAddress": "1 Road",
+           "listings": [)" +
+      listing(70, "retail") + "," + listing(71, "retail") + "]}]");
+  ASSERT_EQ(outline(groups), "retail[7/70,7/71]");
+  for (const Business& entry : groups[0].second) {
+    EXPECT_EQ(entry, (Business{.id = 7,
+                               .name = "N",
+                               .contactName = "C",
+                               .contactEmail = "e@x.example",
+                               .contactPhone = "555",
+                               .locationName = "L",
+                               .listings = entry.listings}));
+    EXPECT_EQ(entry.listings->size(), 1U);
+  }
+}
+
 TEST(JobsOverview, RejectsWhatIsNotAnOverview) {
   for (const std::string& text : {
            std::string(R"([{"id": 1, "locationName": "a"}])"),  // no listings
