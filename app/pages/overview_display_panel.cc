@@ -27,15 +27,19 @@ constexpr const LogoLook& logoLook(OverviewCard::Layout layout) {
   return layout == OverviewCard::Layout::tile ? kTileLogo : kRowLogo;
 }
 
-// `lines` -1: as many lines as the text needs.
-void styleLabel(Gtk::Label& label, const char* cssClass, int lines) {
-  label.get_style_context()->add_class(cssClass);
-  label.set_xalign(0);
-  label.set_line_wrap(true);
-  label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label.set_lines(lines);
-  // Ellipsizing a wrapping label without a line limit would cut it to one line.
-  label.set_ellipsize(lines > 0 ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
+// A tile cuts its title to 2 lines and its description to 5; a row's title
+// wraps onto as many lines as it needs (the row grows with it) and its
+// subtitle is cut to 2.
+constexpr int kTileTitleLines = 2;
+constexpr int kTileDescriptionLines = 5;
+constexpr int kRowSubtitleLines = 2;
+
+int titleLines(OverviewCard::Layout layout) {
+  return layout == OverviewCard::Layout::tile ? kTileTitleLines : 0;
+}
+
+int descriptionLines(OverviewCard::Layout layout) {
+  return layout == OverviewCard::Layout::tile ? kTileDescriptionLines : kRowSubtitleLines;
 }
 
 }  // namespace
@@ -45,6 +49,8 @@ OverviewCard::OverviewCard(Layout layout)
       content_(layout == Layout::tile ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL),
       logo_(logoLook(layout).size, logoLook(layout).cornerRadius),
       fallback_(0, logoLook(layout).size),
+      title_(titleLines(layout)),
+      description_(descriptionLines(layout)),
       link_(icons::kLink, "Open website"),
       map_(icons::kPlace, "Show on map"),
       phone_(icons::kPhone, "Call or text"),
@@ -59,8 +65,8 @@ OverviewCard::OverviewCard(Layout layout)
   logo_.set_valign(Gtk::ALIGN_CENTER);
   add(content_);
   if (layout == Layout::tile) {
-    styleLabel(title_, "overview-title", 2);
-    styleLabel(description_, "overview-description", 5);
+    title_.get_style_context()->add_class("overview-title");
+    description_.get_style_context()->add_class("overview-description");
     logo_.property_margin() = 8;
     title_.set_margin_end(8);
     heading_.pack_start(logo_, Gtk::PACK_SHRINK);
@@ -96,9 +102,8 @@ OverviewCard::OverviewCard(Layout layout)
     set_margin_end(8);
     set_margin_top(4);
     set_margin_bottom(4);
-    // A row's title wraps onto as many lines as it needs; the row grows with it.
-    styleLabel(title_, "overview-title", -1);
-    styleLabel(description_, "overview-subtitle", 2);
+    title_.get_style_context()->add_class("overview-title");
+    description_.get_style_context()->add_class("overview-subtitle");
     logo_.set_margin_start(16);
     logo_.set_margin_end(16);
     texts_.set_margin_top(8);

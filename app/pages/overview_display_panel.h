@@ -17,6 +17,7 @@
 #include "runtime/toolkit/icon_button.h"
 #include "runtime/toolkit/network_image.h"
 #include "runtime/toolkit/sectioned_list.h"
+#include "runtime/toolkit/text_block.h"
 
 namespace kivo {
 
@@ -57,8 +58,8 @@ class OverviewCard : public Gtk::EventBox {
   [[nodiscard]] const OverviewEntry& entry() const { return entry_; }
   [[nodiscard]] Layout layout() const { return layout_; }
 
-  [[nodiscard]] Gtk::Label& title() { return title_; }
-  [[nodiscard]] Gtk::Label& description() { return description_; }
+  [[nodiscard]] runtime::TextBlock& title() { return title_; }
+  [[nodiscard]] runtime::TextBlock& description() { return description_; }
   [[nodiscard]] runtime::NetworkImage& logo() { return logo_; }
   [[nodiscard]] runtime::Icon& fallbackIcon() { return fallback_; }
   [[nodiscard]] runtime::IconButton& linkButton() { return link_; }
@@ -86,8 +87,8 @@ class OverviewCard : public Gtk::EventBox {
   Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL};
   runtime::NetworkImage logo_;
   runtime::Icon fallback_;
-  Gtk::Label title_;
-  Gtk::Label description_;
+  runtime::TextBlock title_;
+  runtime::TextBlock description_;
   Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL};
   runtime::IconButton link_;
   runtime::IconButton map_;

@@ -2,6 +2,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include <array>
 #include <initializer_list>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "runtime/toolkit/message_panel.h"
 #include "runtime/toolkit/navigation_bar.h"
 #include "runtime/toolkit/navigation_rail.h"
+#include "runtime/toolkit/text_block.h"
 #include "runtime/toolkit/wrap_box.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
@@ -230,6 +232,91 @@ TEST_F(WidgetsTest, ControlsAreNamedByMeaningAndIconGlyphsAreHiddenFromAssistive
   std::string names;
   collect_names(frame.get_accessible()->gobj(), names);
   EXPECT_NE(names.find("Food\n"), std::string::npos) << names;
+}
+
+TEST_F(WidgetsTest, TextBlockWrapsCutsAndMeasuresAsAWrappingLabelInItsCssFont) {
+  // A label set up the same way is the yardstick: same height at the same
+  // width, same lines and ellipsis, and again after the text changes. Both
+  // are measured the moment they join a window on screen, as a list measures
+  // the items it binds while it lays out: in the class's font already.
+  const std::string sentence = "Seasonal bistro by the harbor with a small wine list";
+  const std::string paragraph = sentence + ", " + sentence + ", " + sentence + " and brunch.";
+  struct Case {
+    std::string text;
+    int max_lines;
+    std::string next_text;
+  };
+  const std::vector<Case> cases = {{"Oak Works", 0, paragraph},
+                                   {paragraph, 0, "Oak Works"},
+                                   {paragraph, 2, sentence},
+                                   {paragraph, 5, paragraph + " " + paragraph},
+                                   {"", 2, sentence}};
+  constexpr int kWidth = 300;
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  show(frame, kWidth, 800);
+  std::vector<std::unique_ptr<TextBlock>> blocks;
+  std::vector<std::unique_ptr<Gtk::Label>> labels;
+  for (const Case& c : cases) {
+    blocks.push_back(std::make_unique<TextBlock>(c.max_lines));
+    blocks.back()->set_text(c.text);
+    labels.push_back(std::make_unique<Gtk::Label>(c.text));
+    Gtk::Label& label = *labels.back();
+    label.set_xalign(0);
+    label.set_line_wrap(true);
+    label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label.set_lines(c.max_lines > 0 ? c.max_lines : -1);
+    label.set_ellipsize(c.max_lines > 0 ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
+    std::array<int, 2> heights{};
+    int i = 0;
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{blocks.back().get(), &label}) {
+      widget->get_style_context()->add_class("message-panel-text");
+      frame.pack_start(*widget, Gtk::PACK_SHRINK);
+      widget->show();
+      int minimum = 0;
+      widget->get_preferred_height_for_width(kWidth, minimum, heights[i++]);
+    }
+    EXPECT_EQ(heights[0], heights[1]) << "measured on joining: " << c.text;
+  }
+  pump();
+
+  auto expect_as_label = [&](std::size_t i, const std::string& when) {
+    TextBlock& block = *blocks[i];
+    Gtk::Label& label = *labels[i];
+    const std::string at = when + " case " + std::to_string(i);
+    EXPECT_EQ(block.get_allocated_width(), kWidth) << at;
+    EXPECT_EQ(block.get_allocated_height(), label.get_allocated_height()) << at;
+    if (!block.get_text().empty()) {
+      EXPECT_EQ(block.get_layout()->get_line_count(), label.get_layout()->get_line_count()) << at;
+      EXPECT_EQ(block.get_layout()->is_ellipsized(), label.get_layout()->is_ellipsized()) << at;
+    }
+    EXPECT_EQ(block.get_accessible()->get_name(), block.get_text()) << at;
+    EXPECT_EQ(block.get_accessible()->get_role(), Atk::ROLE_LABEL) << at;
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    expect_as_label(i, "shown");
+  EXPECT_GT(blocks[1]->get_allocated_height(), blocks[0]->get_allocated_height());
+  EXPECT_TRUE(blocks[2]->get_layout()->is_ellipsized());
+  EXPECT_FALSE(blocks[1]->get_layout()->is_ellipsized());
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    blocks[i]->set_text(cases[i].next_text);
+    labels[i]->set_text(cases[i].next_text);
+  }
+  pump();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    expect_as_label(i, "rebound");
+
+  // Another font by another class.
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (Gtk::Widget* widget :
+         std::initializer_list<Gtk::Widget*>{blocks[i].get(), labels[i].get()}) {
+      widget->get_style_context()->remove_class("message-panel-text");
+      widget->get_style_context()->add_class("fab-label");
+    }
+  }
+  pump();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    expect_as_label(i, "restyled");
 }
 
 TEST_F(WidgetsTest, MessagePanelCentresTheMessageAboveAFilledRetry) {

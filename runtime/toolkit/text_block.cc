@@ -1,0 +1,107 @@
+#include "runtime/toolkit/text_block.h"
+
+#include <atkmm/object.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo::runtime {
+
+TextBlock::TextBlock(int max_lines) : Glib::ObjectBase("KivoTextBlock"), max_lines_(max_lines) {
+  set_has_window(false);
+  get_accessible()->set_role(Atk::ROLE_LABEL);
+}
+
+void TextBlock::set_text(const Glib::ustring& text) {
+  if (text == text_)
+    return;
+  text_ = text;
+  if (layout_)
+    layout_->set_text(text_);
+  get_accessible()->set_name(text_);
+  queue_resize();
+}
+
+Glib::RefPtr<Pango::Layout> TextBlock::get_layout() const {
+  return layout();
+}
+
+const Glib::RefPtr<Pango::Layout>& TextBlock::layout() const {
+  // Made when first measured, as a label does: the widget's Pango context
+  // takes the font from its style as it is then, with its classes and place
+  // in the tree. Later style changes reach that context, and the layout sees
+  // them by the context's serial and lays its text out again.
+  if (!layout_) {
+    layout_ = const_cast<TextBlock*>(this)->create_pango_layout(text_);
+    layout_->set_wrap(Pango::WRAP_WORD_CHAR);
+    layout_->set_alignment(Pango::ALIGN_LEFT);
+    if (max_lines_ > 0) {
+      // A negative height is a number of lines; the last one ends in "…".
+      layout_->set_height(-max_lines_);
+      layout_->set_ellipsize(Pango::ELLIPSIZE_END);
+    }
+  }
+  return layout_;
+}
+
+void TextBlock::set_layout_width(int width) const {
+  const int pango_width = std::max(width, 0) * PANGO_SCALE;
+  if (layout()->get_width() != pango_width)
+    layout_->set_width(pango_width);
+}
+
+int TextBlock::text_height() const {
+  int width = 0;
+  int height = 0;
+  layout()->get_pixel_size(width, height);
+  return height;
+}
+
+Gtk::SizeRequestMode TextBlock::get_request_mode_vfunc() const {
+  return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+}
+
+void TextBlock::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+
+void TextBlock::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+
+void TextBlock::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  set_layout_width(width);
+  minimum = natural = text_height();
+}
+
+void TextBlock::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  // At the width it was last given, which is the width it keeps in a list.
+  minimum = natural = text_height();
+}
+
+void TextBlock::on_size_allocate(Gtk::Allocation& allocation) {
+  set_allocation(allocation);
+  set_layout_width(allocation.get_width());
+}
+
+bool TextBlock::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (text_.empty())
+    return false;
+  Pango::Rectangle ink;
+  Pango::Rectangle logical;
+  layout()->get_pixel_extents(ink, logical);
+  const int height = get_allocated_height();
+  // Left-aligned: the layout's own left edge.
+  const double x = -logical.get_x();
+  // Centred in a taller allocation; a text of several lines shows its top
+  // when it gets less height than it needs, as a label does.
+  const double spare = height - logical.get_height();
+  const double y =
+      std::floor(layout_->get_line_count() == 1 ? spare / 2 : std::max(spare / 2, 0.0)) -
+      logical.get_y();
+  get_style_context()->render_layout(cr, x, y, layout_);
+  return false;
+}
+
+}  // namespace kivo::runtime

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <glibmm/ustring.h>
+#include <gtkmm/widget.h>
+#include <pangomm/layout.h>
+
+namespace kivo::runtime {
+
+// A block of text that wraps at word (or, for long words, character) bounds,
+// optionally cut to a number of lines with an ellipsis, in its CSS font and
+// colour: what a wrapping Gtk::Label shows, for texts in recycled list items.
+//
+// A wrapping Gtk::Label shapes its text two to four times each time it is
+// laid out (unwrapped for its natural width, again at a width for its height,
+// again for its allocation). A list that binds cards while it scrolls pays
+// for every one of those, so this block keeps one layout, shapes it once per
+// text and width, and answers its height and draws from that same layout.
+//
+// It takes the width its parent gives it: it asks for none (measuring the
+// unwrapped text would shape it once more), so it belongs where the width is
+// given, e.g. an expanding child of a box. Set vertically inside a taller
+// allocation it is centred, as a label is. Assistive technologies read it as
+// a label named by its text.
+class TextBlock : public Gtk::Widget {
+ public:
+  // `max_lines` 0: as many lines as the text needs; otherwise the text is cut
+  // to that many lines and ends in an ellipsis.
+  explicit TextBlock(int max_lines = 0);
+
+  void set_text(const Glib::ustring& text);
+  [[nodiscard]] const Glib::ustring& get_text() const { return text_; }
+  // The layout as drawn, at the width last given.
+  [[nodiscard]] Glib::RefPtr<Pango::Layout> get_layout() const;
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  // Lays the text out at `width` pixels unless it already is: Pango keeps the
+  // shaped lines while neither the text nor the width changes.
+  void set_layout_width(int width) const;
+  [[nodiscard]] int text_height() const;
+  [[nodiscard]] const Glib::RefPtr<Pango::Layout>& layout() const;
+
+  int max_lines_;
+  Glib::ustring text_;
+  // Made on first use; measuring (a const query) lays it out.
+  mutable Glib::RefPtr<Pango::Layout> layout_;
+};
+
+}  // namespace kivo::runtime
