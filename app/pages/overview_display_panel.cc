@@ -159,9 +159,16 @@ const Glib::RefPtr<Pango::Layout>& OverviewCard::markText() {
   return markText_;
 }
 
+void OverviewCard::on_unrealize() {
+  // The kept frame lives on the display server of the window it was drawn for.
+  frame_.clear();
+  Gtk::EventBox::on_unrealize();
+}
+
 void OverviewCard::on_style_updated() {
   Gtk::EventBox::on_style_updated();
   markText_.reset();
+  frame_.clear();
 }
 
 Gdk::Rectangle OverviewCard::offerMarkArea() {
@@ -173,12 +180,32 @@ Gdk::Rectangle OverviewCard::offerMarkArea() {
   return kivo::offerMarkArea(markText(), markLook(), x, y, logo_.get_allocated_width());
 }
 
+void OverviewCard::paintFrame(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // The rounded background, border and shadow cost the renderer more than
+  // the card's texts and icons; they depend only on the card's size and
+  // style, which stay the same while it scrolls or is bound again.
+  const Gtk::Allocation allocation = get_allocation();
+  const Gtk::Allocation clip = get_clip();
+  const Gdk::Rectangle area(clip.get_x() - allocation.get_x(), clip.get_y() - allocation.get_y(),
+                            clip.get_width(), clip.get_height());
+  if (!frame_ || !gdk_rectangle_equal(area.gobj(), frameArea_.gobj())) {
+    frame_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, area.get_width(),
+                                    area.get_height());
+    frameArea_ = area;
+    auto frameCr = Cairo::Context::create(frame_);
+    frameCr->translate(-area.get_x(), -area.get_y());
+    auto style = get_style_context();
+    style->render_background(frameCr, 0, 0, allocation.get_width(), allocation.get_height());
+    style->render_frame(frameCr, 0, 0, allocation.get_width(), allocation.get_height());
+  }
+  cr->set_source(frame_, area.get_x(), area.get_y());
+  cr->paint();
+}
+
 bool OverviewCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // Without a window of its own the event box draws no background: the card
   // is drawn here, under its children.
-  auto style = get_style_context();
-  style->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
-  style->render_frame(cr, 0, 0, get_allocated_width(), get_allocated_height());
+  paintFrame(cr);
   Gtk::EventBox::on_draw(cr);
   // Drawn over the children so that the mark lies on the logo's corner.
   if (entry_.offerType)

@@ -72,6 +72,7 @@ class OverviewCard : public Gtk::EventBox {
 
  protected:
   void on_realize() override;
+  void on_unrealize() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_style_updated() override;
 
@@ -79,6 +80,8 @@ class OverviewCard : public Gtk::EventBox {
   [[nodiscard]] OfferMarkLook markLook() const;
   // The mark's letter, laid out in the card's font.
   [[nodiscard]] const Glib::RefPtr<Pango::Layout>& markText();
+  // Paints the card's background, border and shadow, kept from frame to frame.
+  void paintFrame(const Cairo::RefPtr<Cairo::Context>& cr);
 
   Layout layout_;
   OverviewEntry entry_;
@@ -95,6 +98,10 @@ class OverviewCard : public Gtk::EventBox {
   runtime::IconButton phone_;
   runtime::IconButton email_;
   Glib::RefPtr<Pango::Layout> markText_;
+  // The card's background, border and shadow as last drawn, over its clip
+  // area (the shadow reaches outside the allocation); its size is the key.
+  Cairo::RefPtr<Cairo::Surface> frame_;
+  Gdk::Rectangle frameArea_;
   bool bound_ = false;
 };
 

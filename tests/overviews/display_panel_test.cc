@@ -2,6 +2,8 @@
 // sticky headers, the logo fallback, the keyboard, and the URIs that the
 // contact buttons hand to the desktop through the real URL launcher, whose
 // default handler for every scheme is a recorder installed for the test.
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtest/gtest.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -115,9 +117,13 @@ class LogoServer {
   std::string address_;
 };
 
-void installTheme() {
+runtime::ThemeColours& themeColours() {
   static runtime::ThemeColours theme(Gdk::Screen::get_default());
-  theme.load(runtime::themeCss(lightTheme()));
+  return theme;
+}
+
+void installTheme() {
+  themeColours().load(runtime::themeCss(lightTheme()));
   installAppStyle(Gdk::Screen::get_default());
 }
 
@@ -196,6 +202,31 @@ TEST_F(PanelFixture, TilesShowTheButtonsTheRecordAllows) {
   EXPECT_TRUE(mapOnly.mapButton().get_visible());
   EXPECT_FALSE(mapOnly.phoneButton().get_visible());
   EXPECT_FALSE(mapOnly.emailButton().get_visible());
+}
+
+TEST_F(PanelFixture, ACardsKeptFrameFollowsTheTheme) {
+  // A card keeps its drawn background between frames: a theme switch must
+  // not leave the old colour behind.
+  show({{BusinessType::food, {bare(1, BusinessType::food)}}}, true);
+  OverviewCard& tile = card({0, 0});
+  // Below the title, above the buttons: only the card's background.
+  auto backgroundAt = [&tile] {
+    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, tile.get_allocated_width(),
+                                             tile.get_allocated_height());
+    gtk_widget_draw(GTK_WIDGET(tile.gobj()), Cairo::Context::create(image)->cobj());
+    image->flush();
+    const unsigned char* pixel = image->get_data() + image->get_stride() * 150 + 4 * 40;
+    // Native-endian ARGB: blue first on this machine's byte order.
+    return runtime::Color{pixel[2] / 255.0, pixel[1] / 255.0, pixel[0] / 255.0, pixel[3] / 255.0};
+  };
+  for (const runtime::Theme& theme : {lightTheme(), darkTheme(), lightTheme()}) {
+    themeColours().load(runtime::themeCss(theme));
+    ASSERT_TRUE(test::settle(window_));
+    const runtime::Color shown = backgroundAt();
+    EXPECT_NEAR(shown.red, theme.surface.red, 1 / 255.0);
+    EXPECT_NEAR(shown.green, theme.surface.green, 1 / 255.0);
+    EXPECT_NEAR(shown.blue, theme.surface.blue, 1 / 255.0);
+  }
 }
 
 TEST_F(PanelFixture, AMissingLogoShowsTheTypeIcon) {
