@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "app/core/json_records.h"
+
 namespace kivo {
 
 namespace {
@@ -13,30 +15,31 @@ const Json& requireArray(const Json& json, const char* what) {
   return json;
 }
 
-std::vector<Business> readBusinessArray(const Json& json) {
+std::vector<Business> readBusinessArray(std::string_view text) {
+  JsonRecordReader reader(text);
+  const std::vector<std::string_view> records = reader.arrayRecords();
   std::vector<Business> businesses;
-  businesses.reserve(requireArray(json, "the reply").size());
-  for (const Json& element : json)
-    businesses.push_back(Business::fromJson(element));
+  businesses.reserve(records.size());
+  for (std::string_view record : records)
+    businesses.push_back(Business::fromJson(reader.parse(record)));
   return businesses;
 }
 
 }  // namespace
 
 BusinessesByType readBusinessesOverview(std::string_view text) {
-  Json reply = parseBoundedJson(text);
-  if (!reply.is_object())
-    throw JsonShapeError("the reply is not a JSON object");
+  JsonRecordReader reader(text);
+  auto members = reader.objectOfArrays();
   BusinessesByType groups;
-  groups.reserve(reply.size());
-  for (const auto& [key, members] : reply.items()) {
+  groups.reserve(members.size());
+  for (const auto& [key, records] : members) {
     auto type = businessTypeFromWireName(key);
     if (!type)
       throw JsonShapeError("\"" + key + "\" is not a business type");
     std::vector<Business> businesses;
-    businesses.reserve(requireArray(members, "a group").size());
-    for (const Json& element : members)
-      businesses.push_back(Business::fromJson(element, *type));
+    businesses.reserve(records.size());
+    for (std::string_view record : records)
+      businesses.push_back(Business::fromJson(reader.parse(record), *type));
     groups.emplace_back(*type, std::move(businesses));
   }
   return groups;
@@ -91,11 +94,11 @@ JobsByType groupByJobType(std::vector<Business> businesses) {
 }
 
 JobsByType readJobsOverview(std::string_view text) {
-  return groupByJobType(readBusinessArray(parseBoundedJson(text)));
+  return groupByJobType(readBusinessArray(text));
 }
 
 std::vector<Business> readBusinessList(std::string_view text) {
-  return readBusinessArray(parseBoundedJson(text));
+  return readBusinessArray(text);
 }
 
 Business readBusinessReply(std::string_view text) {
