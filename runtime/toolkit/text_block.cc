@@ -19,7 +19,9 @@ void TextBlock::set_text(const Glib::ustring& text) {
   text_ = text;
   if (layout_)
     layout_->set_text(text_);
-  get_accessible()->set_name(text_);
+  // Through the C object: wrapping it for C++ on every rebind costs more
+  // than naming it.
+  atk_object_set_name(gtk_widget_get_accessible(gobj()), text_.c_str());
   queue_resize();
 }
 
