@@ -34,6 +34,11 @@ constexpr int kTileTitleLines = 2;
 constexpr int kTileDescriptionLines = 5;
 constexpr int kRowSubtitleLines = 2;
 
+// Texts of the entries shown lately, of each kind: about eight screens of
+// tiles, so that deleting what was typed into the search, or scrolling back,
+// shapes nothing again; the overview benchmark sees no change in memory.
+constexpr std::size_t kKeptTextLayouts = 128;
+
 int titleLines(OverviewCard::Layout layout) {
   return layout == OverviewCard::Layout::tile ? kTileTitleLines : 0;
 }
@@ -44,13 +49,13 @@ int descriptionLines(OverviewCard::Layout layout) {
 
 }  // namespace
 
-OverviewCard::OverviewCard(Layout layout)
+OverviewCard::OverviewCard(Layout layout, const CardTextPools& pools)
     : layout_(layout),
       content_(layout == Layout::tile ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL),
       logo_(logoLook(layout).size, logoLook(layout).cornerRadius),
       fallback_(0, logoLook(layout).size),
-      title_(titleLines(layout)),
-      description_(descriptionLines(layout)),
+      title_(titleLines(layout), pools.titles),
+      description_(descriptionLines(layout), pools.descriptions),
       link_(icons::kLink, "Open website"),
       map_(icons::kPlace, "Show on map"),
       phone_(icons::kPhone, "Call or text"),
@@ -125,7 +130,6 @@ void OverviewCard::bind(OverviewEntry entry) {
     return;
   bound_ = true;
   entry_ = std::move(entry);
-  markText_.reset();
   title_.set_text(entry_.title);
   description_.set_text(entry_.description);
   description_.set_visible(!entry_.description.empty() || layout_ == Layout::tile);
@@ -153,10 +157,13 @@ OfferMarkLook OverviewCard::markLook() const {
 }
 
 const Glib::RefPtr<Pango::Layout>& OverviewCard::markText() {
-  // Made once per bound entry: cards are drawn on every frame of a scroll.
-  if (!markText_)
-    markText_ = offerMarkLetter(*this, *entry_.offerType, markLook());
-  return markText_;
+  // Made once per offer type and kept while the card is bound to other
+  // entries: cards are drawn on every frame of a scroll and bound again on
+  // every keystroke. The letter's size is the same for every offer type.
+  auto& letter = markTexts_[static_cast<std::size_t>(*entry_.offerType)];
+  if (!letter)
+    letter = offerMarkLetter(*this, *entry_.offerType, markLook());
+  return letter;
 }
 
 void OverviewCard::on_unrealize() {
@@ -167,7 +174,7 @@ void OverviewCard::on_unrealize() {
 
 void OverviewCard::on_style_updated() {
   Gtk::EventBox::on_style_updated();
-  markText_.reset();
+  markTexts_ = {};
   frame_.clear();
 }
 
@@ -257,11 +264,15 @@ void OverviewDisplayPanel::useLayout(bool widescreen) {
   layoutChosen_ = true;
   widescreen_ = widescreen;
   const auto layout = widescreen ? OverviewCard::Layout::tile : OverviewCard::Layout::row;
-  set_item_builder([layout] { return Gtk::make_managed<OverviewCard>(layout); },
-                   [this](Gtk::Widget& widget, runtime::ItemPosition position) {
-                     if (const Business* entry = entryAt(position))
-                       static_cast<OverviewCard&>(widget).bind(entryOf_(*entry));
-                   });
+  // Tiles and rows show their texts in other fonts and at other widths.
+  const CardTextPools textPools{std::make_shared<runtime::TextLayoutPool>(kKeptTextLayouts),
+                                std::make_shared<runtime::TextLayoutPool>(kKeptTextLayouts)};
+  set_item_builder(
+      [layout, pools = textPools] { return Gtk::make_managed<OverviewCard>(layout, pools); },
+      [this](Gtk::Widget& widget, runtime::ItemPosition position) {
+        if (const Business* entry = entryAt(position))
+          static_cast<OverviewCard&>(widget).bind(entryOf_(*entry));
+      });
   if (widescreen)
     set_grid(kGrid);
   else

@@ -7,6 +7,8 @@
 #include <sigc++/signal.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,13 @@ std::vector<OverviewSection> sectionsInEnumerationOrder(const SearchedGroups<Typ
   return sections;
 }
 
+// Layouts of the titles and of the descriptions that the cards of one panel
+// showed lately, which cards bound to those entries again take up.
+struct CardTextPools {
+  std::shared_ptr<runtime::TextLayoutPool> titles;
+  std::shared_ptr<runtime::TextLayoutPool> descriptions;
+};
+
 // A tile (wide windows) or a row (narrow ones) of an overview entry: a card
 // with the logo, the title and the description; a tile adds the contact
 // buttons at its bottom. Cards are recycled: bind() sets everything shown.
@@ -52,7 +61,7 @@ class OverviewCard : public Gtk::EventBox {
  public:
   enum class Layout { tile, row };
 
-  explicit OverviewCard(Layout layout);
+  explicit OverviewCard(Layout layout, const CardTextPools& pools = {});
 
   void bind(OverviewEntry entry);
   [[nodiscard]] const OverviewEntry& entry() const { return entry_; }
@@ -97,7 +106,8 @@ class OverviewCard : public Gtk::EventBox {
   runtime::IconButton map_;
   runtime::IconButton phone_;
   runtime::IconButton email_;
-  Glib::RefPtr<Pango::Layout> markText_;
+  // The mark's letter of each offer type, by the type's value.
+  std::array<Glib::RefPtr<Pango::Layout>, kOfferTypes.size()> markTexts_;
   // The card's background, border and shadow as last drawn, over its clip
   // area (the shadow reaches outside the allocation); its size is the key.
   Cairo::RefPtr<Cairo::Surface> frame_;

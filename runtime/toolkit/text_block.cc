@@ -2,13 +2,41 @@
 
 #include <atkmm/object.h>
 #include <gtkmm/stylecontext.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace kivo::runtime {
 
-TextBlock::TextBlock(int max_lines) : Glib::ObjectBase("KivoTextBlock"), max_lines_(max_lines) {
+Glib::RefPtr<Pango::Layout> TextLayoutPool::take(const Glib::ustring& text) {
+  auto found = index_.find(text.raw());
+  if (found == index_.end())
+    return {};
+  Glib::RefPtr<Pango::Layout> layout = std::move(found->second->second);
+  entries_.erase(found->second);
+  index_.erase(found);
+  return layout;
+}
+
+void TextLayoutPool::give(const Glib::ustring& text, Glib::RefPtr<Pango::Layout> layout) {
+  if (capacity_ == 0)
+    return;
+  // Two blocks may have shown the same text; the later layout is kept.
+  if (auto found = index_.find(text.raw()); found != index_.end()) {
+    entries_.erase(found->second);
+    index_.erase(found);
+  }
+  entries_.emplace_front(text.raw(), std::move(layout));
+  index_[text.raw()] = entries_.begin();
+  if (entries_.size() > capacity_) {
+    index_.erase(entries_.back().first);
+    entries_.pop_back();
+  }
+}
+
+TextBlock::TextBlock(int max_lines, std::shared_ptr<TextLayoutPool> pool)
+    : Glib::ObjectBase("KivoTextBlock"), max_lines_(max_lines), pool_(std::move(pool)) {
   set_has_window(false);
   get_accessible()->set_role(Atk::ROLE_LABEL);
 }
@@ -16,8 +44,15 @@ TextBlock::TextBlock(int max_lines) : Glib::ObjectBase("KivoTextBlock"), max_lin
 void TextBlock::set_text(const Glib::ustring& text) {
   if (text == text_)
     return;
+  if (pool_) {
+    if (layout_ && !text_.empty())
+      pool_->give(text_, std::move(layout_));
+    layout_.reset();
+    if (Glib::RefPtr<Pango::Layout> kept = pool_->take(text); kept && suits(kept))
+      layout_ = std::move(kept);
+  }
   text_ = text;
-  if (layout_)
+  if (layout_ && layout_->get_text() != text_)
     layout_->set_text(text_);
   // Through the C object: wrapping it for C++ on every rebind costs more
   // than naming it.
@@ -45,6 +80,20 @@ const Glib::RefPtr<Pango::Layout>& TextBlock::layout() const {
     }
   }
   return layout_;
+}
+
+bool TextBlock::suits(const Glib::RefPtr<Pango::Layout>& layout) {
+  const Glib::RefPtr<Pango::Context> mine = get_pango_context();
+  const Glib::RefPtr<Pango::Context> its = layout->get_context();
+  return its == mine ||
+         (its->get_font_description() == mine->get_font_description() &&
+          pango_cairo_context_get_resolution(its->gobj()) ==
+              pango_cairo_context_get_resolution(mine->gobj()) &&
+          cairo_font_options_equal(pango_cairo_context_get_font_options(its->gobj()),
+                                   pango_cairo_context_get_font_options(mine->gobj())) &&
+          layout->get_height() == (max_lines_ > 0 ? -max_lines_ : -1) &&
+          layout->get_ellipsize() ==
+              (max_lines_ > 0 ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE));
 }
 
 void TextBlock::set_layout_width(int width) const {

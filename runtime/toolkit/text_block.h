@@ -4,7 +4,35 @@
 #include <gtkmm/widget.h>
 #include <pangomm/layout.h>
 
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 namespace kivo::runtime {
+
+// Layouts of texts that text blocks showed before, kept for blocks of one
+// style (one CSS class, line limit and width) to take up again: a list that
+// binds its items anew on every search keystroke, or scrolls back, then
+// shapes only the texts it has not shown lately. The layouts given back
+// longest ago go first once `capacity` are kept.
+class TextLayoutPool {
+ public:
+  explicit TextLayoutPool(std::size_t capacity) : capacity_(capacity) {}
+
+  // The layout kept for `text`, taken out of the pool; none when none is kept.
+  Glib::RefPtr<Pango::Layout> take(const Glib::ustring& text);
+  void give(const Glib::ustring& text, Glib::RefPtr<Pango::Layout> layout);
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+
+ private:
+  using Entry = std::pair<std::string, Glib::RefPtr<Pango::Layout>>;
+
+  std::size_t capacity_;
+  std::list<Entry> entries_;  // the one given back last first
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
 
 // A block of text that wraps at word (or, for long words, character) bounds,
 // optionally cut to a number of lines with an ellipsis, in its CSS font and
@@ -24,8 +52,10 @@ namespace kivo::runtime {
 class TextBlock : public Gtk::Widget {
  public:
   // `max_lines` 0: as many lines as the text needs; otherwise the text is cut
-  // to that many lines and ends in an ellipsis.
-  explicit TextBlock(int max_lines = 0);
+  // to that many lines and ends in an ellipsis. With a pool, the layout of a
+  // text the block stops showing goes to the pool, and a text kept there is
+  // not shaped again.
+  explicit TextBlock(int max_lines = 0, std::shared_ptr<TextLayoutPool> pool = nullptr);
 
   void set_text(const Glib::ustring& text);
   [[nodiscard]] const Glib::ustring& get_text() const { return text_; }
@@ -47,8 +77,12 @@ class TextBlock : public Gtk::Widget {
   void set_layout_width(int width) const;
   [[nodiscard]] int text_height() const;
   [[nodiscard]] const Glib::RefPtr<Pango::Layout>& layout() const;
+  // Whether a layout from the pool was made in this block's font and look:
+  // the pool's layouts keep the Pango context of the block that made them.
+  [[nodiscard]] bool suits(const Glib::RefPtr<Pango::Layout>& layout);
 
   int max_lines_;
+  std::shared_ptr<TextLayoutPool> pool_;
   Glib::ustring text_;
   // Made on first use; measuring (a const query) lays it out.
   mutable Glib::RefPtr<Pango::Layout> layout_;

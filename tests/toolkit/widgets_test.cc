@@ -5,6 +5,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 
 #include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/floating_button.h"
@@ -317,6 +318,44 @@ TEST_F(WidgetsTest, TextBlockWrapsCutsAndMeasuresAsAWrappingLabelInItsCssFont) {
   pump();
   for (std::size_t i = 0; i < cases.size(); ++i)
     expect_as_label(i, "restyled");
+}
+
+TEST_F(WidgetsTest, TextBlocksTakeUpLayoutsGivenBackInTheirOwnFontOnly) {
+  auto pool = std::make_shared<TextLayoutPool>(2);
+  TextBlock first(2, pool);
+  TextBlock second(2, pool);
+  TextBlock smaller(2, pool);  // another font, by its class
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  for (auto [block, text, css_class] : {std::tuple{&first, "Oak Works", "message-panel-text"},
+                                        std::tuple{&second, "Pine Hall", "message-panel-text"},
+                                        std::tuple{&smaller, "Cedar Row", "fab-label"}}) {
+    block->set_text(text);
+    block->get_style_context()->add_class(css_class);
+    frame.pack_start(*block, Gtk::PACK_SHRINK);
+  }
+  show(frame, 300, 400);
+  const auto oak_works = first.get_layout();
+
+  first.set_text("Elm Street");
+  second.set_text("Oak Works");
+  // The shaped layout itself, with its text, not a new one.
+  EXPECT_EQ(second.get_layout(), oak_works);
+  EXPECT_EQ(second.get_layout()->get_text(), "Oak Works");
+  // "Pine Hall" was laid out in the larger font: the smaller block makes its own.
+  smaller.set_text("Pine Hall");
+  EXPECT_EQ(smaller.get_layout()->get_context(), smaller.get_pango_context());
+  pump();
+  EXPECT_LT(smaller.get_allocated_height(), second.get_allocated_height());
+
+  // Two kept at most: the one given back longest ago goes first. (Only
+  // texts laid out are kept: each is shown before the next.)
+  for (const char* text : {"One", "Two", "Three"}) {
+    first.set_text(text);
+    pump();
+  }
+  EXPECT_EQ(pool->size(), 2U);
+  EXPECT_FALSE(pool->take("Elm Street"));
+  EXPECT_TRUE(pool->take("Two"));
 }
 
 TEST_F(WidgetsTest, MessagePanelCentresTheMessageAboveAFilledRetry) {
