@@ -17,12 +17,12 @@
 #include <fstream>
 #include <memory>
 #include <numeric>
-#include <regex>
 #include <set>
 
 #include "plugins/printing/document_fonts.h"
 #include "plugins/printing/pdf_datasheet_printer.h"
 #include "plugins/printing/private_folder.h"
+#include "tests/std_regex.h"
 
 namespace kivo::printing {
 namespace {

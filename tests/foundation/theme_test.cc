@@ -11,7 +11,6 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
-#include <regex>
 #include <string>
 
 #include "app/core/preferences.h"
@@ -20,6 +19,7 @@
 #include "app/ui/app_style.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 #include "tests/foundation/test_support.h"
+#include "tests/std_regex.h"
 
 namespace fs = std::filesystem;
 using kivo::globalVars;
