@@ -1,5 +1,6 @@
 #include "app/core/reply_readers.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -16,32 +17,35 @@ const Json& requireArray(const Json& json, const char* what) {
 }
 
 std::vector<Business> readBusinessArray(std::string_view text) {
-  JsonRecordReader reader(text);
-  const std::vector<std::string_view> records = reader.arrayRecords();
   std::vector<Business> businesses;
-  businesses.reserve(records.size());
-  for (std::string_view record : records)
-    businesses.push_back(Business::fromJson(reader.parse(record)));
+  forEachRecord(text,
+                [&businesses](Json record) { businesses.push_back(Business::fromJson(record)); });
   return businesses;
 }
 
 }  // namespace
 
 BusinessesByType readBusinessesOverview(std::string_view text) {
-  JsonRecordReader reader(text);
-  auto members = reader.objectOfArrays();
   BusinessesByType groups;
-  groups.reserve(members.size());
-  for (const auto& [key, records] : members) {
-    auto type = businessTypeFromWireName(key);
-    if (!type)
-      throw JsonShapeError("\"" + key + "\" is not a business type");
-    std::vector<Business> businesses;
-    businesses.reserve(records.size());
-    for (std::string_view record : records)
-      businesses.push_back(Business::fromJson(reader.parse(record), *type));
-    groups.emplace_back(*type, std::move(businesses));
-  }
+  std::vector<Business>* group = nullptr;
+  BusinessType type{};
+  forEachGroupedRecord(
+      text,
+      [&](std::string key) {
+        auto named = businessTypeFromWireName(key);
+        if (!named)
+          throw JsonShapeError("\"" + key + "\" is not a business type");
+        type = *named;
+        // A key given twice keeps its first place and its last array, as in a
+        // parse tree.
+        auto same = std::find_if(groups.begin(), groups.end(),
+                                 [&](const auto& existing) { return existing.first == type; });
+        if (same == groups.end())
+          same = groups.emplace(groups.end(), type, std::vector<Business>{});
+        group = &same->second;
+        group->clear();
+      },
+      [&](Json record) { group->push_back(Business::fromJson(record, type)); });
   return groups;
 }
 

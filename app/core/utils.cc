@@ -94,33 +94,29 @@ std::int64_t wholeNumber(const Json& value, const char* key) {
 
 }  // namespace
 
-Json parseBoundedJsonPart(std::string_view text, JsonBounds bounds, int depth,
-                          std::size_t& values) {
+Json parseBoundedJson(std::string_view text, JsonBounds bounds,
+                      const Json::parser_callback_t& onEvent) {
+  std::size_t values = 0;
   // Called before a container is made or a value stored, so nothing beyond the
   // bounds is ever allocated.
-  Json::parser_callback_t bound = [&values, bounds, depth](int partDepth, Json::parse_event_t event,
-                                                           Json&) {
-    if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end)
-      return true;
+  Json::parser_callback_t bound = [&values, bounds, &onEvent](int depth, Json::parse_event_t event,
+                                                              Json& parsed) {
+    const bool ends =
+        event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end;
     const bool opens =
         event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-    if (opens && depth + partDepth >= bounds.depth)
+    if (opens && depth >= bounds.depth)
       throw JsonShapeError("the reply nests deeper than " + std::to_string(bounds.depth));
-    if (++values > bounds.values)
+    if (!ends && ++values > bounds.values)
       throw JsonShapeError("the reply holds more than " + std::to_string(bounds.values) +
                            " values");
-    return true;
+    return !onEvent || onEvent(depth, event, parsed);
   };
   try {
     return Json::parse(text, bound);
   } catch (const Json::exception& error) {  // also a number too large for a double
     throw JsonShapeError(std::string("the reply is not JSON: ") + error.what());
   }
-}
-
-Json parseBoundedJson(std::string_view text, JsonBounds bounds) {
-  std::size_t values = 0;
-  return parseBoundedJsonPart(text, bounds, 0, values);
 }
 
 namespace json_rules {

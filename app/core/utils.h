@@ -35,10 +35,12 @@ struct JsonBounds {
 
 // Parses `text`, stopping with JsonShapeError as soon as it is not JSON, nests deeper
 // than `bounds.depth` or holds more than `bounds.values` values (keys included).
-Json parseBoundedJson(std::string_view text, JsonBounds bounds = {});
-// The same for a part of a larger text: `depth` is how deep the part sits in the whole
-// text, and `values` counts the values read so far, the part's own added.
-Json parseBoundedJsonPart(std::string_view text, JsonBounds bounds, int depth, std::size_t& values);
+// Every event of the parse that is within the bounds goes on to `onEvent` when one
+// is given: as with any parser callback of the library, returning false at the end
+// of a value (object_end, array_end, value) leaves that value out of the tree being
+// built, so a reply can be taken apart while it is parsed.
+Json parseBoundedJson(std::string_view text, JsonBounds bounds = {},
+                      const Json::parser_callback_t& onEvent = nullptr);
 
 namespace json_rules {
 // The member `key` of `object`, which must be there: a whole number that fits in 64

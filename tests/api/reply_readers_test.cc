@@ -47,6 +47,11 @@ TEST(BusinessesOverview, GroupsInTheRepliesMemberOrderAndSetsTheType) {
   EXPECT_EQ(outline(groups), "other[3] food[1,2] shop[]");
   EXPECT_EQ(groups[1].second[0].type, BusinessType::food);
   EXPECT_EQ(groups[0].second[0].type, BusinessType::other);
+
+  // A key given twice keeps its first place and its last array, as a parse tree keeps it.
+  EXPECT_EQ(outline(readBusinessesOverview(R"({"food": [{"id": 1, "locationName": "a"}],
+    "shop": [], "food": [{"id": 2, "locationName": "b"}]})")),
+            "food[2] shop[]");
 }
 
 TEST(BusinessesOverview, RejectsWhatIsNotAnOverview) {
