@@ -11,15 +11,11 @@ namespace {
 // Any address in this library: the player's module lies beside it.
 const char kThisLibrary = 0;
 
-std::shared_ptr<kivo::runtime::AnimationPlayer> loadPlayer() {
-  auto* make = reinterpret_cast<decltype(&kivo_animation_player_new)>(
-      kivo::runtime::moduleEntry(&kThisLibrary, kAnimationPlayerModule, kAnimationPlayerEntry));
-  return std::shared_ptr<kivo::runtime::AnimationPlayer>(make != nullptr ? make() : nullptr);
-}
-
 }  // namespace
 
 void animation_plugin_register_with_registrar(KivoPluginRegistrar*) {
-  kivo::runtime::ServiceRegistry::instance().provideOnFirstUse<kivo::runtime::AnimationPlayer>(
-      loadPlayer);
+  kivo::runtime::ServiceRegistry::instance().provideOnFirstUse<kivo::runtime::AnimationPlayer>([] {
+    return kivo::runtime::serviceFromModule<kivo::runtime::AnimationPlayer>(
+        &kThisLibrary, kAnimationPlayerModule, kAnimationPlayerEntry);
+  });
 }

@@ -11,15 +11,11 @@ namespace {
 // Any address in this library: the printer's module lies beside it.
 const char kThisLibrary = 0;
 
-std::shared_ptr<kivo::runtime::DatasheetPrinter> loadPrinter() {
-  auto* make = reinterpret_cast<decltype(&kivo_datasheet_printer_new)>(
-      kivo::runtime::moduleEntry(&kThisLibrary, kDatasheetPrinterModule, kDatasheetPrinterEntry));
-  return std::shared_ptr<kivo::runtime::DatasheetPrinter>(make != nullptr ? make() : nullptr);
-}
-
 }  // namespace
 
 void printing_plugin_register_with_registrar(KivoPluginRegistrar*) {
-  kivo::runtime::ServiceRegistry::instance().provideOnFirstUse<kivo::runtime::DatasheetPrinter>(
-      loadPrinter);
+  kivo::runtime::ServiceRegistry::instance().provideOnFirstUse<kivo::runtime::DatasheetPrinter>([] {
+    return kivo::runtime::serviceFromModule<kivo::runtime::DatasheetPrinter>(
+        &kThisLibrary, kDatasheetPrinterModule, kDatasheetPrinterEntry);
+  });
 }
