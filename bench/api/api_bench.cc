@@ -16,11 +16,14 @@
 #include "app/core/api_logic.h"
 #include "app/core/async_calls.h"
 #include "app/core/reply_text.h"
+#include "bench/process_memory.h"
 #include "tests/api/sample_replies.h"
 #include "tests/api/test_server.h"
 
 namespace kivo {
 namespace {
+
+using kivo::bench::residentMb;
 
 constexpr int kBusinesses = 10000;
 constexpr int kListingsEach = 2;
@@ -70,15 +73,6 @@ void BM_DecodeReplyText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * jobsReply().size()));
 }
 BENCHMARK(BM_DecodeReplyText)->Unit(benchmark::kMillisecond);
-
-double residentMb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-         (1024.0 * 1024.0);
-}
 
 // Both overviews decoded on the worker as the client decodes them, and kept:
 // the process's resident memory then, the replies' text included.

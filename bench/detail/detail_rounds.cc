@@ -19,6 +19,7 @@
 #include "app/pages/business_detail.h"
 #include "app/pages/listing_detail.h"
 #include "app/ui/app_style.h"
+#include "bench/process_memory.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/style_sheets.h"
@@ -26,15 +27,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kivo::bench::residentMb;
 
-double residentMb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using Clock = std::chrono::steady_clock;
 
 void drain() {
   while (g_main_context_iteration(nullptr, FALSE)) {

@@ -38,10 +38,13 @@
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
 #include "app/ui/app_style.h"
+#include "bench/process_memory.h"
 #include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
 
 namespace {
+
+using kivo::bench::residentMb;
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,14 +58,6 @@ double cpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double residentMb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // The display server's CPU time in ms, when it is the Xvfb that serves our
