@@ -55,6 +55,14 @@ void kivo_view_dispose(GObject* object) {
   G_OBJECT_CLASS(kivo_view_parent_class)->dispose(object);
 }
 
+// Asked for the keyboard focus, the view hands it to its first control, unless
+// the focus is inside already. Before the application has built anything there
+// is no control, and the first Tab finds the first one.
+void kivo_view_grab_focus(GtkWidget* widget) {
+  if (gtk_container_get_focus_child(GTK_CONTAINER(widget)) == nullptr)
+    gtk_widget_child_focus(widget, GTK_DIR_TAB_FORWARD);
+}
+
 void kivo_view_finalize(GObject* object) {
   KivoView* self = KIVO_VIEW(object);
   g_strfreev(self->entrypoint_arguments);
@@ -72,11 +80,13 @@ static void kivo_view_class_init(KivoViewClass* klass) {
   GObjectClass* object_class = G_OBJECT_CLASS(klass);
   object_class->dispose = kivo_view_dispose;
   object_class->finalize = kivo_view_finalize;
+  GTK_WIDGET_CLASS(klass)->grab_focus = kivo_view_grab_focus;
 }
 
+// The view is not focusable itself: GTK's container focus handler keeps Tab on
+// a focusable container and never lets it reach the controls inside.
 static void kivo_view_init(KivoView* self) {
   gtk_orientable_set_orientation(GTK_ORIENTABLE(self), GTK_ORIENTATION_VERTICAL);
-  gtk_widget_set_can_focus(GTK_WIDGET(self), TRUE);
 }
 
 KivoView* kivo_view_new(KivoProject* project) {

@@ -112,9 +112,12 @@ TEST_F(LauncherRunTest, WindowAroundTheView) {
   const auto lines = run({}, &status);
   // Xvfb has no window manager, so the screen is X11 without a GNOME Shell.
   const std::vector<std::string> expected = {
-      "title=Velmora",     "titlebar=0",           "default_size=1280x720", "focus=1",
-      "url_launcher=1",    "rlottie_before_use=0", "animation_player=1",    "rlottie_after_use=1",
-      "rsvg_before_use=0", "datasheet_printer=1",  "rsvg_after_use=1"};
+      "title=Velmora", "titlebar=0", "default_size=1280x720", "view_focusable=0", "url_launcher=1",
+      "rlottie_before_use=0", "animation_player=1", "rlottie_after_use=1", "rsvg_before_use=0",
+      "datasheet_printer=1", "rsvg_after_use=1",
+      // Asked for the focus, the view hands it to the screen's first control;
+      // Tab then walks the screen in visual order and wraps around.
+      "grab_focus=edit", "tab=delete", "tab=field", "tab=edit", "shift_tab=field"};
   EXPECT_EQ(lines, expected);
 }
 
