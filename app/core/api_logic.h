@@ -79,6 +79,8 @@ class ApiClient {
   [[nodiscard]] Request<Nothing> editListing(const JobListing& listing) const;
   [[nodiscard]] Request<Nothing> deleteListing(std::int64_t id) const;
 
+  [[nodiscard]] const std::string& apiAddress() const { return context_.apiAddress; }
+
  private:
   template <typename T>
   Request<T> read(const std::string& path, std::function<T(std::string_view)> reader) const;

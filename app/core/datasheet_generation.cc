@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "app/core/export_moment.h"
+#include "app/core/csv_table.h"
 
 namespace kivo {
 
@@ -59,7 +59,7 @@ runtime::Datasheet DatasheetGeneration::datasheetFor(int documentType,
 void DatasheetGeneration::start() {
   if (!services_.printer || services_.api == nullptr) {
     Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &DatasheetGeneration::fail),
-                                                "PDF export is not available here."));
+                                                "Export is not available here."));
     return;
   }
   if (order_.documentType != 0) {
@@ -67,7 +67,10 @@ void DatasheetGeneration::start() {
     if (columns.empty())
       columns.assign(kDataTypesJob.begin(), kDataTypesJob.end());
     columns = sortDataTypesJob(columns);
-    print(jobHeadings(columns), jobColumnSizes(columns), jobRows(order_.entries, columns));
+    if (order_.format == ExportFormat::csv)
+      saveSpreadsheet(jobHeadings(columns), jobRows(order_.entries, columns));
+    else
+      print(jobHeadings(columns), jobColumnSizes(columns), jobRows(order_.entries, columns));
     return;
   }
   businessColumns_ = order_.businessColumns;
@@ -109,6 +112,12 @@ void DatasheetGeneration::onBusinesses() {
 }
 
 void DatasheetGeneration::onAllBusinesses() {
+  if (order_.format == ExportFormat::csv) {
+    saveSpreadsheet(
+        businessHeadings(businessColumns_),
+        businessTextRows(std::move(records_), businessColumns_, services_.api->apiAddress()));
+    return;
+  }
   if (businessColumns_.front() != DataTypeBusiness::logo) {
     print(businessHeadings(businessColumns_), businessColumnSizes(businessColumns_),
           businessRows(std::move(records_), businessColumns_, {}));
@@ -149,13 +158,29 @@ void DatasheetGeneration::onLogo() {
 void DatasheetGeneration::print(std::vector<std::string> headings, std::vector<double> widths,
                                 DatasheetRows rows) {
   progress_.emit("Writing page 1");
-  job_ =
+  follow(
       services_.printer->print(datasheetFor(order_.documentType, std::move(headings),
                                             std::move(widths), std::move(rows), services_.logoSvg),
-                               services_.fontService);
+                               services_.fontService));
   pagesWritten_ = job_->signal_pages_written().connect([this](int pages) {
     progress_.emit("Writing page " + groupedNumber(static_cast<std::size_t>(pages) + 1));
   });
+}
+
+void DatasheetGeneration::saveSpreadsheet(std::vector<std::string> headings, DatasheetRows rows) {
+  progress_.emit("Writing the spreadsheet");
+  const std::string fileName =
+      exportFileName(order_.documentType, ExportMoment::nowLocal(), ExportFormat::csv);
+  // The text is made on the printer's thread: for thousands of rows it is
+  // megabytes, too long a pause for the main loop.
+  follow(services_.printer->save(
+      fileName, [headings = std::move(headings), rows = std::move(rows)]() mutable {
+        return csvDocument(headings, std::move(rows));
+      }));
+}
+
+void DatasheetGeneration::follow(std::shared_ptr<runtime::DatasheetPrintJob> job) {
+  job_ = std::move(job);
   finished_ = job_->signal_finished().connect([this](const runtime::DatasheetOutcome& outcome) {
     job_.reset();
     if (outcome.path)

@@ -12,6 +12,7 @@
 #include "app/core/api_logic.h"
 #include "app/core/datasheet_rows.h"
 #include "app/core/export_columns.h"
+#include "app/core/export_moment.h"
 #include "runtime/services/datasheet_printer.h"
 
 namespace kivo {
@@ -31,20 +32,23 @@ struct DatasheetServices {
 // ("https://host/kivo-api" gives "https://host/fonts"); no trailing slash.
 std::string resolveFontService(const char* environmentValue, const std::string& apiAddress);
 
-// The entries of one export and the columns chosen for it; documentType 0 is
-// a business datasheet (its entries are fetched anew by id), any other a job
-// listing datasheet (one row per listing of each entry).
+// The entries of one export, the columns chosen for it and the kind of file;
+// documentType 0 is a business export (its entries are fetched anew by id),
+// any other a job listing export (one row per listing of each entry).
 struct DatasheetOrder {
   int documentType = 0;
   std::shared_ptr<const std::vector<Business>> entries;
   ColumnChoice<DataTypeBusiness> businessColumns;
   ColumnChoice<DataTypeJob> jobColumns;
+  ExportFormat format = ExportFormat::pdf;
 };
 
 // One press of "Generate": fetches what the rows need (the businesses, then
-// their logos one after another), builds the rows and has the printer write
-// the file. Main loop only. Destroying it stops it: nothing is emitted after
-// and no file is written.
+// for a PDF their logos one after another), builds the rows and has the
+// printer write the file: a PDF datasheet, or a spreadsheet of the same
+// columns and rows whose logo column holds the logos' addresses. Main loop
+// only. Destroying it stops it: nothing is emitted after and no file is
+// written.
 class DatasheetGeneration : public sigc::trackable {
  public:
   DatasheetGeneration(DatasheetServices services, DatasheetOrder order);
@@ -55,7 +59,7 @@ class DatasheetGeneration : public sigc::trackable {
   // Emits nothing from inside the call.
   void start();
 
-  // "Fetching logos 120 of 1,000", "Writing page 40".
+  // "Fetching logos 120 of 1,000", "Writing page 40", "Writing the spreadsheet".
   sigc::signal<void(const std::string&)>& signal_progress() { return progress_; }
   // Once, with the written file's path.
   sigc::signal<void(const std::string&)>& signal_written() { return written_; }
@@ -78,6 +82,8 @@ class DatasheetGeneration : public sigc::trackable {
   void fetchNextLogo();
   void onLogo();
   void print(std::vector<std::string> headings, std::vector<double> widths, DatasheetRows rows);
+  void saveSpreadsheet(std::vector<std::string> headings, DatasheetRows rows);
+  void follow(std::shared_ptr<runtime::DatasheetPrintJob> job);
   void fail(const std::string& text);
 
   DatasheetServices services_;

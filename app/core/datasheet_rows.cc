@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/core/api_logic.h"
+
 namespace kivo {
 namespace {
 
@@ -101,26 +103,48 @@ std::vector<std::string> jobHeadings(const ColumnChoice<DataTypeJob>& sortedChoi
   return headings;
 }
 
-DatasheetRows businessRows(std::vector<Business> businesses,
-                           ColumnChoice<DataTypeBusiness> sortedChoice,
-                           std::vector<ApiResult<std::vector<std::uint8_t>>> logos) {
+namespace {
+
+// One row per business; `logoColumn(business, row)` fills the logo column.
+template <typename LogoColumn>
+DatasheetRows rowsOfBusinesses(std::vector<Business> businesses,
+                               ColumnChoice<DataTypeBusiness> sortedChoice, LogoColumn logoColumn) {
   const std::size_t count = businesses.size();
   return {count, [businesses = std::move(businesses), columns = std::move(sortedChoice),
-                  logos = std::move(logos), at = std::size_t{0}]() mutable {
+                  logoColumn = std::move(logoColumn), at = std::size_t{0}]() mutable {
             const Business& business = businesses.at(at);
             DatasheetRow row;
             row.reserve(columns.size());
-            for (DataTypeBusiness column : columns) {
-              if (column != DataTypeBusiness::logo)
-                row.push_back(businessCell(business, column));
-              else if (at < logos.size())
-                row.push_back(logoCell(business, logos[at]));
-              else
-                row.emplace_back(std::string());
-            }
+            for (DataTypeBusiness column : columns)
+              row.push_back(column == DataTypeBusiness::logo ? logoColumn(business, at)
+                                                             : businessCell(business, column));
             ++at;
             return row;
           }};
+}
+
+}  // namespace
+
+DatasheetRows businessRows(std::vector<Business> businesses,
+                           ColumnChoice<DataTypeBusiness> sortedChoice,
+                           std::vector<ApiResult<std::vector<std::uint8_t>>> logos) {
+  return rowsOfBusinesses(std::move(businesses), std::move(sortedChoice),
+                          [logos = std::move(logos)](const Business& business,
+                                                     std::size_t row) -> runtime::DatasheetCell {
+                            if (row < logos.size())
+                              return logoCell(business, logos[row]);
+                            return std::string();
+                          });
+}
+
+DatasheetRows businessTextRows(std::vector<Business> businesses,
+                               ColumnChoice<DataTypeBusiness> sortedChoice,
+                               std::string apiAddress) {
+  return rowsOfBusinesses(
+      std::move(businesses), std::move(sortedChoice),
+      [apiAddress = std::move(apiAddress)](const Business& business, std::size_t) {
+        return runtime::DatasheetCell(logoAddress(apiAddress, business.id));
+      });
 }
 
 DatasheetRows jobRows(std::shared_ptr<const std::vector<Business>> entries,

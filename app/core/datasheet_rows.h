@@ -36,6 +36,11 @@ DatasheetRows businessRows(std::vector<Business> businesses,
                            ColumnChoice<DataTypeBusiness> sortedChoice,
                            std::vector<ApiResult<std::vector<std::uint8_t>>> logos);
 
+// The same rows with text alone, for a spreadsheet: the logo column holds
+// the address the server serves the logo at (under `apiAddress`).
+DatasheetRows businessTextRows(std::vector<Business> businesses,
+                               ColumnChoice<DataTypeBusiness> sortedChoice, std::string apiAddress);
+
 // One row per listing of each entry, entries and listings in their order.
 // The entries are shared, never changed, so the rows can be made on another thread.
 DatasheetRows jobRows(std::shared_ptr<const std::vector<Business>> entries,

@@ -25,10 +25,10 @@ std::string exportTimeText(const ExportMoment& moment) {
   return std::to_string(hour12) + ":" + minutes + (moment.hour < 12 ? "AM" : "PM");
 }
 
-std::string exportFileName(int documentType, const ExportMoment& moment) {
+std::string exportFileName(int documentType, const ExportMoment& moment, ExportFormat format) {
   return exportKindWord(documentType) + " Data - " + std::to_string(moment.month) + "-" +
          std::to_string(moment.day) + "-" + std::to_string(moment.year) + " " +
-         exportTimeText(moment) + ".pdf";
+         exportTimeText(moment) + (format == ExportFormat::csv ? ".csv" : ".pdf");
 }
 
 std::string exportTitle(int documentType) {

@@ -20,9 +20,13 @@ std::string exportKindWord(int documentType);
 // The 12-hour clock with the marker right after the minutes: 0:07 gives
 // "12:07AM", 12:30 "12:30PM", 13:05 "1:05PM".
 std::string exportTimeText(const ExportMoment& moment);
-// "Business Data - 3-14-2024 3:05PM.pdf"; two datasheets of one kind made
-// within the same minute share the name.
-std::string exportFileName(int documentType, const ExportMoment& moment);
+// The kinds of file an export writes.
+enum class ExportFormat { pdf, csv };
+
+// "Business Data - 3-14-2024 3:05PM.pdf" (or ".csv"); two exports of one
+// kind and format made within the same minute share the name.
+std::string exportFileName(int documentType, const ExportMoment& moment,
+                           ExportFormat format = ExportFormat::pdf);
 // "Business Datasheet"
 std::string exportTitle(int documentType);
 // "Generated on 3/14/2024 at 3:05PM"

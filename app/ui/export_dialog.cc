@@ -92,6 +92,14 @@ ExportSettings::ExportSettings(DatasheetServices services, int documentType, Pdf
   chips->set_margin_top(kGap);
   progress_.set_margin_top(kGap);
   box_.pack_start(*chips, Gtk::PACK_SHRINK);
+  csvFormat_.join_group(pdfFormat_);
+  pdfFormat_.set_active(true);
+  formats_.set_spacing(2 * kGap);
+  formats_.set_margin_top(kGap);
+  formats_.get_style_context()->add_class("export-formats");
+  formats_.pack_start(pdfFormat_, Gtk::PACK_SHRINK);
+  formats_.pack_start(csvFormat_, Gtk::PACK_SHRINK);
+  box_.pack_start(formats_, Gtk::PACK_SHRINK);
   progress_.set_xalign(0);
   progress_.get_style_context()->add_class("export-progress");
   progress_.set_no_show_all(true);
@@ -104,6 +112,10 @@ const std::vector<runtime::Chip*>& ExportSettings::chips() const {
   return businessChips_ ? businessChips_->chips() : jobChips_->chips();
 }
 
+ExportFormat ExportSettings::format() const {
+  return csvFormat_.get_active() ? ExportFormat::csv : ExportFormat::pdf;
+}
+
 void ExportSettings::generate(std::function<void()> done) {
   if (generation_)
     return;
@@ -112,7 +124,8 @@ void ExportSettings::generate(std::function<void()> done) {
       services_, DatasheetOrder{.documentType = documentType_,
                                 .entries = entries_,
                                 .businessColumns = businessChoice_,
-                                .jobColumns = jobChoice_});
+                                .jobColumns = jobChoice_,
+                                .format = format()});
   generation_->signal_progress().connect([this](const std::string& text) {
     progress_.set_text(text);
     progress_.show();

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/widget.h>
 
@@ -42,7 +43,9 @@ struct PdfEntries {
 };
 
 // The content of "Export Settings": the explanation, the chips of the
-// export's kind and, while a datasheet is being made, how far it has come.
+// export's kind, the choice of file ("PDF datasheet" at first, or
+// "Spreadsheet (CSV)", a radio group reached by Tab and moved by the arrow
+// keys) and, while a file is being made, how far it has come.
 // It owns the choice (empty at first) and the generation, so closing the
 // dialog drops both and stops the generation without a file.
 class ExportSettings : public Gtk::ScrolledWindow {
@@ -51,8 +54,9 @@ class ExportSettings : public Gtk::ScrolledWindow {
 
   ExportSettings(DatasheetServices services, int documentType, PdfEntries entries);
 
-  // Starts a datasheet from the chips' choice; does nothing while one is
-  // being made. `done` runs once it has been written and handed to the viewer.
+  // Starts a file of the chosen format from the chips' choice; does nothing
+  // while one is being made. `done` runs once it has been written and handed
+  // to the desktop's program for it.
   void generate(std::function<void()> done);
 
   [[nodiscard]] bool generating() const { return generation_ != nullptr; }
@@ -62,6 +66,9 @@ class ExportSettings : public Gtk::ScrolledWindow {
   }
   [[nodiscard]] const ColumnChoice<DataTypeJob>& jobChoice() const { return jobChoice_; }
   [[nodiscard]] const std::vector<runtime::Chip*>& chips() const;
+  [[nodiscard]] ExportFormat format() const;
+  [[nodiscard]] Gtk::RadioButton& pdfFormat() { return pdfFormat_; }
+  [[nodiscard]] Gtk::RadioButton& csvFormat() { return csvFormat_; }
   // Emitted with the text of the message bar when a datasheet failed.
   sigc::signal<void(const std::string&)>& signal_failed() { return failed_; }
   // Emitted when a datasheet starts or ends.
@@ -82,6 +89,9 @@ class ExportSettings : public Gtk::ScrolledWindow {
   Gtk::Label explanation_{"Data columns you want to export:"};
   std::unique_ptr<FilterBusinessDataTypeChips> businessChips_;
   std::unique_ptr<FilterJobDataTypeChips> jobChips_;
+  Gtk::Box formats_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::RadioButton pdfFormat_{"PDF datasheet"};
+  Gtk::RadioButton csvFormat_{"Spreadsheet (CSV)"};
   Gtk::Label progress_;
   std::unique_ptr<DatasheetGeneration> generation_;
   std::function<void()> done_;
@@ -95,7 +105,8 @@ DatasheetServices sessionDatasheetServices();
 
 // Opens "Export Settings" over `screen` for `documentType` (0 businesses,
 // otherwise job listings) and returns at once. "Generate" writes the
-// datasheet, opens it in the desktop's viewer and closes the dialog; a
+// datasheet or the spreadsheet, opens it with the desktop's program for it
+// and closes the dialog; a
 // failure shows a message bar and leaves the dialog open. "Cancel", Escape
 // or a click beside the dialog closes it and stops a datasheet under way.
 runtime::Dialog* generatePDF(Gtk::Widget& screen, int documentType, PdfEntries entries,

@@ -3,8 +3,9 @@
 // built, the fonts fetched, the pages laid out and written. Reports the time
 // to the written file, its pages, the process's peak memory over what it held
 // before, and the longest main-loop pause (wall and main-thread CPU time)
-// while the datasheet was made.
-//   datasheet_bench --businesses N [--logos] | --jobs N   [--keep]
+// while the datasheet was made. With --csv, the spreadsheet of every column
+// instead (the logo column holds addresses: no logo is fetched).
+//   datasheet_bench --businesses N [--logos] | --jobs N   [--csv] [--keep]
 // One case per run: peak memory is the process's own.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
   std::size_t businesses = 0;
   std::size_t jobs = 0;
   bool logos = false;
+  bool csv = false;
   bool keep = false;  // leave the file for a look, and say where
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--businesses") == 0 && i + 1 < argc)
@@ -220,11 +222,14 @@ int main(int argc, char** argv) {
       jobs = std::stoul(argv[++i]);
     else if (std::strcmp(argv[i], "--logos") == 0)
       logos = true;
+    else if (std::strcmp(argv[i], "--csv") == 0)
+      csv = true;
     else if (std::strcmp(argv[i], "--keep") == 0)
       keep = true;
   }
   if ((businesses == 0) == (jobs == 0)) {
-    std::fprintf(stderr, "usage: datasheet_bench --businesses N [--logos] | --jobs N\n");
+    std::fprintf(stderr,
+                 "usage: datasheet_bench --businesses N [--logos] | --jobs N  [--csv] [--keep]\n");
     return 2;
   }
 
@@ -236,12 +241,13 @@ int main(int argc, char** argv) {
 
   kivo::DatasheetOrder order;
   order.documentType = jobs > 0 ? 1 : 0;
+  order.format = csv ? kivo::ExportFormat::csv : kivo::ExportFormat::pdf;
   auto entries = std::make_shared<std::vector<kivo::Business>>();
   order.entries = entries;
   if (businesses > 0) {
     for (std::size_t i = 1; i <= businesses; ++i)
       entries->push_back({.id = static_cast<std::int64_t>(i)});
-    if (!logos)
+    if (!logos && !csv)
       order.businessColumns = {
           kivo::DataTypeBusiness::name,         kivo::DataTypeBusiness::description,
           kivo::DataTypeBusiness::type,         kivo::DataTypeBusiness::website,
@@ -293,18 +299,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long peakKb = statusKb("VmHWM:");
-  g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, nullptr);
-  const int pages = document != nullptr ? poppler_document_get_n_pages(document) : -1;
-  g_clear_object(&document);
+  int pages = 0;  // a spreadsheet has none
+  if (!csv) {
+    g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, nullptr);
+    pages = document != nullptr ? poppler_document_get_n_pages(document) : -1;
+    g_clear_object(&document);
+  }
   const auto bytes = std::filesystem::file_size(path);
   std::printf(
       "%-24s rows=%zu pages=%d seconds=%.2f cpu_seconds=%.2f peak_mb=%.0f over_baseline_mb=%.0f "
       "file_mb=%.1f longest_pause_ms=%.1f longest_pause_cpu_ms=%.1f\n",
-      jobs > 0 ? "jobs" : (logos ? "businesses+logos" : "businesses"), jobs > 0 ? jobs : businesses,
-      pages, seconds, cpuSeconds, peakKb / 1024.0, (peakKb - baselineKb) / 1024.0,
-      static_cast<double>(bytes) / (1024.0 * 1024.0), PauseMeter::longestMs,
-      PauseMeter::longestCpuMs);
+      (std::string(jobs > 0 ? "jobs" : (logos ? "businesses+logos" : "businesses")) +
+       (csv ? " csv" : ""))
+          .c_str(),
+      jobs > 0 ? jobs : businesses, pages, seconds, cpuSeconds, peakKb / 1024.0,
+      (peakKb - baselineKb) / 1024.0, static_cast<double>(bytes) / (1024.0 * 1024.0),
+      PauseMeter::longestMs, PauseMeter::longestCpuMs);
   if (keep)
     std::printf("kept %s\n", path.c_str());
   else

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Runs each datasheet case RUNS times (default 5) and prints, per figure, the
+# Runs each export case RUNS times (default 5) and prints, per figure, the
 # median and the range. The machine is shared: quote the spread with the median.
-#   bench/export/run_datasheet_bench.sh [RUNS]
+#   bench/export/run_datasheet_bench.sh [RUNS] [CASE...]
+# A CASE is the bench's arguments, quoted: "--businesses 10000 --csv". Without
+# any, the four PDF cases of the goals and the two spreadsheet cases run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-5}
 bench=${DATASHEET_BENCH:-build/bench/export/datasheet_bench}
-cases=("--businesses 1000" "--businesses 10000" "--businesses 1000 --logos" "--jobs 20000")
+cases=("--businesses 1000" "--businesses 10000" "--businesses 1000 --logos" "--jobs 20000"
+  "--businesses 10000 --csv" "--jobs 20000 --csv")
+if [ $# -gt 1 ]; then
+  cases=("${@:2}")
+fi
 for case in "${cases[@]}"; do
   for _ in $(seq "$runs"); do
     # shellcheck disable=SC2086

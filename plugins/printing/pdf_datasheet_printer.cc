@@ -127,16 +127,34 @@ DatasheetOutcome makeDatasheet(Datasheet& sheet, const std::string& fontService,
   return {.path = std::move(path), .failure = {}};
 }
 
-}  // namespace
+// A file whose bytes `contents` makes, on the worker thread. Cancelled before
+// the rename, it leaves nothing behind.
+DatasheetOutcome saveFile(const std::string& fileName, const std::function<std::string()>& contents,
+                          const std::string& folderPath, GCancellable* cancellable) {
+  std::string failure;
+  auto folder = PrivateFolder::open(folderPath, failure);
+  if (!folder)
+    return {.path = {}, .failure = "The file could not be saved. " + failure};
+  auto file = PendingFile::create(*folder, fileName, failure);
+  if (!file || !file->write(contents(), failure))
+    return {.path = {}, .failure = "The file could not be saved. " + failure};
+  if (g_cancellable_is_cancelled(cancellable))
+    return {.path = {}, .failure = "Stopped"};
+  auto path = file->commit(failure);
+  if (!path)
+    return {.path = {}, .failure = "The file could not be saved. " + failure};
+  return {.path = std::move(path), .failure = {}};
+}
 
-PdfDatasheetPrinter::PdfDatasheetPrinter(std::string folder)
-    : folder_(folder.empty() ? PrivateFolder::defaultPath() : std::move(folder)) {}
+using JobWork = std::function<DatasheetOutcome(const std::function<bool(int)>& pageWritten,
+                                               GCancellable* cancellable)>;
 
-std::shared_ptr<runtime::DatasheetPrintJob> PdfDatasheetPrinter::print(Datasheet datasheet,
-                                                                       std::string fontService) {
+// Runs `work` on a thread of its own; its page count and its outcome come
+// back through the main loop of the calling thread.
+std::shared_ptr<runtime::DatasheetPrintJob> runJob(JobWork work) {
   auto job = std::make_shared<ThreadedPrintJob>();
-  std::thread([state = job->state(), weakJob = std::weak_ptr(job), sheet = std::move(datasheet),
-               fontService = std::move(fontService), folder = folder_]() mutable {
+  std::thread([state = job->state(), weakJob = std::weak_ptr(job),
+               work = std::move(work)]() mutable {
     auto pageWritten = [&](int pages) {
       state->pages = pages;
       if (!state->progressQueued.exchange(true))
@@ -146,13 +164,34 @@ std::shared_ptr<runtime::DatasheetPrintJob> PdfDatasheetPrinter::print(Datasheet
         });
       return !g_cancellable_is_cancelled(state->cancellable);
     };
-    DatasheetOutcome outcome =
-        makeDatasheet(sheet, fontService, folder, pageWritten, state->cancellable);
+    DatasheetOutcome outcome = work(pageWritten, state->cancellable);
     onMainLoop(state, weakJob, [outcome = std::move(outcome)](ThreadedPrintJob& job) {
       job.signal_finished().emit(outcome);
     });
   }).detach();
   return job;
+}
+
+}  // namespace
+
+PdfDatasheetPrinter::PdfDatasheetPrinter(std::string folder)
+    : folder_(folder.empty() ? PrivateFolder::defaultPath() : std::move(folder)) {}
+
+std::shared_ptr<runtime::DatasheetPrintJob> PdfDatasheetPrinter::print(Datasheet datasheet,
+                                                                       std::string fontService) {
+  return runJob(
+      [sheet = std::move(datasheet), fontService = std::move(fontService), folder = folder_](
+          const std::function<bool(int)>& pageWritten, GCancellable* cancellable) mutable {
+        return makeDatasheet(sheet, fontService, folder, pageWritten, cancellable);
+      });
+}
+
+std::shared_ptr<runtime::DatasheetPrintJob> PdfDatasheetPrinter::save(
+    std::string fileName, std::function<std::string()> contents) {
+  return runJob([fileName = std::move(fileName), contents = std::move(contents), folder = folder_](
+                    const std::function<bool(int)>&, GCancellable* cancellable) {
+    return saveFile(fileName, contents, folder, cancellable);
+  });
 }
 
 void PdfDatasheetPrinter::openWithDefault(const std::string& path) {

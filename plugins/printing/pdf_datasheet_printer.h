@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ class PdfDatasheetPrinter : public runtime::DatasheetPrinter {
 
   [[nodiscard]] std::shared_ptr<runtime::DatasheetPrintJob> print(runtime::Datasheet datasheet,
                                                                   std::string fontService) override;
+  [[nodiscard]] std::shared_ptr<runtime::DatasheetPrintJob> save(
+      std::string fileName, std::function<std::string()> contents) override;
   void openWithDefault(const std::string& path) override;
 
  private:

@@ -86,6 +86,12 @@ class DatasheetPrinter {
   // the temporary directory, replacing a file of the same name.
   [[nodiscard]] virtual std::shared_ptr<DatasheetPrintJob> print(Datasheet datasheet,
                                                                  std::string fontService) = 0;
+  // Writes the bytes that `contents` makes into the same folder as the
+  // datasheets, under a temporary name renamed to `fileName` once complete.
+  // `contents` is called once, on the printer's thread, so it must use only
+  // what it owns. No pages are reported.
+  [[nodiscard]] virtual std::shared_ptr<DatasheetPrintJob> save(
+      std::string fileName, std::function<std::string()> contents) = 0;
   // Hands a written file to the desktop's default application for it, without
   // waiting for an answer.
   virtual void openWithDefault(const std::string& path) = 0;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -489,6 +490,60 @@ TEST(PdfDatasheetPrinterTest, AFolderThatIsALinkIsRefusedWithAMessage) {
   EXPECT_FALSE(outcome->path);
   EXPECT_NE(outcome->failure.find("link"), std::string::npos) << outcome->failure;
   EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST(PdfDatasheetPrinterTest, SavesAFileBesideTheDatasheetsReplacingOneOfTheSameName) {
+  TempDir temp;
+  PdfDatasheetPrinter printer(temp.path + "/out");
+  auto save = [&](std::string bytes) {
+    std::optional<runtime::DatasheetOutcome> outcome;
+    auto job = printer.save("Job Listing Data - 3-14-2024 3:05PM.csv",
+                            [bytes = std::move(bytes)] { return bytes; });
+    job->signal_finished().connect([&](const runtime::DatasheetOutcome& o) { outcome = o; });
+    runUntil([&] { return outcome.has_value(); });
+    return outcome;
+  };
+  ASSERT_TRUE(save("first"));
+  const auto outcome = save(std::string("\xEF\xBB\xBFName\r\nCaf\xC3\xA9\r\n", 16));
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(outcome->path) << outcome->failure;
+  EXPECT_EQ(*outcome->path, temp.path + "/out/Job Listing Data - 3-14-2024 3:05PM.csv");
+  std::ifstream in(*outcome->path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            std::string("\xEF\xBB\xBFName\r\nCaf\xC3\xA9\r\n", 16));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp.path + "/out"))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"Job Listing Data - 3-14-2024 3:05PM.csv"})
+      << "no temporary file left beside it";
+  EXPECT_EQ(fs::status(*outcome->path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(PdfDatasheetPrinterTest, ASaveCancelledWhileItsTextIsMadeLeavesNothing) {
+  TempDir temp;
+  PdfDatasheetPrinter printer(temp.path + "/out");
+  std::atomic<bool> making{false};
+  std::atomic<bool> cancelled{false};
+  auto job = printer.save("A.csv", [&] {
+    making = true;
+    while (!cancelled)
+      g_usleep(1000);
+    return std::string("x");
+  });
+  bool emitted = false;
+  job->signal_finished().connect([&](const runtime::DatasheetOutcome&) { emitted = true; });
+  runUntil([&] { return making.load(); });
+  job->cancel();
+  cancelled = true;
+  // The text is made into a temporary file, which the worker drops as it ends.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end && !fs::is_empty(temp.path + "/out")) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(10000);
+  }
+  EXPECT_TRUE(fs::is_empty(temp.path + "/out"));
+  EXPECT_FALSE(emitted);
 }
 
 }  // namespace

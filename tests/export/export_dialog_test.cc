@@ -39,8 +39,17 @@ class RecordingPrinter : public runtime::DatasheetPrinter {
     jobs.push_back(std::make_shared<RecordingJob>());
     return jobs.back();
   }
+  std::shared_ptr<runtime::DatasheetPrintJob> save(std::string fileName,
+                                                   std::function<std::string()> contents) override {
+    savedNames.push_back(std::move(fileName));
+    savedFiles.push_back(contents());
+    jobs.push_back(std::make_shared<RecordingJob>());
+    return jobs.back();
+  }
   void openWithDefault(const std::string& path) override { opened.push_back(path); }
 
+  std::vector<std::string> savedNames;
+  std::vector<std::string> savedFiles;
   std::vector<runtime::Datasheet> sheets;
   std::vector<std::vector<std::vector<runtime::DatasheetCell>>> rows;
   std::vector<std::string> fontServices;
@@ -303,6 +312,61 @@ TEST_F(ExportDialogTest, CancelDuringAGenerationStopsItAndWritesNothing) {
   pump();
   EXPECT_FALSE(dialogOpen());
   EXPECT_TRUE(printer_->jobs[0]->cancelled);
+  EXPECT_TRUE(printer_->opened.empty());
+}
+
+TEST_F(ExportDialogTest, FormatChoiceStartsAtThePdfAndTheSpreadsheetSkipsTheLogos) {
+  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({4, 3})});
+  ExportSettings& settings = settingsOf(*dialog);
+  EXPECT_EQ(settings.pdfFormat().get_label(), "PDF datasheet");
+  EXPECT_EQ(settings.csvFormat().get_label(), "Spreadsheet (CSV)");
+  EXPECT_TRUE(settings.pdfFormat().get_active());
+  EXPECT_FALSE(settings.csvFormat().get_active());
+  EXPECT_EQ(settings.format(), ExportFormat::pdf);
+  EXPECT_TRUE(settings.pdfFormat().get_can_focus());
+  EXPECT_TRUE(settings.pdfFormat().get_mapped()) << "shown below the chips";
+
+  findChip(*dialog, "Notes")->clicked();
+  findChip(*dialog, "Logo")->clicked();
+  findChip(*dialog, "Name")->clicked();
+  settings.csvFormat().clicked();
+  EXPECT_EQ(settings.format(), ExportFormat::csv);
+  EXPECT_FALSE(settings.pdfFormat().get_active()) << "one format at a time";
+  findButton(*dialog, "Generate")->clicked();
+  ASSERT_TRUE(run_until([&] { return !printer_->savedFiles.empty(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(printer_->sheets.empty()) << "no PDF";
+  EXPECT_EQ(directory_.paths, std::vector<std::string>{"/kivo-api/businessdata/businesses"})
+      << "the spreadsheet holds the logos' addresses, not the pictures";
+  EXPECT_EQ(settings.progress().get_text(), "Writing the spreadsheet");
+  const std::string& name = printer_->savedNames[0];
+  EXPECT_TRUE(name.starts_with("Business Data - ") && name.ends_with(".csv")) << name;
+  EXPECT_EQ(printer_->savedFiles[0], "\xEF\xBB\xBFLogo,Name,Notes\r\n" + directory_.address() +
+                                         "/logos/4,Business 4,\r\n" + directory_.address() +
+                                         "/logos/3,Business 3,\r\n");
+  EXPECT_TRUE(dialogOpen());
+  printer_->jobs[0]->signal_finished().emit({.path = "/tmp/x/" + name, .failure = {}});
+  pump();
+  EXPECT_EQ(printer_->opened, std::vector<std::string>{"/tmp/x/" + name});
+  EXPECT_FALSE(dialogOpen());
+
+  // The next opening starts from the PDF again.
+  EXPECT_EQ(settingsOf(*open(0, {.selectedBusinesses = entries({1})})).format(), ExportFormat::pdf);
+}
+
+TEST_F(ExportDialogTest, ASpreadsheetThatCannotBeSavedShowsAMessageAndKeepsTheDialog) {
+  runtime::Dialog* dialog = open(1, {.selectedJobs = entries({2})});
+  ExportSettings& settings = settingsOf(*dialog);
+  settings.csvFormat().clicked();
+  Gtk::Button* generate = findButton(*dialog, "Generate");
+  generate->clicked();
+  ASSERT_EQ(printer_->savedFiles.size(), 1u);
+  printer_->jobs[0]->signal_finished().emit(
+      {.path = {}, .failure = "The file could not be saved. No space left on device"});
+  ASSERT_TRUE(run_until([&] { return layer_.current_message() != nullptr; }));
+  EXPECT_EQ(layer_.current_message()->text(),
+            "The file could not be saved. No space left on device");
+  EXPECT_TRUE(dialogOpen());
+  EXPECT_TRUE(generate->get_sensitive());
   EXPECT_TRUE(printer_->opened.empty());
 }
 
