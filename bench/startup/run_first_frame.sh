@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Start to the first frame of kivo_ui beside minimal_window, alternated RUNS
-# times (default 15) on one display, after one unmeasured start of each (the
-# first GTK program on a fresh X server sets up GLX for its visuals). Prints,
+# Start to the first frame of kivo_ui beside its two yardsticks, minimal_window
+# (GTK 3 in C, no text) and minimal_gtkmm_window (gtkmm-3 with one text field
+# and one label), alternated RUNS times (default 15) on one display, after one
+# unmeasured start of each (the first GTK program on a fresh X server sets up
+# GLX for its visuals). Prints,
 # per program, the median and range of the wall time, the CPU time (user +
-# system) and the peak resident memory, and the ratios of the medians.
+# system) and the peak resident memory, and the ratios of kivo_ui's medians to
+# each yardstick's.
 # Run it under a display: scripts/headless.sh bench/startup/run_first_frame.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-15}
 probe=build/bench/startup/first_frame
-programs=(build/bundle/kivo_ui build/bench/startup/minimal_window)
+programs=(build/bundle/kivo_ui build/bench/startup/minimal_gtkmm_window build/bench/startup/minimal_window)
 for program in "${programs[@]}"; do
   "$probe" "$program"
 done
@@ -30,6 +33,7 @@ for name, values in rows.items():
         column = sorted(v[index] for v in values)
         medians[(name, figure)] = statistics.median(column)
         print("  %-5s median %7.3f %s   range %.3f .. %.3f" % (figure, medians[(name, figure)], unit, column[0], column[-1]))
-for figure in ("wall", "cpu", "peak"):
-    print("%s ratio: %.2f" % (figure, medians[("kivo_ui", figure)] / medians[("minimal_window", figure)]))
+for yardstick in ("minimal_gtkmm_window", "minimal_window"):
+    for figure in ("wall", "cpu", "peak"):
+        print("%s ratio beside %s: %.2f" % (figure, yardstick, medians[("kivo_ui", figure)] / medians[(yardstick, figure)]))
 '
