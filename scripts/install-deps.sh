@@ -11,6 +11,8 @@ packages=(
   fonts-noto-core fonts-material-design-icons-iconfont
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick poppler-utils python3-fonttools openssl curl
+  # the end-to-end journeys: a window manager to give the window the focus
+  openbox
   # the Debian packages: file for cpack's dependency scan, then their checks
   file lintian desktop-file-utils appstream
 )

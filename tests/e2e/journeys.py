@@ -1,0 +1,610 @@
+"""The journeys a keyboard-only user takes through Velmora, against a demo
+server, checked through the accessibility bus and, where the program writes
+something, against what the server and the written files hold.
+
+Run one with tests/e2e/run_journey.sh NAME (CTest runs each as e2e_NAME).
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import urllib.parse
+import urllib.request
+
+import pyatspi
+
+from velmora_e2e import JourneyFailure, check, describe, extents, main, wait_until
+
+ADMIN = "careers-office"
+ADMIN_PASSWORD = "Kestrel harbour 42"
+
+
+# --- what the server holds ---------------------------------------------------------------------
+
+
+def server_get(journey, path):
+    with urllib.request.urlopen(journey.server.api + path, timeout=10) as reply:
+        return json.loads(reply.read().decode("utf-8"))
+
+
+def business_overview(journey, filters=None):
+    """Business names by type label order of the server's reply: [(type, [names])]."""
+    query = "?filters=" + ",".join(filters) if filters else ""
+    groups = server_get(journey, "/businessdata/overview/types" + query)
+    return [(kind, [b["name"] for b in businesses]) for kind, businesses in groups.items()]
+
+
+def letters_only(text):
+    return re.sub(r"[^a-zA-Z]", "", text).lower()
+
+
+# --- reading the screens -----------------------------------------------------------------------
+
+
+def entry_title(item):
+    """The title of an overview entry: the first named text in it."""
+    for accessible in _descendants(item):
+        if accessible.getRoleName() == "label" and accessible.name:
+            return accessible.name
+    return None
+
+
+def _descendants(accessible):
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        if child is None:
+            continue
+        yield child
+        yield from _descendants(child)
+
+
+def entries(journey):
+    """The overview entries on screen, top to bottom and left to right."""
+    items = journey.find_all("list item")
+    return sorted(items, key=lambda item: (extents(item)[1], extents(item)[0]))
+
+
+def entry_titles(journey):
+    return [entry_title(item) for item in entries(journey)]
+
+
+def wait_entry_titles(journey, what, accept, timeout=15):
+    return wait_until(what, lambda: (lambda t: t if t and accept(t) else None)(
+        entry_titles(journey)), timeout)
+
+
+def on_overview(journey, hint="Search Businesses"):
+    return journey.find("text", hint) is not None
+
+
+def wait_screen(journey, title, timeout=15):
+    """A pushed screen: its top bar shows Back and its title."""
+    journey.wait_for("push button", "Back", timeout=timeout)
+    return journey.wait_for("label", title, timeout=timeout)
+
+
+def checked(accessible):
+    states = accessible.getState()
+    return states.contains(pyatspi.STATE_CHECKED) or states.contains(pyatspi.STATE_PRESSED)
+
+
+def focus_on(journey, role=None, name=None, key="Tab"):
+    """Moves the focus to a control with Tab (or `key`), unless it is there already."""
+    focused = journey.focused()
+    if focused is not None and (role is None or focused.getRoleName() == role) and (
+            name is None or focused.name == name):
+        return focused
+    return journey.tab_to(role, name, key=key)
+
+
+def check_focus_on_screen(journey):
+    """Whatever has the focus lies inside the window, where the user can see it."""
+    focused = journey.wait_focus()
+    fx, fy, fw, fh = extents(focused)
+    wx, wy, ww, wh = extents(journey.velmora.frame())
+    check(fw > 0 and fh > 0 and fx >= wx and fy >= wy and fx + fw <= wx + ww and
+          fy + fh <= wy + wh,
+          f"the focus is on {describe(focused)} at {fx},{fy} {fw}x{fh}, outside the window "
+          f"at {wx},{wy} {ww}x{wh}")
+
+
+# --- steps shared by journeys ------------------------------------------------------------------
+
+
+def open_first_business_and_back(journey):
+    """Tab to the first business, open it, its listing, its business, then Escape home."""
+    first = journey.tab_to("list item")
+    check_focus_on_screen(journey)
+    visible = entry_titles(journey)
+    title = entry_title(first)
+    check(title == visible[0],
+          f"Tab reached the entry {title!r} first, but the first on screen is {visible[0]!r}")
+    journey.key("Return")
+    wait_screen(journey, title)
+    check(not on_overview(journey), "the overview is still on screen under the business")
+
+    listing_heading = journey.wait_for("label", re.compile(r"^Available Postitions \(\d+\)$"))
+    count = int(re.search(r"\d+", listing_heading.name).group())
+    check(count > 0, f"{title!r} has no listing to open: {listing_heading.name!r}")
+    business = server_business_by_name(journey, title)
+    listing_name = business["listings"][0]["name"]
+    focus_on(journey, "push button", listing_name)
+    check_focus_on_screen(journey)
+    journey.key("Return")
+    wait_screen(journey, listing_name)
+
+    focus_on(journey, "push button", title)
+    journey.key("Return")
+    wait_until(f"the business {title!r} again",
+               lambda: journey.find("label", listing_heading.name) is not None)
+
+    # Back through the three screens to the overview, with Escape alone.
+    journey.key("Escape")
+    wait_screen(journey, listing_name)
+    journey.key("Escape")
+    journey.wait_for("label", listing_heading.name)
+    journey.key("Escape")
+    wait_until("the businesses overview", lambda: on_overview(journey))
+    return title
+
+
+def server_business_by_name(journey, name):
+    for entry in server_get(journey, "/businessdata/businessnames"):
+        if entry["name"] == name:
+            return server_get(journey, f"/businessdata/business/{entry['id']}")
+    raise JourneyFailure(f"the server has no business named {name!r}")
+
+
+def sign_in(journey, remember):
+    journey.server.add_administrator(ADMIN, ADMIN_PASSWORD)
+    focus_on(journey, "push button", "Sign in")
+    journey.key("Return")
+    wait_screen(journey, "Admin Sign In")
+    focus_on(journey, "text", "Username")
+    journey.type(ADMIN)
+    focus_on(journey, "password text", "Password")
+    journey.type(ADMIN_PASSWORD)
+    if remember:
+        box = focus_on(journey, "check box", "Remember me")
+        journey.key("space")
+        wait_until("Remember me to be ticked", lambda: checked(box))
+    focus_on(journey, "push button", "Sign in")
+    journey.key("Return")
+    # Argon2 on a shared machine: the sign-in may take a few seconds.
+    wait_until("the overview after signing in", lambda: on_overview(journey), 30)
+    journey.wait_for("push button", "Account", timeout=30)
+
+
+# --- the journeys ------------------------------------------------------------------------------
+
+
+def keyboard_browse(journey):
+    """Open a business, its listing and its business again, search and filter: keys only."""
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+    open_first_business_and_back(journey)
+
+    # Search by typing: the field narrows what is loaded, by the letters of the names.
+    overview = business_overview(journey)
+    every_name = [name for _, names in overview for name in names]
+    focus_on(journey, "text", "Search Businesses", key="shift+Tab")
+    journey.type("wok")
+    expected = [n for n in every_name if "wok" in letters_only(n)]
+    check(expected, "the demo data has no business with 'wok' in its name")
+    wait_entry_titles(journey, f"only {expected} after searching 'wok'",
+                      lambda titles: sorted(titles) == sorted(expected))
+    journey.key("ctrl+a", "BackSpace")
+    wait_entry_titles(journey, "every business again after clearing the search",
+                      lambda titles: len(titles) > len(expected))
+
+    # A filter chosen with the keyboard: the server answers for that type only.
+    focus_on(journey, "push button", "Filter Options")
+    journey.key("Return")
+    dialog = journey.wait_for("dialog", "Filter Options")
+    chip = focus_on(journey, "toggle button", "Shops")
+    journey.key("space")
+    wait_until("the Shops chip to be selected", lambda: checked(chip))
+    focus_on(journey, "push button", "Apply")
+    journey.key("Return")
+    wait_until("the filter dialog to close", lambda: not is_showing_safe(dialog))
+    shops = dict(business_overview(journey, ["shop"]))["shop"]
+    wait_entry_titles(journey, f"only the shops {shops[:3]}... after the filter",
+                      lambda titles: set(titles) <= set(shops) and titles[0] == shops[0])
+    check(journey.find("label", "Food Related") is None,
+          "the Food Related section is still shown with the Shops filter")
+    journey.wait_for("label", "Shops")
+
+
+def is_showing_safe(accessible):
+    try:
+        return accessible.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def remember_sign_in(journey):
+    """Sign in with Remember me; the next start signs in again by itself."""
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+    check(journey.find("push button", "Add") is None, "the add button shows before signing in")
+    sign_in(journey, remember=True)
+    journey.wait_for("push button", "Add")
+
+    preferences_path = os.path.join(journey.config_home, "velmora", "preferences.json")
+    with open(preferences_path) as preferences:
+        stored = preferences.read()
+    check(ADMIN_PASSWORD not in stored, "the password is stored in the preferences file")
+
+    journey.restart()
+    journey.wait_for("list item", timeout=30)
+    journey.wait_for("push button", "Account", timeout=30)
+    journey.wait_for("push button", "Add")
+
+    focus_on(journey, "push button", "Account")
+    journey.key("Return")
+    journey.wait_for("dialog", f"Hi, {ADMIN}!")
+    journey.wait_for("label", f"You are logged in as an admin with username {ADMIN}.")
+    focus_on(journey, "push button", "Cancel")
+    journey.key("Return")
+    journey.wait_gone("dialog", f"Hi, {ADMIN}!")
+
+
+NEW_BUSINESS = {
+    "Business Name (required)": "Quillfeather Studio",
+    "Business Description (required)": "Stage sets and props for the town theatre.",
+    "Website": "quillfeather.example",
+    "Contact Information Name (required)": "Ada Quill",
+    "Contact Phone #": "5551234567",
+    "Contact Email": "ada@quillfeather.example",
+    "Location Name (required)": "Old Mill",
+    "Location Address (required)": "12 River Road, Velmora Falls",
+    "Other Notes": "Takes two students each term.",
+}
+NEW_LISTING = {
+    "Job Listing Name (required)": "Junior Set Painter",
+    "Job Listing Description (required)": "Paint flats and props before each premiere.",
+    "Wage Information": "$14.50/hour",
+}
+
+
+def pick(journey, picker, entry):
+    """Chooses an entry of a picker with the keyboard: Enter opens it, arrows, Enter."""
+    button = focus_on(journey, "push button", picker)
+    journey.key("Return")
+    for _ in range(12):
+        focused = wait_until("an entry of the open picker",
+                             lambda: (lambda f: f if f is not None and
+                                      f.getRoleName() == "list item" else None)(
+                                 journey.focused()), 5)
+        if entry_title(focused) == entry:
+            journey.key("Return")
+            wait_until(f"{picker!r} to show {entry!r}", lambda: button.description == entry)
+            return
+        journey.key("Down")
+    raise JourneyFailure(f"the picker {picker!r} has no entry {entry!r}")
+
+
+def fill(journey, fields):
+    for label, text in fields.items():
+        focus_on(journey, None, label)
+        journey.key("ctrl+a", "BackSpace")
+        journey.type(text)
+
+
+def save(journey):
+    focus_on(journey, "push button", "Save")
+    journey.key("Return")
+
+
+def search_for(journey, text, hint):
+    """Ctrl+F and the text: the overview narrows itself as the user types."""
+    journey.wait_for("text", hint, timeout=30)
+    journey.wait_for("list item", timeout=30)
+    journey.key("ctrl+f")
+    journey.wait_focus("text", hint)
+    journey.key("ctrl+a", "BackSpace")
+    journey.type(text)
+
+
+def wait_only_entry(journey, title):
+    return wait_entry_titles(journey, f"the one entry {title!r}", lambda t: t == [title])
+
+
+def wait_no_results(journey):
+    journey.wait_for("label", "No results found!\nPlease change your search filters.")
+    check(not entries(journey), "entries are still shown where none should be")
+
+
+def open_entry(journey, title):
+    item = journey.tab_to("list item")
+    check(entry_title(item) == title, f"Tab reached {entry_title(item)!r}, not {title!r}")
+    journey.key("Return")
+
+
+def confirm_delete(journey, name):
+    focus_on(journey, "push button", "Delete")
+    journey.key("Return")
+    journey.wait_for("dialog", "Are You Sure?")
+    journey.wait_for("label", f"This will permanently delete {name}.")
+    focus_on(journey, "push button", "Yes")
+    journey.key("Return")
+
+
+def server_names(journey):
+    return [entry["name"] for entry in server_get(journey, "/businessdata/businessnames")]
+
+
+def edit_entries(journey):
+    """Create a business, add a listing, edit both, delete both; each on a fresh home."""
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+    sign_in(journey, remember=False)
+    business_name = NEW_BUSINESS["Business Name (required)"]
+    listing_name = NEW_LISTING["Job Listing Name (required)"]
+
+    # Create the business from the navigation strip's add button.
+    focus_on(journey, "push button", "Add", key="shift+Tab")
+    journey.key("Return")
+    wait_screen(journey, "Add New Business")
+    fill(journey, {k: v for k, v in NEW_BUSINESS.items() if k != "Contact Information Name (required)"})
+    pick(journey, "Business Type", "Entertainment")
+    fill(journey, {"Contact Information Name (required)":
+                   NEW_BUSINESS["Contact Information Name (required)"]})
+    save(journey)
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_only_entry(journey, business_name)
+    stored = server_business_by_name(journey, business_name)
+    check(stored.get("type") == "entertainment" and
+          stored.get("contactPhone") == "(555) 123-4567" and
+          stored.get("website") == "https://quillfeather.example" and
+          stored.get("notes") == NEW_BUSINESS["Other Notes"],
+          f"the server holds the new business as {stored}")
+
+    # A listing for it, from its detail screen.
+    open_entry(journey, business_name)
+    wait_screen(journey, business_name)
+    focus_on(journey, "push button", "Add job listing")
+    journey.key("Return")
+    wait_screen(journey, "Add New Job Listing")
+    journey.wait_for("push button", "Offering Business", timeout=30)
+    fill(journey, NEW_LISTING)
+    pick(journey, "Job Type", "Other")
+    pick(journey, "Offer Type", "Internship")
+    save(journey)
+    search_for(journey, "set painter", "Search Job Listings")
+    wait_only_entry(journey, f"{listing_name} (Internship)")
+    listings = server_business_by_name(journey, business_name)["listings"]
+    check([(l["name"], l["type"], l["offerType"], l.get("wage")) for l in listings] ==
+          [(listing_name, "other", "internship", "$14.50/hour")],
+          f"the server holds the business's listings as {listings}")
+
+    # Edit the listing from its detail screen.
+    listing_name = "Junior Scenic Painter"
+    open_entry(journey, "Junior Set Painter (Internship)")
+    wait_screen(journey, "Junior Set Painter")
+    focus_on(journey, "push button", "Edit")
+    journey.key("Return")
+    wait_screen(journey, "Edit Junior Set Painter")
+    journey.wait_for("push button", "Offering Business", timeout=30)
+    fill(journey, {"Job Listing Name (required)": listing_name})
+    save(journey)
+    search_for(journey, "scenic", "Search Job Listings")
+    wait_only_entry(journey, f"{listing_name} (Internship)")
+
+    # Edit the business, reached from its listing.
+    open_entry(journey, f"{listing_name} (Internship)")
+    wait_screen(journey, listing_name)
+    focus_on(journey, "push button", business_name)
+    journey.key("Return")
+    wait_screen(journey, business_name)
+    focus_on(journey, "push button", "Edit")
+    journey.key("Return")
+    wait_screen(journey, f"Edit {business_name}")
+    business_name = "Quillfeather Stagecraft"
+    fill(journey, {"Business Name (required)": business_name})
+    save(journey)
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_only_entry(journey, business_name)
+    stored = server_business_by_name(journey, business_name)
+    check([l["name"] for l in stored["listings"]] == [listing_name],
+          f"the edited business lost or changed its listing: {stored['listings']}")
+
+    # Delete the listing, then the business.
+    open_entry(journey, business_name)
+    wait_screen(journey, business_name)
+    focus_on(journey, "push button", listing_name)
+    journey.key("Return")
+    wait_screen(journey, listing_name)
+    confirm_delete(journey, listing_name)
+    search_for(journey, "scenic", "Search Job Listings")
+    wait_no_results(journey)
+    check(server_business_by_name(journey, business_name)["listings"] == [],
+          "the server still holds the deleted listing")
+
+    focus_on(journey, "push button", "Businesses", key="shift+Tab")
+    journey.key("Return")
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_only_entry(journey, business_name)
+    open_entry(journey, business_name)
+    wait_screen(journey, business_name)
+    confirm_delete(journey, business_name)
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_no_results(journey)
+    check(business_name not in server_names(journey),
+          "the server still holds the deleted business")
+
+
+BUSINESS_COLUMNS = ["Logo", "Name", "Description", "Type", "Website", "Contact Name",
+                    "Contact Email", "Contact Phone", "Notes"]
+JOB_COLUMNS = ["Business Name", "Job Listing Name", "Description", "Job Type", "Offer Type",
+               "Wage Information", "Additional Info Link"]
+FILE_NAME = r"^{kind} Data - \d{{1,2}}-\d{{1,2}}-\d{{4}} \d{{1,2}}:\d{{2}}[AP]M\.pdf$"
+
+
+def export(journey, chips):
+    """Export with the top bar's button, choosing `chips` in the given order; the PDF's path."""
+    opened_before = len(journey.opened_files())
+    focus_on(journey, "push button", "Export")
+    journey.key("Return")
+    dialog = journey.wait_for("dialog", "Export Settings")
+    journey.wait_for("label", "Data columns you want to export:")
+    for name in chips:
+        chip = focus_on(journey, "toggle button", name)
+        journey.key("space")
+        wait_until(f"the {name!r} chip to be selected", lambda: checked(chip))
+    focus_on(journey, "push button", "Generate")
+    journey.key("Return")
+    opened = wait_until("the datasheet to be handed to the PDF viewer",
+                        lambda: journey.opened_files()[opened_before:], 60)
+    wait_until("the export dialog to close", lambda: not is_showing_safe(dialog))
+    check(len(opened) == 1, f"the viewer was asked to open {opened}")
+    return opened[0]
+
+
+def pdf_text(path):
+    """The datasheet's text in the order it was laid out, cell after cell, one blank apart
+    (a cell's text wrapped onto several lines reads as one)."""
+    raw = subprocess.run(["pdftotext", "-raw", path, "-"], check=True, capture_output=True,
+                         text=True, timeout=60).stdout
+    return " ".join(raw.split())
+
+
+def check_datasheet(path, kind, columns, rows):
+    """The file's name, its title, the heading row in column order and the rows in order;
+    returns the text after the heading row."""
+    check(re.match(FILE_NAME.format(kind=kind), os.path.basename(path)),
+          f"the datasheet is named {os.path.basename(path)!r}")
+    text = pdf_text(path)
+    check(re.search(rf"\b{kind} Datasheet Generated on \d{{1,2}}/\d{{1,2}}/\d{{4}} at "
+                   rf"\d{{1,2}}:\d{{2}}[AP]M ", text[:200]),
+          f"the datasheet does not begin with its title and stamp: {text[:200]!r}")
+    heading = " ".join(columns)
+    check(heading in text, f"no heading row {heading!r} in {text[:400]!r}")
+    body = text[text.index(heading) + len(heading):]
+    position = -1
+    for row in rows:
+        found = body.find(row, position + 1)
+        check(found > position, f"the row {row!r} is missing or out of order in the datasheet")
+        position = found
+    return body
+
+
+def export_datasheets(journey):
+    """Export each kind by keyboard; the PDFs hold the title, columns and rows on show."""
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+
+    # Businesses, narrowed by a search: only those on show are exported, in their order.
+    search_for(journey, "ar", "Search Businesses")
+    shown = [name for _, names in business_overview(journey) for name in names
+             if "ar" in letters_only(name)]
+    hidden = [name for _, names in business_overview(journey) for name in names
+              if "ar" not in letters_only(name)]
+    wait_entry_titles(journey, "the businesses with 'ar' in their names",
+                      lambda titles: set(titles) <= set(shown) and titles[0] == shown[0])
+    path = export(journey, ["Notes", "Type", "Name", "Logo"])
+    body = check_datasheet(path, "Business", ["Logo", "Name", "Type", "Notes"], shown)
+    for name in hidden:
+        check(name not in body, f"{name!r} is in the datasheet though the search hides it")
+
+    # Job listings with no column chosen: every column, in the fixed order.
+    focus_on(journey, "push button", "Job Listings", key="shift+Tab")
+    journey.key("Return")
+    journey.wait_for("text", "Search Job Listings", timeout=30)
+    first = wait_entry_titles(journey, "the job listings", lambda titles: titles)[0]
+    jobs = server_get(journey, "/businessdata/overview/jobs")
+    listing_count = sum(len(business["listings"]) for business in jobs)
+    path = export(journey, [])
+    body = check_datasheet(path, "Job Listing", JOB_COLUMNS,
+                           [re.sub(r" \((Job|Internship|Apprenticeship)\)$", "", first)])
+    for business in jobs:
+        for listing in business["listings"]:
+            check(listing["name"] in body, f"the listing {listing['name']!r} is missing")
+    check(listing_count > 0, "the demo data has no job listings")
+
+
+def window_brightness(journey):
+    """Mean brightness of the window, 0 black to 1 white."""
+    shot = subprocess.run(["import", "-window", journey.velmora.window, "png:-"],
+                          check=True, capture_output=True, timeout=30).stdout
+    return float(subprocess.run(["convert", "png:-", "-colorspace", "gray", "-format",
+                                 "%[fx:mean]", "info:"], input=shot, check=True,
+                                capture_output=True, timeout=30).stdout)
+
+
+def dark_and_narrow(journey):
+    """The keyboard journey in the dark theme, in a window 599 wide (the narrow layout)."""
+    os.makedirs(os.path.join(journey.config_home, "velmora"))
+    with open(os.path.join(journey.config_home, "velmora", "preferences.json"), "w") as prefs:
+        prefs.write('{"isDark": true}\n')
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+    journey.velmora.resize(599, 720)
+
+    # Narrow: the title in the top bar, the destinations in a bar along the bottom.
+    journey.wait_for("label", "Velmora")
+    frame_x, frame_y, frame_w, frame_h = extents(journey.velmora.frame().getChildAtIndex(0))
+    check(frame_w == 599, f"the window's content is {frame_w} wide, not 599")
+    for destination in ("Businesses", "Job Listings"):
+        button = journey.wait_for("push button", destination)
+        check(extents(button)[1] > frame_y + frame_h / 2,
+              f"{destination!r} is not in the bottom bar: {extents(button)}")
+    brightness = wait_until("the dark theme", lambda: (lambda b: b if b < 0.25 else None)(
+        window_brightness(journey)))
+    journey.screenshot("narrow-dark")
+
+    open_first_business_and_back(journey)
+
+    # A dialog opened by keyboard takes the focus and gives it back when it closes.
+    focus_on(journey, "push button", "About", key="shift+Tab")
+    journey.key("Return")
+    journey.wait_for("dialog", "About")
+    focus_on(journey, "push button", "OK")
+    journey.key("Return")
+    journey.wait_gone("dialog", "About")
+    journey.wait_focus("push button", "About")
+
+    # Down the list far enough that it scrolls, then back up to the search field:
+    # the focus never rests on a control the user cannot see.
+    for _ in range(6):
+        journey.tab_to("list item")
+        check_focus_on_screen(journey)
+    for _ in range(60):
+        journey.key("shift+Tab")
+        check_focus_on_screen(journey)
+        focused = journey.focused()
+        if focused.getRoleName() == "text" and focused.name == "Search Businesses":
+            break
+    else:
+        raise JourneyFailure("Shift+Tab did not lead back to the search field")
+
+    # The other destination, from the bottom bar, and one of its listings.
+    focus_on(journey, "push button", "Job Listings", key="shift+Tab")
+    journey.key("Return")
+    journey.wait_for("text", "Search Job Listings", timeout=30)
+    item = journey.tab_to("list item")
+    check_focus_on_screen(journey)
+    title = entry_title(item)
+    journey.key("Return")
+    wait_screen(journey, re.sub(r" \((Job|Internship|Apprenticeship)\)$", "", title))
+    journey.screenshot("narrow-dark-listing")
+    journey.key("Escape")
+    journey.wait_for("text", "Search Job Listings")
+    check(window_brightness(journey) < 0.25, f"the window turned light (was {brightness:.2f})")
+
+
+def main_journeys():
+    return {
+        "keyboard_browse": keyboard_browse,
+        "remember_sign_in": remember_sign_in,
+        "edit_entries": edit_entries,
+        "export_datasheets": export_datasheets,
+        "dark_and_narrow": dark_and_narrow,
+    }
+
+
+if __name__ == "__main__":
+    sys.exit(main(main_journeys()))

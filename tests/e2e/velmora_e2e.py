@@ -1,0 +1,447 @@
+"""Drives the real Velmora program through the keyboard and reads it back
+through the accessibility bus.
+
+A journey gets a fresh demo server on loopback, the real launcher with a
+settings folder of its own, a window manager (so the window has the input focus
+as on a desktop) and helpers to press keys and to wait, with a time limit, for
+what the accessibility tree shows. When a journey fails, the screen and the
+accessibility tree of that moment are saved next to the test's output.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+import pyatspi
+
+DEFAULT_WAIT = 15.0
+POLL = 0.1
+
+
+class JourneyFailure(AssertionError):
+    pass
+
+
+def wait_until(what, probe, timeout=DEFAULT_WAIT):
+    """Returns probe()'s first true value, or fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = probe()
+            if value:
+                return value
+        except Exception as error:  # the tree changes under us while we read it
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise JourneyFailure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
+        time.sleep(POLL)
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, check=True, capture_output=True, text=True, timeout=30, **kwargs)
+
+
+# --- the accessibility tree -------------------------------------------------------------------
+
+
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def is_showing(accessible):
+    states = accessible.getState()
+    return states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
+
+
+def children(accessible):
+    try:
+        count = accessible.childCount
+    except Exception:
+        return []
+    result = []
+    for index in range(count):
+        try:
+            child = accessible.getChildAtIndex(index)
+        except Exception:
+            continue
+        if child is not None:
+            result.append(child)
+    return result
+
+
+def walk_showing(accessible):
+    """Every showing descendant, in tree order; hidden subtrees are skipped."""
+    for child in children(accessible):
+        try:
+            if not is_showing(child):
+                continue
+        except Exception:
+            continue
+        yield child
+        yield from walk_showing(child)
+
+
+def describe(accessible):
+    try:
+        text = f"[{accessible.getRoleName()}] {accessible.name!r}"
+        if accessible.description:
+            text += f" ({accessible.description!r})"
+        return text
+    except Exception as error:
+        return f"[gone: {error}]"
+
+
+def text_of(accessible):
+    try:
+        text = accessible.queryText()
+        return text.getText(0, text.characterCount)
+    except NotImplementedError:
+        return None
+
+
+def extents(accessible):
+    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def dump_tree(accessible, out, depth=0):
+    try:
+        states = accessible.getState().getStates()
+        state_names = sorted(pyatspi.stateToString(s) for s in states)
+        line = "  " * depth + describe(accessible)
+        try:
+            line += " @%d,%d %dx%d" % extents(accessible)
+        except Exception:
+            pass
+        text = None
+        try:
+            text = text_of(accessible)
+        except Exception:
+            pass
+        if text and text != accessible.name:
+            line += f" text={text!r}"
+        line += " {" + ",".join(state_names) + "}"
+        out.write(line + "\n")
+    except Exception as error:
+        out.write("  " * depth + f"<unreadable: {error}>\n")
+        return
+    for child in children(accessible):
+        dump_tree(child, out, depth + 1)
+
+
+# --- the processes ----------------------------------------------------------------------------
+
+
+class DemoServer:
+    """kivo_server --demo on a free loopback port, with its own data folder."""
+
+    def __init__(self, server_binary, scratch):
+        self.binary = server_binary
+        self.data = os.path.join(scratch, "server-data")
+        self.log = open(os.path.join(scratch, "server.log"), "w")
+        out_path = os.path.join(scratch, "server.out")
+        self.process = subprocess.Popen(
+            [server_binary, "--demo", "--font-service", "--listen", "127.0.0.1:0",
+             "--data", self.data],
+            stdout=open(out_path, "w"), stderr=self.log,
+            env={k: v for k, v in os.environ.items() if k != "KIVO_DEMO_PASSWORD"})
+
+        def read_addresses():
+            with open(out_path) as out:
+                text = out.read()
+            api = re.search(r"^listening on (\S+)$", text, re.M)
+            fonts = re.search(r"^font service on (\S+)$", text, re.M)
+            if self.process.poll() is not None:
+                raise JourneyFailure(f"kivo_server ended with {self.process.returncode}")
+            return (api.group(1), fonts.group(1)) if api and fonts else None
+
+        self.api, self.fonts = wait_until("kivo_server to listen", read_addresses, 30)
+
+    def add_administrator(self, name, password):
+        subprocess.run([self.binary, "adduser", name, "--data", self.data],
+                       input=password + "\n", check=True, capture_output=True, text=True,
+                       timeout=60)
+
+    def stop(self):
+        stop_process(self.process)
+        self.log.close()
+
+
+def stop_process(process, grace=5):
+    if process is None or process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(grace)
+
+
+class Velmora:
+    """One run of build/bundle/kivo_ui, as the launcher starts it."""
+
+    def __init__(self, journey, config_home, extra_env=None):
+        self.journey = journey
+        env = dict(os.environ)
+        env.update({
+            "XDG_CONFIG_HOME": config_home,
+            "KIVO_API_ADDRESS": journey.server.api,
+            "KIVO_FONT_SERVICE": journey.server.fonts,
+            "GTK_A11Y": "atk",
+        })
+        env.update(extra_env or {})
+        self.log = open(os.path.join(journey.scratch, "kivo_ui.log"), "a")
+        self.process = subprocess.Popen([journey.bundle_ui], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.window = wait_until("the Velmora window", self._find_window, 30)
+        self.app = wait_until("kivo_ui on the accessibility bus", self._find_app, 30)
+        # The window manager focuses a new window; make sure it is ours.
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.window], timeout=10,
+                       capture_output=True)
+
+    def _find_window(self):
+        if self.process.poll() is not None:
+            raise JourneyFailure(f"kivo_ui ended with {self.process.returncode}")
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                str(self.process.pid), "--name", "^Velmora$"],
+                               capture_output=True, text=True, timeout=10)
+        ids = found.stdout.split()
+        return ids[0] if ids else None
+
+    def _find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            try:
+                if app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def frame(self):
+        frames = [c for c in children(self.app) if c.getRoleName() == "frame"]
+        if not frames:
+            raise JourneyFailure("kivo_ui has no window on the accessibility bus")
+        return frames[0]
+
+    def stop(self):
+        stop_process(self.process)
+        self.log.close()
+
+    def resize(self, width, height):
+        subprocess.run(["xdotool", "windowsize", "--sync", self.window, str(width),
+                        str(height)], check=True, timeout=10)
+
+
+class Journey:
+    """What one journey works with; `with Journey(...) as j:` cleans up even on failure."""
+
+    def __init__(self, name):
+        self.name = name
+        self.bundle_ui = os.environ["KIVO_E2E_UI"]
+        self.server_binary = os.environ["KIVO_E2E_SERVER"]
+        self.artifacts = os.environ.get("KIVO_E2E_ARTIFACTS", os.getcwd())
+        self.scratch = tempfile.mkdtemp(prefix=f"velmora-e2e-{name}-")
+        self.tmpdir = os.path.join(self.scratch, "tmp")
+        os.makedirs(self.tmpdir)
+        self.config_home = os.path.join(self.scratch, "config")
+        os.makedirs(self.config_home)
+        self.window_manager = None
+        self.server = None
+        self.velmora = None
+
+    def __enter__(self):
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+        wait_until("the window manager", self._window_manager_running, 30)
+        self.server = DemoServer(self.server_binary, self.scratch)
+        return self
+
+    def _window_manager_running(self):
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                               capture_output=True, text=True, timeout=5)
+        return "window id" in probe.stdout
+
+    def __exit__(self, kind, error, trace):
+        if error is not None:
+            self.save_evidence(error)
+        for part in (self.velmora, self.server):
+            if part is not None:
+                part.stop()
+        stop_process(self.window_manager)
+        if error is None:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+        return False
+
+    def save_evidence(self, error):
+        os.makedirs(self.artifacts, exist_ok=True)
+        stem = os.path.join(self.artifacts, f"{self.name}-failure")
+        subprocess.run(["import", "-window", "root", stem + ".png"], timeout=30,
+                       capture_output=True)
+        with open(stem + "-atspi.txt", "w") as out:
+            out.write(f"{type(error).__name__}: {error}\n")
+            out.write(f"focused: {self.focus_description()}\n\n")
+            if self.velmora is not None:
+                try:
+                    dump_tree(self.velmora.app, out)
+                except Exception as dump_error:
+                    out.write(f"tree unreadable: {dump_error}\n")
+        print(f"screenshot: {stem}.png\naccessibility tree: {stem}-atspi.txt\n"
+              f"logs: {self.scratch}", file=sys.stderr)
+
+    # --- the program ---
+
+    def _install_fake_viewer(self):
+        """The desktop's default PDF viewer, as far as GIO can tell, only notes the path."""
+        data_home = os.path.join(self.scratch, "data")
+        applications = os.path.join(data_home, "applications")
+        os.makedirs(applications, exist_ok=True)
+        viewer = os.path.join(self.scratch, "viewer.sh")
+        with open(viewer, "w") as script:
+            script.write('#!/bin/sh\nprintf "%s\\n" "$@" >>"$(dirname "$0")/opened.txt"\n')
+        os.chmod(viewer, 0o755)
+        with open(os.path.join(applications, "velmora-e2e-viewer.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Viewer\n"
+                        f"Exec={viewer} %f\nMimeType=application/pdf;\n")
+        with open(os.path.join(self.config_home, "mimeapps.list"), "w") as defaults:
+            defaults.write("[Default Applications]\napplication/pdf=velmora-e2e-viewer.desktop\n")
+        return data_home
+
+    def opened_files(self):
+        try:
+            with open(os.path.join(self.scratch, "opened.txt")) as opened:
+                return opened.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def start(self, extra_env=None):
+        env = {"TMPDIR": self.tmpdir, "XDG_DATA_HOME": self._install_fake_viewer()}
+        env.update(extra_env or {})
+        self.velmora = Velmora(self, self.config_home, env)
+        return self.velmora
+
+    def restart(self):
+        self.velmora.stop()
+        self.velmora = None
+        return self.start()
+
+    # --- keys ---
+
+    def key(self, *keys, delay_ms=40):
+        run(["xdotool", "key", "--delay", str(delay_ms), *keys])
+
+    def type(self, text):
+        run(["xdotool", "type", "--delay", "40", text])
+
+    # --- the tree ---
+
+    def find_all(self, role=None, name=None, within=None):
+        root = within or self.velmora.frame()
+        found = []
+        for accessible in walk_showing(root):
+            if role is not None and accessible.getRoleName() != role:
+                continue
+            if name is not None and not _name_matches(accessible.name, name):
+                continue
+            found.append(accessible)
+        return found
+
+    def find(self, role=None, name=None, within=None):
+        found = self.find_all(role, name, within)
+        return found[0] if found else None
+
+    def wait_for(self, role=None, name=None, within=None, timeout=DEFAULT_WAIT):
+        what = f"[{role or 'any'}] {name!r} on screen" if name is not None else f"a {role}"
+        return wait_until(what, lambda: self.find(role, name, within), timeout)
+
+    def wait_gone(self, role=None, name=None, timeout=DEFAULT_WAIT):
+        wait_until(f"[{role or 'any'}] {name!r} to leave the screen",
+                   lambda: self.find(role, name) is None, timeout)
+
+    def focused(self):
+        for accessible in walk_showing(self.velmora.app):
+            if has_state(accessible, pyatspi.STATE_FOCUSED):
+                return accessible
+        return None
+
+    def focus_description(self):
+        try:
+            focused = self.focused() if self.velmora is not None else None
+        except Exception as error:
+            return f"unreadable ({error})"
+        return describe(focused) if focused is not None else "nothing"
+
+    def wait_focus(self, role=None, name=None, timeout=DEFAULT_WAIT):
+        def probe():
+            focused = self.focused()
+            if focused is None:
+                return None
+            if role is not None and focused.getRoleName() != role:
+                return None
+            if name is not None and not _name_matches(focused.name, name):
+                return None
+            return focused
+
+        try:
+            return wait_until(f"the focus on [{role or 'any'}] {name!r}", probe, timeout)
+        except JourneyFailure as failure:
+            raise JourneyFailure(f"{failure}; it is on {self.focus_description()}") from None
+
+    def tab_to(self, role=None, name=None, key="Tab", limit=60):
+        """Presses Tab (or `key`) until the focus lands on a matching control."""
+        seen = []
+        for _ in range(limit):
+            self.key(key)
+            time.sleep(0.05)
+            focused = wait_until("a focused control", self.focused, 5)
+            seen.append(describe(focused))
+            if (role is None or focused.getRoleName() == role) and (
+                    name is None or _name_matches(focused.name, name)):
+                return focused
+        raise JourneyFailure(f"{key} never reached [{role or 'any'}] {name!r}; it visited: " +
+                             ", ".join(seen))
+
+    def screenshot(self, label):
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, f"{self.name}-{label}.png")
+        subprocess.run(["import", "-window", "root", path], timeout=30, capture_output=True)
+        return path
+
+
+def _name_matches(actual, wanted):
+    if isinstance(wanted, re.Pattern):
+        return bool(actual) and wanted.search(actual) is not None
+    return actual == wanted
+
+
+def check(condition, message):
+    if not condition:
+        raise JourneyFailure(message)
+
+
+def main(journeys):
+    """Runs the journey named on the command line; exit status 0 when it passes."""
+    if len(sys.argv) != 2 or sys.argv[1] not in journeys:
+        print(f"usage: {sys.argv[0]} {'|'.join(journeys)}", file=sys.stderr)
+        return 2
+    name = sys.argv[1]
+    started = time.monotonic()
+    try:
+        with Journey(name) as journey:
+            journeys[name](journey)
+    except Exception:
+        traceback.print_exc()
+        print(f"journey {name} FAILED after {time.monotonic() - started:.1f} s", file=sys.stderr)
+        return 1
+    print(f"journey {name} passed in {time.monotonic() - started:.1f} s")
+    return 0
