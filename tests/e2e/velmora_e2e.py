@@ -22,6 +22,8 @@ import pyatspi
 
 DEFAULT_WAIT = 15.0
 POLL = 0.1
+# Below CTest's limit, so that a journey that hangs still leaves its evidence.
+JOURNEY_LIMIT = 240
 
 
 class JourneyFailure(AssertionError):
@@ -436,6 +438,14 @@ def main(journeys):
         return 2
     name = sys.argv[1]
     started = time.monotonic()
+
+    def stop(signum, frame):
+        raise JourneyFailure(f"stopped by signal {signum} after {time.monotonic() - started:.0f} s")
+
+    # Either way the journey's own clean-up runs: the processes stop, the evidence stays.
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGALRM, stop)
+    signal.alarm(JOURNEY_LIMIT)
     try:
         with Journey(name) as journey:
             journeys[name](journey)
