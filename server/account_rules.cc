@@ -6,6 +6,7 @@ namespace kivo::server {
 namespace {
 
 constexpr std::size_t kMaxUserNameBytes = 64;
+constexpr glong kMinPasswordCharacters = 8;
 
 // The characters the sign-in screen trims: GLib's white space plus the
 // next-line control and the byte order mark.
@@ -64,6 +65,10 @@ std::optional<std::string> passwordProblem(std::string_view password) {
   }
   if (blankAtAnEnd(password)) {
     return "the password begins or ends with a blank, which the sign-in screen removes";
+  }
+  if (g_utf8_strlen(password.data(), static_cast<gssize>(password.size())) <
+      kMinPasswordCharacters) {
+    return "the password is shorter than " + std::to_string(kMinPasswordCharacters) + " characters";
   }
   return std::nullopt;
 }

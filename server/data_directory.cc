@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,10 +21,45 @@ std::runtime_error systemError(const std::string& what, const std::string& path)
   return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// What `info` describes holds the key that signs every administrator's token
+// (or the directory it lives in): another user who may read or replace it
+// can sign in as anyone.
+void requirePrivate(const std::string& what, const std::string& path, const struct stat& info) {
+  if (info.st_uid != geteuid()) {
+    throw std::runtime_error(what + " " + path + " belongs to user id " +
+                             std::to_string(info.st_uid) +
+                             ", not to the user the server runs as (" + std::to_string(geteuid()) +
+                             "); refusing to start");
+  }
+  if ((info.st_mode & 077) != 0) {
+    throw std::runtime_error(what + " " + path + " is open to group or others (mode " +
+                             octal(info.st_mode) + "); refusing to start. Run: chmod go= " + path);
+  }
+}
+
 std::string readKey(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     throw systemError("cannot read", path);
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    int failure = errno;
+    close(fd);
+    errno = failure;
+    throw systemError("cannot read", path);
+  }
+  try {
+    requirePrivate("the signing key", path, info);
+  } catch (...) {
+    close(fd);
+    throw;
   }
   std::string key(kKeyBytes, '\0');
   ssize_t got = read(fd, key.data(), key.size());
@@ -40,9 +76,14 @@ DataDirectory::DataDirectory(std::string path) : path_(std::move(path)) {
   if (g_mkdir_with_parents(path_.c_str(), 0700) != 0) {
     throw systemError("cannot create", path_);
   }
-  if (!g_file_test(path_.c_str(), G_FILE_TEST_IS_DIR)) {
+  struct stat info {};
+  if (stat(path_.c_str(), &info) != 0) {
+    throw systemError("cannot read", path_);
+  }
+  if (!S_ISDIR(info.st_mode)) {
     throw std::runtime_error(path_ + " is not a directory");
   }
+  requirePrivate("the data directory", path_, info);
 }
 
 std::string DataDirectory::signingKey() const {

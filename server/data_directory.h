@@ -9,14 +9,16 @@ namespace kivo::server {
 class DataDirectory {
  public:
   // Creates the directory (mode 0700) when it is missing; throws
-  // std::runtime_error when it cannot be used.
+  // std::runtime_error when it cannot be used, or when it belongs to another
+  // user or is open to group or others.
   explicit DataDirectory(std::string path);
 
   std::string databasePath() const { return path_ + "/velmora.sqlite3"; }
   std::string signingKeyPath() const { return path_ + "/signing.key"; }
 
   // The key that signs tokens: made of random bytes at the first start and
-  // kept in a file of mode 0600, so tokens outlive a restart.
+  // kept in a file of mode 0600, so tokens outlive a restart. Throws when the
+  // file belongs to another user or is open to group or others.
   std::string signingKey() const;
 
  private:

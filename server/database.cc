@@ -170,6 +170,10 @@ CREATE TABLE users(
   password_hash TEXT NOT NULL
 );
 )sql",
+    // Tokens issued before an administrator's password changed stop counting.
+    R"sql(
+ALTER TABLE users ADD COLUMN tokens_valid_from INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 constexpr const char* kBusinessColumns =
@@ -539,11 +543,16 @@ void Database::setLogo(std::int64_t businessId, const Logo& logo) {
   transaction.commit();
 }
 
-void Database::setUser(const std::string& username, const std::string& passwordHash) {
+void Database::setUser(const std::string& username, const std::string& passwordHash,
+                       std::int64_t changedAt) {
   Transaction transaction(*this);
-  prepare("INSERT OR REPLACE INTO users(username, password_hash) VALUES(?,?)")
+  prepare(
+      "INSERT INTO users(username, password_hash, tokens_valid_from) VALUES(?,?,?) "
+      "ON CONFLICT(username) DO UPDATE SET password_hash = excluded.password_hash, "
+      "tokens_valid_from = max(excluded.tokens_valid_from, tokens_valid_from + 1)")
       .bind(username)
       .bind(passwordHash)
+      .bind(changedAt + 1)
       .run();
   transaction.commit();
 }
@@ -555,6 +564,15 @@ std::optional<std::string> Database::passwordHash(const std::string& username) {
     return std::nullopt;
   }
   return query.text(0);
+}
+
+std::optional<std::int64_t> Database::tokensValidFrom(const std::string& username) {
+  auto query = prepare("SELECT tokens_valid_from FROM users WHERE username = ?");
+  query.bind(username);
+  if (!query.step()) {
+    return std::nullopt;
+  }
+  return query.integer(0);
 }
 
 std::pair<std::int64_t, std::int64_t> Database::version() {

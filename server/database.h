@@ -36,7 +36,7 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // Businesses of the given types (all when empty), ordered by name, without listings.
   std::vector<Business> businessesOfTypes(const std::vector<std::string>& types);
@@ -64,8 +64,16 @@ class Database {
 
   void setLogo(std::int64_t businessId, const Logo& logo);
 
-  void setUser(const std::string& username, const std::string& passwordHash);
+  // Adds the administrator or changes the password at `changedAt` (seconds
+  // since the epoch). Tokens count only when issued at or after the time
+  // tokensValidFrom gives: the second after the change, and always later
+  // than after the change before, since a token signed within a second
+  // carries that second and may predate a change in the same second.
+  void setUser(const std::string& username, const std::string& passwordHash,
+               std::int64_t changedAt);
   std::optional<std::string> passwordHash(const std::string& username);
+  // Nothing for an unknown administrator.
+  std::optional<std::int64_t> tokensValidFrom(const std::string& username);
 
   // True when any business or administrator is stored.
   bool holdsData();

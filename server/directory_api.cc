@@ -299,18 +299,20 @@ ApiReply DirectoryApi::clearbit(std::string_view site) {
 
 std::variant<std::string, ApiReply> DirectoryApi::authorize(const ApiRequest& request) {
   if (!request.authorization || request.authorization->empty()) {
-    return textReply(401, "Not signed in");
+    return textReply(401, kNotSignedIn);
   }
   std::string_view token = *request.authorization;
   if (token.starts_with("Bearer ")) {
     token.remove_prefix(7);
   }
-  auto username = signer_.verify(token, now_());
-  // A token outlives nothing: its administrator must still exist.
-  if (!username || !database_.passwordHash(*username)) {
+  auto claims = signer_.verify(token, now_());
+  // A token outlives nothing: its administrator must still exist, with the
+  // password it was issued for.
+  auto validFrom = claims ? database_.tokensValidFrom(claims->username) : std::nullopt;
+  if (!validFrom || claims->issuedAt < *validFrom) {
     return textReply(401, "Your sign-in is not valid or has expired. Please sign in again.");
   }
-  return *username;
+  return claims->username;
 }
 
 ApiReply DirectoryApi::write(const ApiRequest& request, std::string_view operation) {
@@ -400,7 +402,10 @@ ApiReply DirectoryApi::finishSignIn(const std::string& username, bool passwordMa
     return textReply(401, "Invalid username or password");
   }
   auto now = now_();
-  return {200, std::string(kTextType), signer_.sign(username, now, now + kTokenLifetime)};
+  // A password changed within this second counts tokens from a later one; a
+  // sign-in with the new password is dated no earlier.
+  auto issuedAt = std::max(now, database_.tokensValidFrom(username).value_or(now));
+  return {200, std::string(kTextType), signer_.sign(username, issuedAt, now + kTokenLifetime)};
 }
 
 }  // namespace kivo::server

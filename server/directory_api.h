@@ -27,6 +27,9 @@ struct ApiRequest {
 
 ApiReply textReply(unsigned status, std::string text);
 
+// The refusal of a write that carries no credentials.
+inline constexpr const char* kNotSignedIn = "Not signed in";
+
 // The directory protocol on top of the storage: every path the client uses.
 // handle() answers sign-in too, checking the password in place; the HTTP
 // server instead splits it so that the slow check runs off the main loop:
@@ -59,6 +62,10 @@ class DirectoryApi {
   // Whether a request of this method to this path (below "/kivo-api")
   // carries a body; any other request takes none.
   static bool takesBody(std::string_view method, std::string_view path);
+  // Whether such a request needs a signed-in administrator.
+  static bool needsSignIn(std::string_view method, std::string_view path) {
+    return takesBody(method, path) && path != "/signin";
+  }
   static bool isSignIn(const ApiRequest& request) {
     return request.method == "POST" && request.path == "/signin";
   }

@@ -78,6 +78,10 @@ std::optional<std::string> fontFile(const Family& family, int weight) {
   return path;
 }
 
+// The font files' addresses, relative to the stylesheet's own: the request's
+// Host header is the client's to choose and must not pick where fonts come from.
+constexpr const char* kFontFolder = "s/";
+
 bool isOpenType(const std::string& path) {
   return g_str_has_suffix(path.c_str(), ".otf");
 }
@@ -124,7 +128,7 @@ std::optional<std::string> addFaces(std::string_view spec, std::vector<Face>& fa
   return std::nullopt;
 }
 
-ApiReply stylesheet(const std::string& query, const std::string& base) {
+ApiReply stylesheet(const std::string& query) {
   std::vector<Face> faces;
   GUriParamsIter iter;
   g_uri_params_iter_init(&iter, query.c_str(), -1, "&", G_URI_PARAMS_WWW_FORM);
@@ -150,7 +154,7 @@ ApiReply stylesheet(const std::string& query, const std::string& base) {
     auto format = isOpenType(face.file) ? "opentype" : "truetype";
     css += "@font-face {\n  font-family: '" + std::string(face.family->name) +
            "';\n  font-style: normal;\n  font-weight: " + std::to_string(face.weight) +
-           ";\n  src: url(" + base + "/s/" + std::string(face.family->slug) + "/" +
+           ";\n  src: url(" + kFontFolder + std::string(face.family->slug) + "/" +
            std::to_string(face.weight) + "." + extension + ") format('" + format + "');\n}\n";
   }
   return {200, "text/css; charset=utf-8", css};
@@ -181,10 +185,9 @@ ApiReply fontBytes(std::string_view path) {
 
 }  // namespace
 
-ApiReply FontService::handle(const std::string& path, const std::string& query,
-                             const std::string& base) const {
+ApiReply FontService::handle(const std::string& path, const std::string& query) const {
   if (path == "/css2") {
-    return stylesheet(query, base);
+    return stylesheet(query);
   }
   if (path.starts_with("/s/")) {
     return fontBytes(std::string_view(path).substr(3));

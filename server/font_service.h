@@ -14,9 +14,8 @@ namespace kivo::server {
 //   GET {base}/s/{family-slug}/{weight}.ttf              -> the font file
 class FontService {
  public:
-  // `path` is below the service's prefix; `base` is the service's absolute
-  // address as the client reached it (used in the stylesheet's url()).
-  ApiReply handle(const std::string& path, const std::string& query, const std::string& base) const;
+  // `path` is below the service's prefix.
+  ApiReply handle(const std::string& path, const std::string& query) const;
 };
 
 }  // namespace kivo::server

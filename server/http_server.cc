@@ -1,11 +1,18 @@
 #include "server/http_server.h"
 
+#include <glib/gstdio.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "server/peer_address.h"
 #include "server/write_bodies.h"
 
 namespace kivo::server {
@@ -35,15 +42,32 @@ ApiReply refusalFor(const BoundedBody& body) {
                         : textReply(413, "This request takes no body");
 }
 
-std::size_t bodyLimit(SoupServerMessage* msg) {
+// The request's path below the directory protocol's prefix, or nothing for
+// a request outside it.
+std::optional<std::string_view> apiPath(SoupServerMessage* msg) {
   std::string_view path = g_uri_get_path(soup_server_message_get_uri(msg));
   std::string_view prefix = kApiPrefix;
   if (!path.starts_with(prefix)) {
+    return std::nullopt;
+  }
+  return path.substr(prefix.size());
+}
+
+std::size_t bodyLimit(SoupServerMessage* msg) {
+  auto path = apiPath(msg);
+  if (!path || !DirectoryApi::takesBody(soup_server_message_get_method(msg), *path)) {
     return 0;
   }
-  bool takesBody =
-      DirectoryApi::takesBody(soup_server_message_get_method(msg), path.substr(prefix.size()));
-  return takesBody ? kMaxBodyBytes : 0;
+  return *path == "/signin" ? kMaxSignInBodyBytes : kMaxBodyBytes;
+}
+
+// A write that carries no credentials at all is refused before its body is
+// read: nothing in the body could change the answer.
+bool lacksCredentials(SoupServerMessage* msg) {
+  auto path = apiPath(msg);
+  return path && DirectoryApi::needsSignIn(soup_server_message_get_method(msg), *path) &&
+         soup_message_headers_get_one(soup_server_message_get_request_headers(msg),
+                                      "Authorization") == nullptr;
 }
 
 void logRequest(SoupServerMessage* msg) {
@@ -66,13 +90,12 @@ void logRequest(SoupServerMessage* msg) {
 // has read the reply. Deletes itself when the connection is closed.
 class LastReply {
  public:
-  static void send(GIOStream* stream, std::string reply, bool plainTcp) {
-    new LastReply(stream, std::move(reply), plainTcp);
+  static void send(GIOStream* stream, std::string reply) {
+    new LastReply(stream, std::move(reply));
   }
 
  private:
-  LastReply(GIOStream* stream, std::string reply, bool plainTcp)
-      : stream_(stream), reply_(std::move(reply)), plainTcp_(plainTcp) {
+  LastReply(GIOStream* stream, std::string reply) : stream_(stream), reply_(std::move(reply)) {
     timeout_ = g_timeout_add(kRefusalDrainMs, &LastReply::onTimeout, this);
     g_output_stream_write_all_async(g_io_stream_get_output_stream(stream_), reply_.data(),
                                     reply_.size(), G_PRIORITY_DEFAULT, cancellable_,
@@ -99,9 +122,9 @@ class LastReply {
     }
     // On plain TCP the client learns at once that nothing more comes; a TLS
     // stream ends with its own close instead.
-    auto* socket = static_cast<GSocket*>(g_object_get_data(G_OBJECT(reply->stream_), "GSocket"));
-    if (reply->plainTcp_ && socket != nullptr) {
-      g_socket_shutdown(socket, FALSE, TRUE, nullptr);
+    if (G_IS_SOCKET_CONNECTION(reply->stream_)) {
+      g_socket_shutdown(g_socket_connection_get_socket(G_SOCKET_CONNECTION(reply->stream_)), FALSE,
+                        TRUE, nullptr);
     }
     reply->drain();
   }
@@ -133,7 +156,6 @@ class LastReply {
 
   GIOStream* stream_;
   std::string reply_;
-  bool plainTcp_;
   GCancellable* cancellable_ = g_cancellable_new();
   guint timeout_ = 0;
   std::array<char, 16384> sink_{};
@@ -143,9 +165,9 @@ class LastReply {
 // Answers now and leaves the body unread. Over HTTP/2 a connection carries
 // other requests too, so there the reply waits for the body's end, which
 // onChunk drops as it comes.
-void refuseBody(SoupServerMessage* msg, BoundedBody& body) {
+void refuseBody(SoupServerMessage* msg, BoundedBody& body, ApiReply refusal) {
   body.bytes.clear();
-  body.refusal = refusalFor(body);
+  body.refusal = std::move(refusal);
   if (soup_server_message_get_http_version(msg) == SOUP_HTTP_2_0) {
     sendReply(msg, *body.refusal);
     return;
@@ -156,13 +178,12 @@ void refuseBody(SoupServerMessage* msg, BoundedBody& body) {
                      "\r\nContent-Type: " + reply.contentType +
                      "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                      "\r\nConnection: close\r\n\r\n" + reply.body;
-  bool plainTcp = std::string_view(g_uri_get_scheme(soup_server_message_get_uri(msg))) == "http";
   soup_server_message_set_status(msg, reply.status, nullptr);
   logRequest(msg);  // a connection taken over never reports the request finished
   // Stealing frees the message's reading state: `msg` and `body` are not
   // used after it.
   if (GIOStream* stream = soup_server_message_steal_connection(msg)) {
-    LastReply::send(stream, std::move(text), plainTcp);
+    LastReply::send(stream, std::move(text));
   }
 }
 
@@ -174,7 +195,7 @@ void onChunk(SoupServerMessage* msg, GBytes* chunk, gpointer) {
   gsize size = 0;
   auto* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
   if (body->bytes.size() + size > body->limit) {
-    refuseBody(msg, *body);
+    refuseBody(msg, *body, refusalFor(*body));
     return;
   }
   body->bytes.append(data, size);
@@ -196,13 +217,8 @@ std::runtime_error glibError(const std::string& what, GError* error) {
   return std::runtime_error(text);
 }
 
-// The address the one listening socket is bound to, port 0 resolved. Read from the
-// socket itself: libsoup 3.2's soup_server_get_uris keeps the address it reads in
-// its listener and never frees it.
-std::string listeningOrigin(SoupServer* server, const char* scheme) {
-  GSList* sockets = soup_server_get_listeners(server);
-  GSocketAddress* bound = g_socket_get_local_address(static_cast<GSocket*>(sockets->data), nullptr);
-  g_slist_free(sockets);
+// "http://HOST:PORT" of the address actually bound (port 0 resolved).
+std::string originOf(GSocketAddress* bound, const char* scheme) {
   auto* inet = G_INET_SOCKET_ADDRESS(bound);
   gchar* host = g_inet_address_to_string(g_inet_socket_address_get_address(inet));
   gchar* text = g_uri_join(G_URI_FLAGS_NONE, scheme, nullptr, host,
@@ -210,8 +226,71 @@ std::string listeningOrigin(SoupServer* server, const char* scheme) {
   std::string origin = text;
   g_free(text);
   g_free(host);
-  g_object_unref(bound);
   return origin;
+}
+
+// "address:port": one connection's peer end.
+std::string endpointText(GSocketAddress* address) {
+  if (!G_IS_INET_SOCKET_ADDRESS(address)) {
+    return "";
+  }
+  auto* inet = G_INET_SOCKET_ADDRESS(address);
+  gchar* host = g_inet_address_to_string(g_inet_socket_address_get_address(inet));
+  std::string text = std::string(host) + ":" + std::to_string(g_inet_socket_address_get_port(inet));
+  g_free(host);
+  return text;
+}
+
+// A listening socket no one can connect to: a Unix socket whose name is gone.
+// libsoup keeps a connection open for the next request only while it has a
+// listening socket of its own, so it gets this one; the connections come
+// from our own listener.
+GSocket* unreachableListener() {
+  GError* error = nullptr;
+  gchar* folder = g_dir_make_tmp("kivo-server-XXXXXX", &error);
+  if (folder == nullptr) {
+    throw glibError("cannot make a temporary folder", error);
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = std::string(folder) + "/listener";
+  int fd =
+      path.size() < sizeof address.sun_path ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  bool listening = false;
+  if (fd >= 0) {
+    path.copy(address.sun_path, path.size());
+    listening =
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 1) == 0;
+    unlink(path.c_str());
+  }
+  g_rmdir(folder);
+  g_free(folder);
+  GSocket* socket = listening ? g_socket_new_from_fd(fd, &error) : nullptr;
+  if (socket == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    throw listening ? glibError("cannot listen", error)
+                    : std::runtime_error("cannot make a local socket");
+  }
+  return socket;
+}
+
+// Descriptors kept free of connections: the database and its journal, the
+// signing key, font files, the listening socket and the main loop's own.
+constexpr rlim_t kReservedDescriptors = 64;
+
+// How many connections may be open at once without running out of file
+// descriptors: past that, accept() would fail and the listening socket would
+// stay ready forever.
+std::size_t connectionCapacity() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return 1 << 16;
+  }
+  rlim_t files = limit.rlim_cur;
+  return static_cast<std::size_t>(files > 2 * kReservedDescriptors ? files - kReservedDescriptors
+                                                                   : files / 2);
 }
 
 GSocketAddress* parseListenAddress(const std::string& text) {
@@ -246,18 +325,108 @@ void sendReply(SoupServerMessage* msg, const ApiReply& reply) {
                                    reply.body.data(), reply.body.size());
 }
 
-HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options) : api_(api) {
-  GTlsCertificate* certificate = nullptr;
+// One accepted connection as we watch it: its request must fully arrive
+// within the request time, or it is ended. It serves that one request (see
+// onEarly) and ends when the connection object goes, whoever held it last
+// (libsoup, a TLS handshake or a last reply).
+class HttpServer::Connection {
+ public:
+  Connection(HttpServer& server, GSocketConnection* socket, std::string peer, std::string endpoint)
+      : server_(server), socket_(socket), peer_(std::move(peer)), endpoint_(std::move(endpoint)) {
+    g_object_weak_ref(G_OBJECT(socket_), &Connection::onGone, this);
+    timer_ = g_timeout_add(server_.options_.requestTimeoutMs, &Connection::onTimeUp, this);
+  }
+  ~Connection() {
+    if (timer_ != 0) {
+      g_source_remove(timer_);
+    }
+    if (socket_ != nullptr) {
+      g_object_weak_unref(G_OBJECT(socket_), &Connection::onGone, this);
+    }
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const std::string& peer() const { return peer_; }
+  const std::string& endpoint() const { return endpoint_; }
+
+  // The request has fully arrived: no time limit while it is answered.
+  void requestRead() {
+    if (timer_ != 0) {
+      g_source_remove(timer_);
+      timer_ = 0;
+    }
+  }
+
+ private:
+  // Ends the connection both ways; whoever reads or writes it (libsoup, the
+  // handshake) sees the end and closes it, which frees its descriptor.
+  static gboolean onTimeUp(gpointer self) {
+    auto* connection = static_cast<Connection*>(self);
+    connection->timer_ = 0;
+    g_socket_shutdown(g_socket_connection_get_socket(connection->socket_), TRUE, TRUE, nullptr);
+    return G_SOURCE_REMOVE;
+  }
+  static void onGone(gpointer self, GObject*) {
+    auto* connection = static_cast<Connection*>(self);
+    connection->socket_ = nullptr;
+    connection->server_.forget(connection);
+  }
+
+  HttpServer& server_;
+  GSocketConnection* socket_;  // not owned: watched until it goes
+  std::string peer_;
+  std::string endpoint_;
+  guint timer_ = 0;
+};
+
+HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
+    : api_(api), options_(options), connectionsAtMost_(connectionCapacity()) {
   if (!options.certificateFile.empty() || !options.keyFile.empty()) {
     GError* error = nullptr;
-    certificate = g_tls_certificate_new_from_files(options.certificateFile.c_str(),
-                                                   options.keyFile.c_str(), &error);
-    if (certificate == nullptr) {
+    certificate_ = g_tls_certificate_new_from_files(options.certificateFile.c_str(),
+                                                    options.keyFile.c_str(), &error);
+    if (certificate_ == nullptr) {
       throw glibError("cannot load the certificate", error);
     }
   }
-  server_ =
-      soup_server_new("server-header", "kivo_server", "tls-certificate", certificate, nullptr);
+  GSocketAddress* address = nullptr;
+  try {
+    address = parseListenAddress(options.address);
+  } catch (...) {
+    g_clear_object(&certificate_);
+    throw;
+  }
+  service_ = g_socket_service_new();
+  GSocketAddress* bound = nullptr;
+  GError* error = nullptr;
+  bool listening =
+      g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                    G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error);
+  g_object_unref(address);
+  if (!listening) {
+    g_object_unref(service_);
+    g_clear_object(&certificate_);
+    throw glibError("cannot listen on " + options.address, error);
+  }
+  origin_ = originOf(bound, certificate_ != nullptr ? "https" : "http");
+  g_object_unref(bound);
+
+  server_ = soup_server_new("server-header", "kivo_server", nullptr);
+  try {
+    GSocket* keepAlive = unreachableListener();
+    bool listened = soup_server_listen_socket(server_, keepAlive,
+                                              static_cast<SoupServerListenOptions>(0), &error);
+    g_object_unref(keepAlive);
+    if (!listened) {
+      throw glibError("cannot listen", error);
+    }
+  } catch (...) {
+    g_object_unref(server_);
+    g_object_unref(service_);
+    g_clear_object(&certificate_);
+    throw;
+  }
   // libsoup runs the early handler of the most specific path only, so every
   // path that has a handler gets the early one too.
   soup_server_add_early_handler(server_, nullptr, &HttpServer::onEarly, this, nullptr);
@@ -269,33 +438,117 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options) : api_(a
     soup_server_add_handler(server_, kFontPrefix, &HttpServer::onFonts, this, nullptr);
   }
   g_signal_connect(server_, "request-started", G_CALLBACK(&HttpServer::onStarted), nullptr);
+  g_signal_connect(server_, "request-read", G_CALLBACK(&HttpServer::onRead), this);
   g_signal_connect(server_, "request-finished", G_CALLBACK(&HttpServer::onFinished), nullptr);
   g_signal_connect(server_, "request-aborted", G_CALLBACK(&HttpServer::onFinished), nullptr);
-
-  GSocketAddress* address = nullptr;
-  try {
-    address = parseListenAddress(options.address);
-  } catch (...) {
-    g_clear_object(&certificate);
-    g_object_unref(server_);
-    throw;
-  }
-  GError* error = nullptr;
-  bool https = certificate != nullptr;
-  auto listenOptions = https ? SOUP_SERVER_LISTEN_HTTPS : static_cast<SoupServerListenOptions>(0);
-  bool listening = soup_server_listen(server_, address, listenOptions, &error);
-  g_object_unref(address);
-  g_clear_object(&certificate);
-  if (!listening) {
-    g_object_unref(server_);
-    throw glibError("cannot listen on " + options.address, error);
-  }
-  origin_ = listeningOrigin(server_, https ? "https" : "http");
+  g_signal_connect(service_, "incoming", G_CALLBACK(&HttpServer::onIncoming), this);
+  g_socket_service_start(service_);
 }
 
 HttpServer::~HttpServer() {
+  g_signal_handlers_disconnect_by_data(service_, this);
+  g_socket_service_stop(service_);
+  g_socket_listener_close(G_SOCKET_LISTENER(service_));
+  g_object_unref(service_);
   soup_server_disconnect(server_);
   g_object_unref(server_);
+  for (auto& [endpoint, connection] : connections_) {
+    delete connection;
+  }
+  g_clear_object(&certificate_);
+}
+
+gboolean HttpServer::onIncoming(GSocketService*, GSocketConnection* socket, GObject*,
+                                gpointer self) {
+  static_cast<HttpServer*>(self)->accept(socket);
+  return TRUE;
+}
+
+void HttpServer::accept(GSocketConnection* socket) {
+  GSocketAddress* remote = g_socket_connection_get_remote_address(socket, nullptr);
+  if (remote == nullptr || !G_IS_INET_SOCKET_ADDRESS(remote)) {
+    g_clear_object(&remote);
+    g_io_stream_close(G_IO_STREAM(socket), nullptr, nullptr);
+    return;
+  }
+  std::string peer = peerKey(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)));
+  std::string endpoint = endpointText(remote);
+  g_object_unref(remote);
+  auto& ofPeer = connectionsByPeer_[peer];
+  if (ofPeer >= options_.connectionsPerPeer) {
+    // Closed at once: its descriptor is free again before the next accept.
+    g_io_stream_close(G_IO_STREAM(socket), nullptr, nullptr);
+    return;
+  }
+  ++ofPeer;
+  connections_[endpoint] = new Connection(*this, socket, std::move(peer), endpoint);
+  if (connections_.size() >= connectionsAtMost_ && accepting_) {
+    // New connections wait in the kernel's queue until one of these ends.
+    accepting_ = false;
+    g_socket_service_stop(service_);
+  }
+  if (certificate_ == nullptr) {
+    serve(G_IO_STREAM(socket), socket);
+    return;
+  }
+  GError* error = nullptr;
+  GIOStream* tls = g_tls_server_connection_new(G_IO_STREAM(socket), certificate_, &error);
+  if (tls == nullptr) {
+    g_warning("cannot start TLS: %s", error->message);
+    g_error_free(error);
+    g_io_stream_close(G_IO_STREAM(socket), nullptr, nullptr);
+    return;
+  }
+  // The request time limit covers the handshake too.
+  g_tls_connection_handshake_async(
+      G_TLS_CONNECTION(tls), G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* tls, GAsyncResult* result, gpointer self) {
+        GSocketConnection* socket = nullptr;
+        g_object_get(tls, "base-io-stream", &socket, nullptr);
+        if (g_tls_connection_handshake_finish(G_TLS_CONNECTION(tls), result, nullptr)) {
+          static_cast<HttpServer*>(self)->serve(G_IO_STREAM(tls), socket);
+        } else {
+          g_io_stream_close(G_IO_STREAM(tls), nullptr, nullptr);
+        }
+        g_object_unref(socket);
+        g_object_unref(tls);
+      },
+      this);
+}
+
+void HttpServer::serve(GIOStream* stream, GSocketConnection* socket) {
+  GSocketAddress* local = g_socket_connection_get_local_address(socket, nullptr);
+  GSocketAddress* remote = g_socket_connection_get_remote_address(socket, nullptr);
+  GError* error = nullptr;
+  if (local == nullptr || remote == nullptr ||
+      !soup_server_accept_iostream(server_, stream, local, remote, &error)) {
+    g_io_stream_close(stream, nullptr, nullptr);
+    g_clear_error(&error);
+  }
+  g_clear_object(&local);
+  g_clear_object(&remote);
+}
+
+void HttpServer::forget(Connection* connection) {
+  if (auto it = connections_.find(connection->endpoint());
+      it != connections_.end() && it->second == connection) {
+    connections_.erase(it);
+  }
+  if (auto it = connectionsByPeer_.find(connection->peer()); it != connectionsByPeer_.end()) {
+    if (--it->second == 0) {
+      connectionsByPeer_.erase(it);
+    }
+  }
+  delete connection;
+  if (!accepting_ && connections_.size() < connectionsAtMost_) {
+    accepting_ = true;
+    g_socket_service_start(service_);
+  }
+}
+
+HttpServer::Connection* HttpServer::connectionOf(SoupServerMessage* msg) {
+  auto it = connections_.find(endpointText(soup_server_message_get_remote_address(msg)));
+  return it != connections_.end() ? it->second : nullptr;
 }
 
 void HttpServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer) {
@@ -304,11 +557,23 @@ void HttpServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer) {
   g_object_set_qdata_full(G_OBJECT(msg), startQuark(), started, g_free);
 }
 
+void HttpServer::onRead(SoupServer*, SoupServerMessage* msg, gpointer self) {
+  if (auto* connection = static_cast<HttpServer*>(self)->connectionOf(msg)) {
+    connection->requestRead();
+  }
+}
+
 void HttpServer::onFinished(SoupServer*, SoupServerMessage* msg, gpointer) {
   logRequest(msg);
 }
 
 void HttpServer::onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+  // One request per connection: libsoup 3.2 never closes a connection kept
+  // open for a next request once its client has gone (the socket would stay
+  // in CLOSE_WAIT, its descriptor held for good), and a connection ends
+  // properly only when libsoup itself closes it after the reply.
+  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
+                               "close");
   // The body is collected by onChunk instead of libsoup, which would keep
   // all of it in memory whatever its size.
   auto* body = new BoundedBody;
@@ -319,12 +584,15 @@ void HttpServer::onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHash
   g_signal_connect(msg, "got-chunk", G_CALLBACK(onChunk), nullptr);
   auto* headers = soup_server_message_get_request_headers(msg);
   auto encoding = soup_message_headers_get_encoding(headers);
-  bool tooLarge =
-      encoding == SOUP_ENCODING_CONTENT_LENGTH
-          ? soup_message_headers_get_content_length(headers) > static_cast<goffset>(body->limit)
-          : encoding != SOUP_ENCODING_NONE && body->limit == 0;
+  bool sized = encoding == SOUP_ENCODING_CONTENT_LENGTH;
+  auto declared = sized ? soup_message_headers_get_content_length(headers) : 0;
+  bool tooLarge = sized ? declared > static_cast<goffset>(body->limit)
+                        : encoding != SOUP_ENCODING_NONE && body->limit == 0;
+  bool bodyComing = sized ? declared > 0 : encoding != SOUP_ENCODING_NONE;
   if (tooLarge) {
-    refuseBody(msg, *body);
+    refuseBody(msg, *body, refusalFor(*body));
+  } else if (bodyComing && lacksCredentials(msg)) {
+    refuseBody(msg, *body, textReply(401, kNotSignedIn));
   }
 }
 
@@ -365,9 +633,17 @@ struct SignInJob {
   SignInGate* gate;
   SoupServerMessage* msg;
   DirectoryApi::PasswordCheck check;
-  std::string address;
+  std::string peer;
   bool matched = false;
 };
+
+std::string peerOf(SoupServerMessage* msg) {
+  GSocketAddress* remote = soup_server_message_get_remote_address(msg);
+  if (remote == nullptr || !G_IS_INET_SOCKET_ADDRESS(remote)) {
+    return "";
+  }
+  return peerKey(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)));
+}
 
 SignInGate::Milliseconds monotonicMs() {
   return g_get_monotonic_time() / 1000;
@@ -385,11 +661,10 @@ ApiReply refusedSignIn(const SignInGate::Admission& admission) {
 }  // namespace
 
 void HttpServer::signIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check) {
-  const char* host = soup_server_message_get_remote_host(msg);
-  std::string address = host != nullptr ? host : "";
-  auto admission = signIns_.admit(address, monotonicMs());
+  std::string peer = peerOf(msg);
+  auto admission = signIns_.admit(peer, check.username, monotonicMs());
   if (admission.verdict == SignInGate::Verdict::kAdmitted) {
-    startSignIn(msg, std::move(check), std::move(address));
+    startSignIn(msg, std::move(check), std::move(peer));
     return;
   }
   sendReply(msg, refusedSignIn(admission));
@@ -399,15 +674,15 @@ void HttpServer::signIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck chec
 }
 
 void HttpServer::startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check,
-                             std::string address) {
+                             std::string peer) {
   auto* job = new SignInJob{&api_, &signIns_, SOUP_SERVER_MESSAGE(g_object_ref(msg)),
-                            std::move(check), std::move(address)};
+                            std::move(check), std::move(peer)};
   soup_server_message_pause(msg);
   GTask* task = g_task_new(
       nullptr, nullptr,
       [](GObject*, GAsyncResult*, gpointer data) {
         auto* job = static_cast<SignInJob*>(data);
-        job->gate->finished(job->address, job->matched, monotonicMs());
+        job->gate->finished(job->peer, job->check.username, job->matched, monotonicMs());
         sendReply(job->msg, job->api->finishSignIn(job->check.username, job->matched));
         soup_server_message_unpause(job->msg);
         g_object_unref(job->msg);
@@ -434,12 +709,8 @@ void HttpServer::onFonts(SoupServer*, SoupServerMessage* msg, const char* path, 
     sendReply(msg, textReply(405, "Method not allowed"));
     return;
   }
-  GUri* uri = soup_server_message_get_uri(msg);
-  gchar* base = g_uri_join(G_URI_FLAGS_NONE, g_uri_get_scheme(uri), nullptr, g_uri_get_host(uri),
-                           g_uri_get_port(uri), kFontPrefix, nullptr, nullptr);
   std::string below = std::string(path).substr(std::string_view(kFontPrefix).size());
-  sendReply(msg, server.fonts_.handle(below, uriQuery(msg), base));
-  g_free(base);
+  sendReply(msg, server.fonts_.handle(below, uriQuery(msg)));
 }
 
 void HttpServer::onOther(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {

@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <cstddef>
+#include <map>
 #include <string>
 
 #include "server/directory_api.h"
@@ -18,13 +20,21 @@ struct ListenOptions {
   std::string certificateFile;             // both set: HTTPS
   std::string keyFile;
   bool fontService = false;
+  // A connection is closed when its request has not fully arrived this long
+  // after it opened. It serves one request, so it never idles between two.
+  guint requestTimeoutMs = 15'000;
+  // Open connections one peer (see peerKey) may hold; a school behind one
+  // address has many desktops, each with a few.
+  std::size_t connectionsPerPeer = 64;
 };
 
-// The HTTP side: listens, bounds request bodies (refusing any on requests
-// that take none), hands requests to the directory protocol (and the font
-// service), admits password checks through a SignInGate and runs them on a
-// worker thread, and logs one line per request without bodies, queries or
-// headers. Lives on the thread of the default main context.
+// The HTTP side: accepts connections (TLS on our side when a certificate is
+// given) and hands each to libsoup for one request, bounds how long that
+// request may take to arrive and how many connections a peer may hold; bounds request bodies
+// (refusing any on requests that take none), hands requests to the directory protocol (and the font
+// service), admits password checks through a SignInGate and runs them on a worker thread, and logs
+// one line per request without bodies, queries or headers. Lives on the thread of the default main
+// context.
 class HttpServer {
  public:
   // Throws std::runtime_error when it cannot listen.
@@ -37,6 +47,14 @@ class HttpServer {
   const std::string& origin() const { return origin_; }
 
  private:
+  class Connection;
+
+  static gboolean onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer self);
+  void accept(GSocketConnection* socket);
+  void serve(GIOStream* stream, GSocketConnection* socket);
+  void forget(Connection* connection);
+  Connection* connectionOf(SoupServerMessage* msg);
+  static void onRead(SoupServer*, SoupServerMessage* msg, gpointer self);
   static void onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer);
   static void onApi(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                     gpointer self);
@@ -46,12 +64,21 @@ class HttpServer {
   static void onStarted(SoupServer*, SoupServerMessage* msg, gpointer);
   static void onFinished(SoupServer*, SoupServerMessage* msg, gpointer);
   void signIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check);
-  void startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check, std::string address);
+  void startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check, std::string peer);
 
   DirectoryApi& api_;
   SignInGate signIns_{SignInGate::Limits{}};
   FontService fonts_;
   SoupServer* server_ = nullptr;
+  GSocketService* service_ = nullptr;
+  GTlsCertificate* certificate_ = nullptr;
+  ListenOptions options_;
+  std::size_t connectionsAtMost_ = 0;
+  bool accepting_ = true;
+  // Open connections by the peer's "address:port", which tells apart the
+  // connections of one listening address.
+  std::map<std::string, Connection*> connections_;
+  std::map<std::string, std::size_t> connectionsByPeer_;
   std::string origin_;
 };
 

@@ -63,6 +63,10 @@ std::string readPasswordLine() {
   return line;
 }
 
+std::int64_t now() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
 int addUser(const Options& options, const std::string& username) {
   if (auto problem = userNameProblem(username)) {
     std::fprintf(stderr, "kivo_server: %s\n", problem->c_str());
@@ -76,7 +80,7 @@ int addUser(const Options& options, const std::string& username) {
   DataDirectory data(options.dataDir);
   Database database(data.databasePath());
   bool existed = database.passwordHash(username).has_value();
-  database.setUser(username, hashPassword(password));
+  database.setUser(username, hashPassword(password), now());
   std::fprintf(stderr, existed ? "password of %s changed\n" : "administrator %s added\n",
                username.c_str());
   return 0;
@@ -103,11 +107,11 @@ void fillDemo(Database& database, const Options& options) {
   }
   const char* fromEnvironment = g_getenv("KIVO_DEMO_PASSWORD");
   if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
-    database.setUser("admin", hashPassword(fromEnvironment));
+    database.setUser("admin", hashPassword(fromEnvironment), now());
     std::printf("demo administrator: admin (password from KIVO_DEMO_PASSWORD)\n");
   } else {
     auto password = generatedPassword();
-    database.setUser("admin", hashPassword(password));
+    database.setUser("admin", hashPassword(password), now());
     // Shown once, on purpose: the demo's only way to sign in.
     std::printf("demo administrator: admin password: %s\n", password.c_str());
   }
@@ -125,8 +129,7 @@ int serve(Options options) {
   if (options.demo) {
     fillDemo(database, options);
   }
-  DirectoryApi api(database, TokenSigner(data.signingKey()),
-                   [] { return static_cast<std::int64_t>(std::time(nullptr)); });
+  DirectoryApi api(database, TokenSigner(data.signingKey()), [] { return now(); });
   HttpServer http(api, options.listen);
   std::printf("listening on %s%s\n", http.origin().c_str(), kApiPrefix);
   if (options.listen.fontService) {
@@ -161,6 +164,7 @@ int main(int argc, char** argv) {
   gchar* key = nullptr;
   gboolean demo = FALSE;
   gboolean fonts = FALSE;
+  gint requestTimeoutMs = static_cast<gint>(options.listen.requestTimeoutMs);
   GOptionEntry entries[] = {
       {"listen", 0, 0, G_OPTION_ARG_STRING, &listen,
        "Address to listen on (default 127.0.0.1:8484; port 0 picks a free port)", "HOST:PORT"},
@@ -175,6 +179,9 @@ int main(int argc, char** argv) {
       {"key", 0, 0, G_OPTION_ARG_FILENAME, &key, "TLS private key (PEM) for HTTPS", "FILE"},
       {"font-service", 0, 0, G_OPTION_ARG_NONE, &fonts,
        "Also answer web-font requests under /fonts from installed fonts", nullptr},
+      // For tests, which cannot wait the real limit out.
+      {"request-timeout-ms", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_INT, &requestTimeoutMs,
+       "Time a request may take to arrive", "MS"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
   GOptionContext* context = g_option_context_new("[adduser NAME] - Velmora directory server");
@@ -199,6 +206,11 @@ int main(int argc, char** argv) {
   options.listen.certificateFile = take(cert);
   options.listen.keyFile = take(key);
   options.listen.fontService = fonts != FALSE;
+  if (requestTimeoutMs <= 0) {
+    std::fprintf(stderr, "kivo_server: the request time limit must be positive\n");
+    return 2;
+  }
+  options.listen.requestTimeoutMs = static_cast<guint>(requestTimeoutMs);
   options.demo = demo != FALSE || options.demoSize > 0;
   if (options.listen.certificateFile.empty() != options.listen.keyFile.empty()) {
     std::fprintf(stderr, "kivo_server: --cert and --key go together\n");

@@ -3,50 +3,86 @@
 #include <algorithm>
 
 namespace kivo::server {
+namespace {
 
-SignInGate::Admission SignInGate::admit(const std::string& address, Milliseconds now) {
-  if (auto it = failures_.find(address); it != failures_.end()) {
-    if (now - it->second.last > limits_.forgetAfter) {
-      failures_.erase(it);
-    } else if (now < it->second.notBefore) {
-      return {Verdict::kWait, it->second.notBefore - now};
-    }
+std::string pairKey(const std::string& peer, const std::string& username) {
+  // A user name may hold any character but NUL (a sign-in body is JSON text
+  // whose strings are checked), so NUL keeps the two apart.
+  return peer + std::string(1, '\0') + username;
+}
+
+}  // namespace
+
+SignInGate::Admission SignInGate::admit(const std::string& peer, const std::string& username,
+                                        Milliseconds now) {
+  auto wait = std::max(byPeerAndName_.waitLeft(pairKey(peer, username), now),
+                       byName_.waitLeft(username, now));
+  if (wait > 0) {
+    return {Verdict::kWait, wait};
   }
-  if (running_ >= limits_.checksAtOnce) {
+  bool lastPlace = running_ + 1 == limits_.checksAtOnce;
+  if (running_ >= limits_.checksAtOnce || (lastPlace && byPeer_.recent(peer, now))) {
     return {Verdict::kBusy, 1000};
   }
   ++running_;
   return {Verdict::kAdmitted};
 }
 
-void SignInGate::finished(const std::string& address, bool succeeded, Milliseconds now) {
+void SignInGate::finished(const std::string& peer, const std::string& username, bool succeeded,
+                          Milliseconds now) {
   --running_;
   if (succeeded) {
-    failures_.erase(address);
+    byPeerAndName_.forget(pairKey(peer, username));
     return;
   }
-  if (!failures_.contains(address)) {
-    forgetOld(now);
+  byPeerAndName_.failed(pairKey(peer, username), now);
+  byName_.failed(username, now);
+  byPeer_.failed(peer, now);
+}
+
+SignInGate::Milliseconds SignInGate::Failures::waitLeft(const std::string& key, Milliseconds now) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    return 0;
   }
-  auto& failures = failures_[address];
-  ++failures.count;
-  failures.last = now;
-  if (failures.count >= limits_.freeFailures) {
-    int doublings = std::min(failures.count - limits_.freeFailures, 30);
-    failures.notBefore = now + std::min(limits_.firstWait << doublings, limits_.longestWait);
+  if (now - it->second.last > limits_.forgetAfter) {
+    entries_.erase(it);
+    return 0;
+  }
+  return std::max<Milliseconds>(it->second.notBefore - now, 0);
+}
+
+bool SignInGate::Failures::recent(const std::string& key, Milliseconds now) {
+  auto it = entries_.find(key);
+  return it != entries_.end() && now - it->second.last <= limits_.forgetAfter;
+}
+
+void SignInGate::Failures::failed(const std::string& key, Milliseconds now) {
+  if (!entries_.contains(key)) {
+    makeRoom(now);
+  }
+  auto& entry = entries_[key];
+  if (now - entry.last > limits_.forgetAfter) {
+    entry = {};
+  }
+  ++entry.count;
+  entry.last = now;
+  if (entry.count >= freeFailures_) {
+    int doublings = std::min(entry.count - freeFailures_, 30);
+    entry.notBefore = now + std::min(limits_.firstWait << doublings, limits_.longestWait);
   }
 }
 
-void SignInGate::forgetOld(Milliseconds now) {
-  if (failures_.size() < limits_.addressesKept) {
+void SignInGate::Failures::makeRoom(Milliseconds now) {
+  if (entries_.size() < limits_.keysKept) {
     return;
   }
-  std::erase_if(failures_,
+  std::erase_if(entries_,
                 [&](const auto& entry) { return now - entry.second.last > limits_.forgetAfter; });
-  if (failures_.size() >= limits_.addressesKept) {
+  if (entries_.size() >= limits_.keysKept) {
     // Still full of recent failures: the oldest goes.
-    failures_.erase(std::min_element(
-        failures_.begin(), failures_.end(),
+    entries_.erase(std::min_element(
+        entries_.begin(), entries_.end(),
         [](const auto& a, const auto& b) { return a.second.last < b.second.last; }));
   }
 }

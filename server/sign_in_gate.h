@@ -8,20 +8,25 @@
 namespace kivo::server {
 
 // Admits password checks. Each check takes about 64 MiB and a noticeable
-// time by design, so only a few run or wait at once; and an address whose
-// sign-ins keep failing waits before its next check, longer after each
-// further failure, so that guessing passwords is slow. Times are monotonic
-// milliseconds. Used on the main loop only.
+// time by design, so only a few run or wait at once, and the last place is
+// kept for peers without recent failures, so that a guesser cannot take
+// every place. Failed sign-ins are slowed: a user name that keeps failing
+// from one peer (see peerKey) waits before its next check there, longer
+// after each further failure; so does a user name failing from many peers
+// at once. Another name from the same peer, as a colleague behind the
+// school's one address signs in, does not wait for the guesser. Times are
+// monotonic milliseconds. Used on the main loop only.
 class SignInGate {
  public:
   using Milliseconds = std::int64_t;
   struct Limits {
     std::size_t checksAtOnce = 4;
-    int freeFailures = 5;  // failures in a row before an address waits
+    int freeFailures = 5;       // failures in a row of one name from one peer before it waits
+    int freeNameFailures = 20;  // failures of one name from all peers before it waits
     Milliseconds firstWait = 1000;
     Milliseconds longestWait = 60'000;
-    Milliseconds forgetAfter = 15 * 60'000;  // an address's failures count this long
-    std::size_t addressesKept = 10'000;
+    Milliseconds forgetAfter = 15 * 60'000;  // failures count this long
+    std::size_t keysKept = 10'000;           // of each kind
   };
 
   enum class Verdict { kAdmitted, kBusy, kWait };
@@ -30,23 +35,46 @@ class SignInGate {
     Milliseconds retryAfter = 0;  // for kBusy and kWait
   };
 
-  explicit SignInGate(Limits limits) : limits_(limits) {}
+  explicit SignInGate(Limits limits)
+      : limits_(limits),
+        byPeerAndName_(limits, limits.freeFailures),
+        byName_(limits, limits.freeNameFailures),
+        byPeer_(limits, limits.freeFailures) {}
 
   // kAdmitted takes one of the places; finished() gives it back.
-  Admission admit(const std::string& address, Milliseconds now);
-  void finished(const std::string& address, bool succeeded, Milliseconds now);
+  Admission admit(const std::string& peer, const std::string& username, Milliseconds now);
+  void finished(const std::string& peer, const std::string& username, bool succeeded,
+                Milliseconds now);
 
  private:
-  struct Failures {
-    int count = 0;
-    Milliseconds last = 0;
-    Milliseconds notBefore = 0;
+  // Recent failures under one kind of key, with the wait they impose.
+  class Failures {
+   public:
+    Failures(Limits limits, int freeFailures) : limits_(limits), freeFailures_(freeFailures) {}
+    // How long `key` must still wait at `now`; 0 when it need not.
+    Milliseconds waitLeft(const std::string& key, Milliseconds now);
+    bool recent(const std::string& key, Milliseconds now);
+    void failed(const std::string& key, Milliseconds now);
+    void forget(const std::string& key) { entries_.erase(key); }
+
+   private:
+    struct Entry {
+      int count = 0;
+      Milliseconds last = 0;
+      Milliseconds notBefore = 0;
+    };
+    void makeRoom(Milliseconds now);
+
+    Limits limits_;
+    int freeFailures_;
+    std::map<std::string, Entry> entries_;
   };
-  void forgetOld(Milliseconds now);
 
   Limits limits_;
   std::size_t running_ = 0;
-  std::map<std::string, Failures> failures_;
+  Failures byPeerAndName_;
+  Failures byName_;
+  Failures byPeer_;  // only whether a peer failed lately
 };
 
 }  // namespace kivo::server

@@ -85,7 +85,8 @@ std::string TokenSigner::sign(const std::string& username, std::int64_t issuedAt
   return signedPart + "." + base64url(mac(signedPart));
 }
 
-std::optional<std::string> TokenSigner::verify(std::string_view token, std::int64_t now) const {
+std::optional<TokenSigner::Claims> TokenSigner::verify(std::string_view token,
+                                                       std::int64_t now) const {
   auto parts = splitDots(token);
   if (parts.size() != 3) {
     return std::nullopt;
@@ -109,12 +110,14 @@ std::optional<std::string> TokenSigner::verify(std::string_view token, std::int6
     return std::nullopt;
   }
   auto exp = payload.find("exp");
+  auto iat = payload.find("iat");
   auto username = payload.find("username");
   if (exp == payload.end() || !exp->is_number_integer() || exp->get<std::int64_t>() <= now ||
-      username == payload.end() || !username->is_string()) {
+      iat == payload.end() || !iat->is_number_integer() || username == payload.end() ||
+      !username->is_string()) {
     return std::nullopt;
   }
-  return username->get<std::string>();
+  return Claims{username->get<std::string>(), iat->get<std::int64_t>()};
 }
 
 }  // namespace kivo::server

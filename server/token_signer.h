@@ -18,9 +18,13 @@ class TokenSigner {
   std::string sign(const std::string& username, std::int64_t issuedAt,
                    std::int64_t expiresAt) const;
 
-  // The username of a token whose header, signature and expiry hold at `now`;
+  struct Claims {
+    std::string username;
+    std::int64_t issuedAt = 0;
+  };
+  // What a token whose header, signature and expiry hold at `now` says;
   // nothing for a forged, altered, malformed or expired one.
-  std::optional<std::string> verify(std::string_view token, std::int64_t now) const;
+  std::optional<Claims> verify(std::string_view token, std::int64_t now) const;
 
  private:
   std::string mac(std::string_view signedPart) const;

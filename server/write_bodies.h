@@ -11,6 +11,9 @@ namespace kivo::server {
 
 // Bodies larger than this are refused before they are read to the end.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{1024} * 1024;
+// A sign-in body holds a name and a password of bounded length, and is read
+// before anyone is signed in.
+inline constexpr std::size_t kMaxSignInBodyBytes = 4096;
 
 // Each reader checks one write body completely. On success it fills `out`
 // and returns nothing; otherwise it returns the short text of the 400 reply

@@ -11,8 +11,11 @@ TEST(AccountRules, PasswordsTheSignInCannotSendAreNamed) {
     bool usable;
   };
   const Case cases[] = {
-      {"s3cret", true},
-      {"in side", true},
+      {"s3cret-pw", true},
+      {"in side!", true},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+       true},  // eight characters in sixteen bytes
+      {"seven77", false},
       {std::string(200, 'x'), true},
       {std::string(201, 'x'), false},
       {"", false},

@@ -47,6 +47,27 @@ TEST_F(DatabaseFile, SchemaIsCreatedOnceAndKeptAcrossOpenings) {
   EXPECT_EQ(again.integrityCheck(), "ok");
 }
 
+TEST_F(DatabaseFile, AnAdministratorOfTheFirstSchemaKeepsTheirPasswordAndTokens) {
+  execRaw(
+      "CREATE TABLE users(username TEXT PRIMARY KEY, password_hash TEXT NOT NULL);"
+      "INSERT INTO users VALUES('admin', 'stored-hash');"
+      "PRAGMA user_version = 1");
+  Database db(path_);
+  EXPECT_EQ(db.passwordHash("admin"), "stored-hash");
+  EXPECT_EQ(db.tokensValidFrom("admin"), 0) << "tokens issued before the upgrade stay valid";
+  EXPECT_EQ(db.tokensValidFrom("nobody"), std::nullopt);
+
+  // Each change counts tokens from a later second than the one before, even
+  // within one second.
+  db.setUser("admin", "new-hash", 1'700'000'000);
+  EXPECT_EQ(db.passwordHash("admin"), "new-hash");
+  EXPECT_EQ(db.tokensValidFrom("admin"), 1'700'000'001);
+  db.setUser("admin", "newer-hash", 1'700'000'000);
+  EXPECT_EQ(db.tokensValidFrom("admin"), 1'700'000'002);
+  db.setUser("admin", "later-hash", 1'700'000'100);
+  EXPECT_EQ(db.tokensValidFrom("admin"), 1'700'000'101);
+}
+
 TEST_F(DatabaseFile, ADatabaseOfANewerServerIsRefusedUntouched) {
   { Database db(path_); }
   execRaw("PRAGMA user_version = 99");

@@ -27,7 +27,7 @@ class DirectoryApiTest : public testing::Test {
     dir_ = dir;
     g_free(dir);
     db_ = std::make_unique<Database>(dir_ + "/db.sqlite3");
-    db_->setUser("admin", hashPassword("right"));
+    db_->setUser("admin", hashPassword("right"), kNow - 1);
     api_ = std::make_unique<DirectoryApi>(*db_, TokenSigner(std::string(32, 'k')),
                                           [this] { return now_; });
     token_ = TokenSigner(std::string(32, 'k')).sign("admin", kNow, kNow + 3600);
@@ -310,10 +310,11 @@ TEST_F(DirectoryApiTest, SignIn) {
   auto reply = post("/signin", R"({"username":"admin","password":"right"})", std::nullopt);
   ASSERT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.contentType, kTextType);
-  EXPECT_EQ(TokenSigner(std::string(32, 'k')).verify(reply.body, kNow), "admin");
-  EXPECT_EQ(
-      TokenSigner(std::string(32, 'k')).verify(reply.body, kNow + DirectoryApi::kTokenLifetime),
-      std::nullopt);
+  auto claims = TokenSigner(std::string(32, 'k')).verify(reply.body, kNow);
+  ASSERT_TRUE(claims.has_value());
+  EXPECT_EQ(claims->username, "admin");
+  EXPECT_FALSE(
+      TokenSigner(std::string(32, 'k')).verify(reply.body, kNow + DirectoryApi::kTokenLifetime));
 
   for (const char* body : {R"({"username":"admin","password":"wrong"})",
                            R"({"username":"nobody","password":"right"})"}) {
@@ -324,6 +325,20 @@ TEST_F(DirectoryApiTest, SignIn) {
   EXPECT_EQ(post("/signin", "{}", std::nullopt).status, 400u);
   EXPECT_EQ(get("/signin").status, 405u);
   EXPECT_EQ(get("/createbusiness").status, 405u);
+}
+
+TEST_F(DirectoryApiTest, APasswordChangeEndsTheTokensIssuedBeforeIt) {
+  auto create = [&](const std::string& token) {
+    return post("/createbusiness", businessBody("bakery", "food").dump(), token).status;
+  };
+  ASSERT_EQ(create(token_), 200u);
+  // Changed within the token's second.
+  db_->setUser("admin", hashPassword("changed"), kNow);
+  EXPECT_EQ(create(token_), 401u) << "issued for the old password";
+
+  auto signIn = post("/signin", R"({"username":"admin","password":"changed"})", std::nullopt);
+  ASSERT_EQ(signIn.status, 200u);
+  EXPECT_EQ(create(signIn.body), 200u) << "a sign-in in the same second still counts";
 }
 
 }  // namespace

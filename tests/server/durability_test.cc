@@ -18,14 +18,15 @@ using json = nlohmann::json;
 
 TEST(Durability, AcknowledgedWritesSurviveKillNine) {
   TempDir data;
-  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "pw\n"), 0);
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "password\n"), 0);
   std::vector<std::pair<std::int64_t, std::string>> acknowledged;
   std::size_t lost = 0;
 
   for (int round = 0; round < 3; ++round) {
     ServerProcess server({{"--data", data.path()}, {}, {}});
     auto token =
-        httpPost(server.apiAddress() + "/signin", R"({"username":"admin","password":"pw"})").body;
+        httpPost(server.apiAddress() + "/signin", R"({"username":"admin","password":"password"})")
+            .body;
     std::atomic<bool> stop = false;
     std::mutex mutex;
     std::vector<std::thread> writers;

@@ -1,9 +1,12 @@
 // Administrator accounts on the real kivo_server: what adduser and --demo
 // store, and what a sign-in needs.
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -39,6 +42,7 @@ TEST(LiveAccounts, AddUserStoresOnlyAccountsThatCanSignIn) {
   const std::vector<Case> cases = {
       {"long", repeated("\u00e9", 200), nullptr},
       {"inner", "two words", nullptr},
+      {"short", "seven77", "shorter than 8 characters"},
       {"toolong", repeated("a", 201), "longer than 200 characters"},
       {"leading", " secret", "begins or ends with a blank"},
       {"trailing", "secret\t", "begins or ends with a blank"},
@@ -66,17 +70,17 @@ TEST(LiveAccounts, AddUserStoresOnlyAccountsThatCanSignIn) {
 
 TEST(LiveAccounts, DemoRefusesADirectoryWithAdministrators) {
   TempDir data;
-  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret\n"), 0);
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret-pw\n"), 0);
   EXPECT_THROW(
       ServerProcess({{"--data", data.path(), "--demo"}, {{"KIVO_DEMO_PASSWORD", "demo"}}, {}}),
       std::runtime_error);
   ServerProcess server({{"--data", data.path()}, {}, {}});
-  EXPECT_EQ(signInStatus(server, "admin", "s3cret"), 200u) << "admin keeps their password";
+  EXPECT_EQ(signInStatus(server, "admin", "s3cret-pw"), 200u) << "admin keeps their password";
 }
 
 TEST(LiveAccounts, UnknownNamesTakeAsLongAsWrongPasswords) {
   TempDir data;
-  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret\n"), 0);
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret-pw\n"), 0);
   ServerProcess server({{"--data", data.path()}, {}, {}});
   auto seconds = [&](const std::string& name) {
     auto begin = std::chrono::steady_clock::now();
@@ -98,17 +102,17 @@ TEST(LiveAccounts, UnknownNamesTakeAsLongAsWrongPasswords) {
 
 TEST(LiveAccounts, RepeatedFailuresFromOneAddressWait) {
   TempDir data;
-  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret\n"), 0);
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret-pw\n"), 0);
   ServerProcess server({{"--data", data.path()}, {}, {}});
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(signInStatus(server, "admin", "guess" + std::to_string(i)), 401u) << i;
   }
   auto waiting = httpPost(server.apiAddress() + "/signin",
-                          json{{"username", "admin"}, {"password", "s3cret"}}.dump());
+                          json{{"username", "admin"}, {"password", "s3cret-pw"}}.dump());
   EXPECT_EQ(waiting.status, 429u) << "even the right password waits its turn";
   EXPECT_EQ(waiting.body, "Too many failed sign-ins. Please try again in 1 second.");
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  EXPECT_EQ(signInStatus(server, "admin", "s3cret"), 200u);
+  EXPECT_EQ(signInStatus(server, "admin", "s3cret-pw"), 200u);
 }
 
 TEST(LiveAccounts, SignInsBeyondTheConcurrentChecksAreRefused) {
@@ -127,6 +131,67 @@ TEST(LiveAccounts, SignInsBeyondTheConcurrentChecksAreRefused) {
     busy += status == 503 ? 1 : 0;
   }
   EXPECT_GT(busy, 0) << "twelve checks at once are more than the server runs";
+}
+
+TEST(LiveAccounts, APasswordChangeEndsTheTokensIssuedBeforeIt) {
+  TempDir data;
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "first-password\n"), 0);
+  ServerProcess server({{"--data", data.path()}, {}, {}});
+  auto signIn = [&](const std::string& password) {
+    return httpPost(server.apiAddress() + "/signin",
+                    json{{"username", "admin"}, {"password", password}}.dump());
+  };
+  auto deleteStatus = [&](const std::string& token) {
+    // Deleting an unknown listing: 404 once signed in, 401 if not.
+    return httpPost(server.apiAddress() + "/deletelisting", R"({"id":999})", token).status;
+  };
+  auto before = signIn("first-password");
+  ASSERT_EQ(before.status, 200u);
+  ASSERT_EQ(deleteStatus(before.body), 404u);
+
+  // Changed by another process while the server runs.
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "second-password\n"), 0);
+  EXPECT_EQ(deleteStatus(before.body), 401u) << "issued for the old password";
+  auto after = signIn("second-password");
+  ASSERT_EQ(after.status, 200u);
+  EXPECT_EQ(deleteStatus(after.body), 404u);
+}
+
+TEST(LiveAccounts, ADataDirectoryOthersMayReadOrChangeIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& dir)> spoil;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"directory open to the group", [](const std::string& dir) { g_chmod(dir.c_str(), 0750); },
+       "is open to group or others (mode 0750)"},
+      {"key readable by others",
+       [](const std::string& dir) { g_chmod((dir + "/signing.key").c_str(), 0604); },
+       "is open to group or others (mode 0604)"},
+      {"key of another user",
+       [](const std::string& dir) {
+         ASSERT_EQ(chown((dir + "/signing.key").c_str(), 65534, 65534), 0);
+       },
+       "belongs to user id 65534"},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.name) == "key of another user" && geteuid() != 0) {
+      continue;  // only the superuser can give a file away
+    }
+    TempDir data;
+    ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret-pw\n"), 0);
+    { ServerProcess first({{"--data", data.path()}, {}, {}}); }  // makes the key
+    c.spoil(data.path());
+    try {
+      ServerProcess refused({{"--data", data.path()}, {}, {}});
+      ADD_FAILURE() << c.name << ": the server started";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_NE(std::string(failure.what()).find(c.refusal), std::string::npos)
+          << c.name << ": " << failure.what();
+    }
+    g_chmod(data.path().c_str(), 0700);
+  }
 }
 
 }  // namespace

@@ -55,18 +55,19 @@ TEST(LiveLimits, BodiesAreRefusedWhileTheyStream) {
     std::string path;
     std::optional<std::uint64_t> length;  // none: chunked without end
     unsigned status;
+    std::string headers;
   };
   const Case cases[] = {
-      {"POST", "/anything", kFourGiB, 413},
-      {"POST", "/anything", std::nullopt, 413},
-      {"POST", "/fonts/css2", kFourGiB, 413},
-      {"GET", "/kivo-api/businessdata/businessnames", kFourGiB, 413},
-      {"POST", "/kivo-api/createbusiness", kFourGiB, 400},
+      {"POST", "/anything", kFourGiB, 413, ""},
+      {"POST", "/anything", std::nullopt, 413, ""},
+      {"POST", "/fonts/css2", kFourGiB, 413, ""},
+      {"GET", "/kivo-api/businessdata/businessnames", kFourGiB, 413, ""},
+      {"POST", "/kivo-api/createbusiness", kFourGiB, 400, ""},
       // Past the write limit while it streams: refused once 1 MiB has come.
-      {"POST", "/kivo-api/createbusiness", std::nullopt, 400},
+      {"POST", "/kivo-api/createbusiness", std::nullopt, 400, "Authorization: Bearer x\r\n"},
   };
   for (const auto& c : cases) {
-    auto outcome = endlessUpload(origin + c.path, c.method, c.length, kGiveUpAt);
+    auto outcome = endlessUpload(origin + c.path, c.method, c.length, kGiveUpAt, c.headers);
     EXPECT_EQ(outcome.status, c.status) << c.method << " " << c.path << ": " << outcome.reply;
     EXPECT_LT(outcome.bytesSent, kGiveUpAt) << c.path << ": refused before the body ended";
   }
@@ -74,6 +75,41 @@ TEST(LiveLimits, BodiesAreRefusedWhileTheyStream) {
   EXPECT_EQ(httpGet(origin + "/anything").status, 404u);
   server.stop();
   EXPECT_NE(server.log().find("POST /anything 413 "), std::string::npos) << server.log();
+}
+
+TEST(LiveLimits, SignInsAndWritesWithoutCredentialsAreRefusedBeforeTheirBodies) {
+  ServerProcess server({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "pw"}}, {}});
+  auto origin = server.apiAddress().substr(0, server.apiAddress().rfind("/kivo-api"));
+  struct Case {
+    std::string path;
+    std::string headers;
+    unsigned status;
+  };
+  const Case cases[] = {
+      // A sign-in carries a name and a password, never kilobytes.
+      {"/kivo-api/signin", "Content-Length: 4097\r\n", 400},
+      // Nothing in the body of a write could make up for missing credentials.
+      {"/kivo-api/createbusiness", "Content-Length: 1000\r\n", 401},
+      {"/kivo-api/deletelisting", "Transfer-Encoding: chunked\r\n", 401},
+  };
+  for (const auto& c : cases) {
+    RawConnection connection(origin);
+    // The head alone: the body never comes.
+    connection.send("POST " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.headers + "\r\n");
+    auto reply = connection.readReply(5000);
+    EXPECT_EQ(statusOf(reply), c.status) << c.path << ": " << reply;
+  }
+  auto refused = httpPost(server.apiAddress() + "/createbusiness", "{}");
+  EXPECT_EQ(refused.status, 401u);
+  EXPECT_EQ(refused.body, "Not signed in");
+  std::string atTheLimit = R"({"username":"admin","password":")";
+  atTheLimit += std::string(4096 - atTheLimit.size() - 2, 'x') + "\"}";
+  ASSERT_EQ(atTheLimit.size(), 4096u);
+  EXPECT_NE(httpPost(server.apiAddress() + "/signin", atTheLimit).body, "Body too large")
+      << "4 KiB are read";
+  EXPECT_EQ(
+      httpPost(server.apiAddress() + "/signin", R"({"username":"admin","password":"pw"})").status,
+      200u);
 }
 
 }  // namespace

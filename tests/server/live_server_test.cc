@@ -184,13 +184,13 @@ TEST(LiveServer, ClearbitTakesThePercentEncodedWebsite) {
 
 TEST(LiveServer, DataDirectoryKeepsKeyAndAccountsPrivateAcrossRestarts) {
   TempDir data;
-  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret\n"), 0);
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret-pw\n"), 0);
   ASSERT_NE(runServerCommand({"adduser", "admin", "--data", data.path()}, "\n"), 0)
       << "an empty password is refused";
   std::string token;
   {
     ServerProcess server({{"--data", data.path()}, {}, {}});
-    token = signIn(server, "s3cret");
+    token = signIn(server, "s3cret-pw");
     EXPECT_EQ(httpPost(server.apiAddress() + "/createbusiness", businessBody("kept").dump(), token)
                   .status,
               200u);
@@ -217,9 +217,9 @@ TEST(LiveServer, DataDirectoryKeepsKeyAndAccountsPrivateAcrossRestarts) {
 
 TEST(LiveServer, AWriteRefusedByALockedDatabaseLeavesLaterWritesSeen) {
   TempDir data;
-  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "pw\n"), 0);
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "password\n"), 0);
   ServerProcess server({{"--data", data.path()}, {}, {}});
-  auto token = signIn(server, "pw");
+  auto token = signIn(server, "password");
   auto overview = [&] {
     return httpGet(server.apiAddress() + "/businessdata/overview/types").body;
   };
@@ -310,7 +310,12 @@ TEST(LiveServer, FontServiceServesTheInstalledFonts) {
     std::smatch url;
     ASSERT_TRUE(
         std::regex_search(css.body, url, std::regex(R"(url\(([^)]+)\) format\('truetype'\))")));
-    auto font = httpGet(url[1]);
+    EXPECT_EQ(url[1].str().find(':'), std::string::npos)
+        << "relative to the stylesheet, whatever Host the request named: " << url[1];
+    gchar* resolved = g_uri_resolve_relative((server.fontAddress() + "/css2").c_str(),
+                                             url[1].str().c_str(), G_URI_FLAGS_NONE, nullptr);
+    auto font = httpGet(resolved);
+    g_free(resolved);
     EXPECT_EQ(font.status, 200u);
     EXPECT_EQ(font.contentType, "font/ttf");
     EXPECT_EQ(font.body.substr(0, 4), std::string("\0\1\0\0", 4)) << "a TrueType file";

@@ -91,7 +91,16 @@ HttpReply send(SoupMessage* msg) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const Options& options) {
+namespace {
+
+void limitFiles(gpointer limit) {
+  rlimit files{*static_cast<rlim_t*>(limit), *static_cast<rlim_t*>(limit)};
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const Options& options, std::optional<rlim_t> fileLimit) {
   gchar* log = nullptr;
   int fd = g_file_open_tmp("kivo-server-log-XXXXXX", &log, nullptr);
   close(fd);
@@ -100,6 +109,11 @@ ServerProcess::ServerProcess(const Options& options) {
 
   auto* l = launcher(options.env);
   g_subprocess_launcher_set_flags(l, G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  if (fileLimit) {
+    g_subprocess_launcher_set_child_setup(
+        l, &limitFiles, new rlim_t(*fileLimit),
+        [](gpointer limit) { delete static_cast<rlim_t*>(limit); });
+  }
   g_subprocess_launcher_set_stderr_file_path(l, logPath_.c_str());
   std::vector<std::string> args{"--listen", "127.0.0.1:0"};
   args.insert(args.end(), options.args.begin(), options.args.end());
@@ -148,6 +162,18 @@ std::string ServerProcess::log() const {
     g_free(contents);
   }
   return text;
+}
+
+std::size_t ServerProcess::openDescriptors() const {
+  std::string folder = std::string("/proc/") + g_subprocess_get_identifier(process_) + "/fd";
+  std::size_t count = 0;
+  if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
+    while (g_dir_read_name(dir) != nullptr) {
+      ++count;
+    }
+    g_dir_close(dir);
+  }
+  return count;
 }
 
 void ServerProcess::kill9() {
@@ -256,6 +282,8 @@ int connectTo(const std::string& url) {
   return fd;
 }
 
+}  // namespace
+
 unsigned statusOf(const std::string& reply) {
   // "HTTP/1.1 413 ..."
   if (reply.size() < 12 || !reply.starts_with("HTTP/1.")) {
@@ -264,15 +292,92 @@ unsigned statusOf(const std::string& reply) {
   return static_cast<unsigned>(std::atoi(reply.substr(9, 3).c_str()));
 }
 
+RawConnection::RawConnection(const std::string& url) : fd_(connectTo(url)) {}
+
+RawConnection::~RawConnection() {
+  close(fd_);
+}
+
+bool RawConnection::send(const std::string& text) {
+  return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+namespace {
+
+// Reads what comes within `deadline`; false when the connection closed or
+// the time ran out.
+bool readMore(int fd, std::string& into, std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  deadline - std::chrono::steady_clock::now())
+                  .count();
+  pollfd p{fd, POLLIN, 0};
+  if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+    return false;
+  }
+  char buffer[16384];
+  auto got = read(fd, buffer, sizeof buffer);
+  if (got <= 0) {
+    return false;
+  }
+  into.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+std::size_t contentLength(const std::string& head) {
+  auto lower = head;
+  for (auto& c : lower) {
+    c = static_cast<char>(g_ascii_tolower(c));
+  }
+  auto at = lower.find("\r\ncontent-length:");
+  return at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + 17, nullptr, 10);
+}
+
 }  // namespace
 
+std::string RawConnection::readReply(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::size_t headEnd = std::string::npos;
+  while ((headEnd = received_.find("\r\n\r\n")) == std::string::npos) {
+    if (!readMore(fd_, received_, deadline)) {
+      return "";
+    }
+  }
+  std::size_t size = headEnd + 4 + contentLength(received_.substr(0, headEnd + 2));
+  while (received_.size() < size) {
+    if (!readMore(fd_, received_, deadline)) {
+      return "";
+    }
+  }
+  std::string reply = received_.substr(0, size);
+  received_.erase(0, size);
+  return reply;
+}
+
+std::optional<double> RawConnection::msUntilClosed(int timeoutMs) {
+  auto start = std::chrono::steady_clock::now();
+  auto deadline = start + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) {
+      continue;
+    }
+    char buffer[4096];
+    if (read(fd_, buffer, sizeof buffer) <= 0) {
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+          .count();
+    }
+  }
+  return std::nullopt;
+}
+
 UploadOutcome endlessUpload(const std::string& url, const std::string& method,
-                            std::optional<std::uint64_t> declaredLength, std::size_t maxBytes) {
+                            std::optional<std::uint64_t> declaredLength, std::size_t maxBytes,
+                            const std::string& extraHeaders) {
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
   std::string target = g_uri_get_path(uri);
   g_uri_unref(uri);
   int fd = connectTo(url);
-  std::string head = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+  std::string head = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders +
                      (declaredLength ? "Content-Length: " + std::to_string(*declaredLength)
                                      : std::string("Transfer-Encoding: chunked")) +
                      "\r\n\r\n";

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <map>
@@ -22,7 +23,8 @@ class ServerProcess {
     std::map<std::string, std::string> env;  // added to the environment
     std::optional<std::string> stdinText;    // for adduser
   };
-  explicit ServerProcess(const Options& options);
+  // `fileLimit`: the process's limit of open files, when not the inherited one.
+  explicit ServerProcess(const Options& options, std::optional<rlim_t> fileLimit = std::nullopt);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -32,6 +34,8 @@ class ServerProcess {
   const std::string& fontAddress() const { return fontAddress_; }
   const std::vector<std::string>& startLines() const { return startLines_; }
   std::string log() const;
+  // How many file descriptors the process holds now.
+  std::size_t openDescriptors() const;
 
   void kill9();
   // SIGTERM and wait; the exit status.
@@ -72,13 +76,41 @@ HttpReply httpPost(const std::string& url, const std::string& body,
 // A request whose body does not end: `declaredLength` bytes when given, else
 // chunked without an end. It stops as soon as the server answers or closes
 // the connection, and after `maxBytes` of body or 20 s at the latest.
+// `extraHeaders`: more header lines, each ending in "\r\n".
 struct UploadOutcome {
   std::size_t bytesSent = 0;  // body bytes written before it stopped
   unsigned status = 0;        // 0 when no reply came
   std::string reply;          // the reply as it came, head and body
 };
 UploadOutcome endlessUpload(const std::string& url, const std::string& method,
-                            std::optional<std::uint64_t> declaredLength, std::size_t maxBytes);
+                            std::optional<std::uint64_t> declaredLength, std::size_t maxBytes,
+                            const std::string& extraHeaders = "");
+
+// One plain TCP connection to the origin of `url`, for requests written by
+// hand; closed when the object goes.
+class RawConnection {
+ public:
+  explicit RawConnection(const std::string& url);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // False when the server has closed the connection.
+  bool send(const std::string& text);
+  // One reply, its head and a Content-Length body; empty when none came
+  // within `timeoutMs` or the connection closed first.
+  std::string readReply(int timeoutMs);
+  // Milliseconds until the server closed the connection; nothing when it was
+  // still open after `timeoutMs`. Anything the server sends meanwhile is dropped.
+  std::optional<double> msUntilClosed(int timeoutMs);
+
+ private:
+  int fd_;
+  std::string received_;
+};
+
+// The status of a reply as read by RawConnection::readReply; 0 for none.
+unsigned statusOf(const std::string& reply);
 
 // A temporary directory removed with everything in it.
 class TempDir {

@@ -9,61 +9,87 @@ using Verdict = SignInGate::Verdict;
 
 SignInGate::Limits limits() {
   SignInGate::Limits limits;
-  limits.checksAtOnce = 2;
+  limits.checksAtOnce = 3;
   limits.freeFailures = 3;
+  limits.freeNameFailures = 100;
   limits.firstWait = 1000;
   limits.longestWait = 4000;
   limits.forgetAfter = 60'000;
   return limits;
 }
 
-TEST(SignInGate, OnlySoManyChecksRunAtOnce) {
-  SignInGate gate(limits());
-  EXPECT_EQ(gate.admit("a", 0).verdict, Verdict::kAdmitted);
-  EXPECT_EQ(gate.admit("b", 0).verdict, Verdict::kAdmitted);
-  EXPECT_EQ(gate.admit("c", 0).verdict, Verdict::kBusy);
-  gate.finished("a", true, 0);
-  EXPECT_EQ(gate.admit("c", 0).verdict, Verdict::kAdmitted);
+// One sign-in of `name` from `peer` that must be admitted, then its outcome.
+void attempt(SignInGate& gate, const std::string& peer, const std::string& name, bool succeeds,
+             SignInGate::Milliseconds now) {
+  ASSERT_EQ(gate.admit(peer, name, now).verdict, Verdict::kAdmitted) << peer << " " << name;
+  gate.finished(peer, name, succeeds, now);
 }
 
-TEST(SignInGate, RepeatedFailuresWaitLongerEachTimeUpToTheLongestWait) {
+TEST(SignInGate, OnlySoManyChecksRunAtOnce) {
+  SignInGate gate(limits());
+  EXPECT_EQ(gate.admit("a", "admin", 0).verdict, Verdict::kAdmitted);
+  EXPECT_EQ(gate.admit("b", "admin", 0).verdict, Verdict::kAdmitted);
+  EXPECT_EQ(gate.admit("c", "admin", 0).verdict, Verdict::kAdmitted);
+  EXPECT_EQ(gate.admit("d", "admin", 0).verdict, Verdict::kBusy);
+  gate.finished("a", "admin", true, 0);
+  EXPECT_EQ(gate.admit("d", "admin", 0).verdict, Verdict::kAdmitted);
+}
+
+TEST(SignInGate, TheLastPlaceIsKeptForPeersWithoutRecentFailures) {
+  SignInGate gate(limits());
+  attempt(gate, "guesser", "admin", false, 0);
+  ASSERT_EQ(gate.admit("guesser", "other", 0).verdict, Verdict::kAdmitted);
+  ASSERT_EQ(gate.admit("guesser", "third", 0).verdict, Verdict::kAdmitted);
+  EXPECT_EQ(gate.admit("guesser", "fourth", 0).verdict, Verdict::kBusy);
+  EXPECT_EQ(gate.admit("colleague", "admin", 0).verdict, Verdict::kAdmitted);
+  EXPECT_EQ(gate.admit("another", "admin", 0).verdict, Verdict::kBusy) << "all places taken";
+}
+
+TEST(SignInGate, RepeatedFailuresOfANameFromAPeerWaitLongerEachTimeUpToTheLongestWait) {
   SignInGate gate(limits());
   SignInGate::Milliseconds now = 0;
-  auto fail = [&](const std::string& address) {
-    ASSERT_EQ(gate.admit(address, now).verdict, Verdict::kAdmitted) << now;
-    gate.finished(address, false, now);
-  };
   for (int i = 0; i < 3; ++i) {
-    fail("a");
+    attempt(gate, "a", "admin", false, now);
   }
   // Each step: the wait after one more failure.
   for (SignInGate::Milliseconds wait : {1000, 2000, 4000, 4000}) {
-    auto admission = gate.admit("a", now);
+    auto admission = gate.admit("a", "admin", now);
     EXPECT_EQ(admission.verdict, Verdict::kWait);
     EXPECT_EQ(admission.retryAfter, wait);
-    EXPECT_EQ(gate.admit("b", now).verdict, Verdict::kAdmitted) << "other addresses go on";
-    gate.finished("b", true, now);
+    attempt(gate, "b", "admin", true, now);      // other peers go on
+    attempt(gate, "a", "colleague", true, now);  // and other names from the same peer
     now += wait;
-    fail("a");
+    attempt(gate, "a", "admin", false, now);
   }
   now += 4000;
-  ASSERT_EQ(gate.admit("a", now).verdict, Verdict::kAdmitted);
-  gate.finished("a", true, now);
-  fail("a");
-  EXPECT_EQ(gate.admit("a", now).verdict, Verdict::kAdmitted) << "a success starts afresh";
-  gate.finished("a", true, now);
+  attempt(gate, "a", "admin", true, now);
+  attempt(gate, "a", "admin", false, now);
+  EXPECT_EQ(gate.admit("a", "admin", now).verdict, Verdict::kAdmitted) << "a success starts afresh";
+  gate.finished("a", "admin", true, now);
+}
+
+TEST(SignInGate, ANameFailingFromManyPeersWaitsEverywhere) {
+  auto fewPerName = limits();
+  fewPerName.freeNameFailures = 4;
+  SignInGate gate(fewPerName);
+  for (int peer = 0; peer < 4; ++peer) {
+    attempt(gate, "2001:db8:" + std::to_string(peer) + "::/64", "admin", false, 0);
+  }
+  auto admission = gate.admit("fresh", "admin", 0);
+  EXPECT_EQ(admission.verdict, Verdict::kWait);
+  EXPECT_EQ(admission.retryAfter, 1000);
+  attempt(gate, "fresh", "colleague", true, 0);
+  attempt(gate, "fresh", "admin", true, 1000);
 }
 
 TEST(SignInGate, OldFailuresAreForgotten) {
   SignInGate gate(limits());
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(gate.admit("a", 0).verdict, Verdict::kAdmitted);
-    gate.finished("a", false, 0);
+    attempt(gate, "a", "admin", false, 0);
   }
-  EXPECT_EQ(gate.admit("a", 500).verdict, Verdict::kWait);
-  ASSERT_EQ(gate.admit("a", 60'001).verdict, Verdict::kAdmitted);
-  gate.finished("a", false, 60'001);
-  EXPECT_EQ(gate.admit("a", 60'001).verdict, Verdict::kAdmitted) << "one failure, no wait";
+  EXPECT_EQ(gate.admit("a", "admin", 500).verdict, Verdict::kWait);
+  attempt(gate, "a", "admin", false, 60'001);
+  EXPECT_EQ(gate.admit("a", "admin", 60'001).verdict, Verdict::kAdmitted) << "one failure, no wait";
 }
 
 }  // namespace

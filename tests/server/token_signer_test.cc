@@ -24,7 +24,10 @@ std::string base64url(const std::string& text) {
 TEST(TokenSigner, RoundTripAndPayload) {
   TokenSigner signer(std::string(32, 'k'));
   auto token = signer.sign("admin", kNow, kNow + 60);
-  EXPECT_EQ(signer.verify(token, kNow), "admin");
+  auto claims = signer.verify(token, kNow);
+  ASSERT_TRUE(claims.has_value());
+  EXPECT_EQ(claims->username, "admin");
+  EXPECT_EQ(claims->issuedAt, kNow);
   // The payload is plain JSON that the client decodes without the key.
   auto payload = token.substr(token.find('.') + 1);
   payload = payload.substr(0, payload.find('.'));
@@ -52,10 +55,10 @@ TEST(TokenSigner, RefusesForgedExpiredAndAlteredTokens) {
       "not-a-token",
   };
   for (const auto& token : refused) {
-    EXPECT_EQ(signer.verify(token, kNow), std::nullopt) << token;
+    EXPECT_FALSE(signer.verify(token, kNow).has_value()) << token;
   }
-  EXPECT_EQ(signer.verify(good, kNow + 60), std::nullopt) << "expired at exp";
-  EXPECT_EQ(signer.verify(good, kNow + 59), "admin");
+  EXPECT_FALSE(signer.verify(good, kNow + 60).has_value()) << "expired at exp";
+  EXPECT_TRUE(signer.verify(good, kNow + 59).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// How the real kivo_server treats connections: descriptors given back, slow
+// and idle clients closed, and a bound on one peer's connections.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tests/server/server_process.h"
+
+namespace kivo::server::testing {
+namespace {
+
+constexpr const char* kPath = "/kivo-api/businessdata/businessnames";
+
+std::string origin(const ServerProcess& server) {
+  return server.apiAddress().substr(0, server.apiAddress().rfind("/kivo-api"));
+}
+
+std::string request(const std::string& path = kPath) {
+  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+TEST(LiveConnections, ThousandsOfConnectionsUnderAThousandDescriptorsAreAllAnswered) {
+  ServerProcess server({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "pw"}}, {}}, rlim_t{1024});
+  auto url = origin(server);
+  // One request per connection, kept alive as a client does, and closed by
+  // the client once the reply is read.
+  auto oneRequest = [&] {
+    RawConnection connection(url);
+    connection.send(request());
+    return statusOf(connection.readReply(10'000));
+  };
+  ASSERT_EQ(oneRequest(), 200u);
+  auto before = server.openDescriptors();
+  constexpr int kConnections = 3000;
+  int answered = 0;
+  int unanswered = 0;
+  for (int i = 0; i < kConnections && unanswered < 3; ++i) {
+    (oneRequest() == 200u ? answered : unanswered) += 1;
+  }
+  EXPECT_EQ(answered, kConnections);
+  // The last connections may still be closing.
+  std::size_t after = 0;
+  for (int wait = 0; wait < 50 && (after = server.openDescriptors()) > before + 2; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(after, before + 2) << "descriptors before " << before << ", after " << after;
+}
+
+TEST(LiveConnections, ARequestThatDoesNotArriveInTimeEndsItsConnection) {
+  constexpr int kRequestMs = 400;
+  ServerProcess server({{"--demo", "--request-timeout-ms", std::to_string(kRequestMs)},
+                        {{"KIVO_DEMO_PASSWORD", "pw"}},
+                        {}});
+  auto url = origin(server);
+  // Closed after the request time, with room for a loaded machine.
+  auto closedInTime = [](std::optional<double> ms) {
+    return ms && *ms >= kRequestMs * 0.8 && *ms < kRequestMs + 1500;
+  };
+
+  RawConnection silent(url);
+  auto silentClosed = silent.msUntilClosed(5000);
+  EXPECT_TRUE(closedInTime(silentClosed)) << silentClosed.value_or(-1) << " ms";
+
+  // A head sent a line at a time, never complete.
+  RawConnection trickle(url);
+  trickle.send("GET " + std::string(kPath) + " HTTP/1.1\r\n");
+  auto started = std::chrono::steady_clock::now();
+  bool open = true;
+  for (int line = 0; open && line < 50; ++line) {
+    open = trickle.send("X-Line-" + std::to_string(line) + ": x\r\n") &&
+           !trickle.msUntilClosed(100).has_value();
+  }
+  double trickleMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_FALSE(open) << "still open after " << trickleMs << " ms";
+  EXPECT_TRUE(closedInTime(trickleMs)) << trickleMs << " ms";
+
+  // A request that came in time is answered, and its connection then ends:
+  // it does not sit open waiting for another.
+  RawConnection prompt(url);
+  ASSERT_TRUE(prompt.send(request()));
+  EXPECT_EQ(statusOf(prompt.readReply(5000)), 200u);
+  auto promptClosed = prompt.msUntilClosed(5000);
+  EXPECT_TRUE(promptClosed && *promptClosed < kRequestMs * 0.8) << promptClosed.value_or(-1);
+}
+
+TEST(LiveConnections, OnePeerHoldsABoundedNumberOfConnections) {
+  ServerProcess server({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "pw"}}, {}});
+  auto url = origin(server);
+  constexpr int kPerPeer = 64;
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < kPerPeer; ++i) {
+    held.push_back(std::make_unique<RawConnection>(url));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all accepted
+
+  RawConnection beyond(url);
+  EXPECT_TRUE(beyond.msUntilClosed(2000).has_value()) << "one more than the bound is closed";
+  ASSERT_TRUE(held.front()->send(request()));
+  EXPECT_EQ(statusOf(held.front()->readReply(5000)), 200u) << "the held ones still work";
+
+  // That one ends with its reply, which makes room.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RawConnection again(url);
+  ASSERT_TRUE(again.send(request()));
+  EXPECT_EQ(statusOf(again.readReply(5000)), 200u);
+}
+
+}  // namespace
+}  // namespace kivo::server::testing
