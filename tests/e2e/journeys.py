@@ -5,6 +5,7 @@ something, against what the server and the written files hold.
 Run one with tests/e2e/run_journey.sh NAME (CTest runs each as e2e_NAME).
 """
 
+import csv
 import json
 import os
 import re
@@ -441,11 +442,12 @@ BUSINESS_COLUMNS = ["Logo", "Name", "Description", "Type", "Website", "Contact N
                     "Contact Email", "Contact Phone", "Notes"]
 JOB_COLUMNS = ["Business Name", "Job Listing Name", "Description", "Job Type", "Offer Type",
                "Wage Information", "Additional Info Link"]
-FILE_NAME = r"^{kind} Data - \d{{1,2}}-\d{{1,2}}-\d{{4}} \d{{1,2}}:\d{{2}}[AP]M\.pdf$"
+FILE_NAME = r"^{kind} Data - \d{{1,2}}-\d{{1,2}}-\d{{4}} \d{{1,2}}:\d{{2}}[AP]M\.{extension}$"
 
 
-def export(journey, chips):
-    """Export with the top bar's button, choosing `chips` in the given order; the PDF's path."""
+def export(journey, chips, spreadsheet=False):
+    """Export with the top bar's button, choosing `chips` in the given order and, when
+    `spreadsheet`, the CSV format; the path of the file handed to the desktop."""
     opened_before = len(journey.opened_files())
     focus_on(journey, "push button", "Export")
     journey.key("Return")
@@ -455,9 +457,15 @@ def export(journey, chips):
         chip = focus_on(journey, "toggle button", name)
         journey.key("space")
         wait_until(f"the {name!r} chip to be selected", lambda: checked(chip))
+    pdf = focus_on(journey, "radio button", "PDF datasheet")
+    check(checked(pdf), "the export dialog does not open on the PDF datasheet")
+    if spreadsheet:
+        journey.key("Right")
+        csv_choice = journey.wait_for("radio button", "Spreadsheet (CSV)")
+        wait_until("the spreadsheet to be chosen", lambda: checked(csv_choice))
     focus_on(journey, "push button", "Generate")
     journey.key("Return")
-    opened = wait_until("the datasheet to be handed to the PDF viewer",
+    opened = wait_until("the file to be handed to the desktop's program for it",
                         lambda: journey.opened_files()[opened_before:], 60)
     wait_until("the export dialog to close", lambda: not is_showing_safe(dialog))
     check(len(opened) == 1, f"the viewer was asked to open {opened}")
@@ -475,7 +483,7 @@ def pdf_text(path):
 def check_datasheet(path, kind, columns, rows):
     """The file's name, its title, the heading row in column order and the rows in order;
     returns the text after the heading row."""
-    check(re.match(FILE_NAME.format(kind=kind), os.path.basename(path)),
+    check(re.match(FILE_NAME.format(kind=kind, extension="pdf"), os.path.basename(path)),
           f"the datasheet is named {os.path.basename(path)!r}")
     text = pdf_text(path)
     check(re.search(rf"\b{kind} Datasheet Generated on \d{{1,2}}/\d{{1,2}}/\d{{4}} at "
@@ -490,6 +498,23 @@ def check_datasheet(path, kind, columns, rows):
         check(found > position, f"the row {row!r} is missing or out of order in the datasheet")
         position = found
     return body
+
+
+def read_spreadsheet(path, kind, columns):
+    """The file's name, its byte-order mark, line ends and heading record; the records
+    after the headings, as Python's csv module reads them."""
+    check(re.match(FILE_NAME.format(kind=kind, extension="csv"), os.path.basename(path)),
+          f"the spreadsheet is named {os.path.basename(path)!r}")
+    with open(path, "rb") as raw:
+        data = raw.read()
+    check(data.startswith(b"\xef\xbb\xbf"), "the spreadsheet has no UTF-8 byte-order mark")
+    check(data.endswith(b"\r\n"), "the spreadsheet's records do not end with CRLF")
+    with open(path, newline="", encoding="utf-8-sig") as text:
+        records = list(csv.reader(text, strict=True))
+    check(records and records[0] == columns, f"the spreadsheet's headings are {records[:1]}")
+    check(all(len(record) == len(columns) for record in records),
+          "a record of the spreadsheet has more or fewer fields than headings")
+    return records[1:]
 
 
 def export_datasheets(journey):
@@ -524,6 +549,29 @@ def export_datasheets(journey):
         for listing in business["listings"]:
             check(listing["name"] in body, f"the listing {listing['name']!r} is missing")
     check(listing_count > 0, "the demo data has no job listings")
+
+    # The same listings as a spreadsheet: every column, one record per listing, with
+    # the server's texts (accents included) unchanged.
+    rows = read_spreadsheet(export(journey, [], spreadsheet=True), "Job Listing", JOB_COLUMNS)
+    check(len(rows) == listing_count, f"{len(rows)} records for {listing_count} listings")
+    names = {(business["name"], listing["name"]) for business in jobs
+             for listing in business["listings"]}
+    check({(row[0], row[1]) for row in rows} == names,
+          "the spreadsheet's business and listing names differ from the server's")
+
+    # The businesses on show as a spreadsheet: their order, and the logo's address.
+    focus_on(journey, "push button", "Businesses", key="shift+Tab")
+    journey.key("Return")
+    journey.wait_for("text", "Search Businesses", timeout=30)
+    search_for(journey, "ar", "Search Businesses")
+    wait_entry_titles(journey, "the businesses with 'ar' in their names",
+                      lambda titles: set(titles) <= set(shown) and titles[0] == shown[0])
+    rows = read_spreadsheet(export(journey, ["Name", "Logo"], spreadsheet=True), "Business",
+                            ["Logo", "Name"])
+    check([row[1] for row in rows] == shown,
+          f"the spreadsheet's businesses {[row[1] for row in rows]} are not those on show")
+    check(all(re.match(r"^https?://[^,]+/logos/\d+$", row[0]) for row in rows),
+          f"the logo column holds {rows[0][0] if rows else None!r}, not the logo's address")
 
 
 def window_brightness(journey):

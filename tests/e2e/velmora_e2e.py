@@ -304,7 +304,8 @@ class Journey:
     # --- the program ---
 
     def _install_fake_viewer(self):
-        """The desktop's default PDF viewer, as far as GIO can tell, only notes the path."""
+        """The desktop's default PDF viewer and spreadsheet program, as far as GIO can tell,
+        only note the path."""
         data_home = os.path.join(self.scratch, "data")
         applications = os.path.join(data_home, "applications")
         os.makedirs(applications, exist_ok=True)
@@ -314,9 +315,10 @@ class Journey:
         os.chmod(viewer, 0o755)
         with open(os.path.join(applications, "velmora-e2e-viewer.desktop"), "w") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=Viewer\n"
-                        f"Exec={viewer} %f\nMimeType=application/pdf;\n")
+                        f"Exec={viewer} %f\nMimeType=application/pdf;text/csv;\n")
         with open(os.path.join(self.config_home, "mimeapps.list"), "w") as defaults:
-            defaults.write("[Default Applications]\napplication/pdf=velmora-e2e-viewer.desktop\n")
+            defaults.write("[Default Applications]\napplication/pdf=velmora-e2e-viewer.desktop\n"
+                           "text/csv=velmora-e2e-viewer.desktop\n")
         return data_home
 
     def opened_files(self):
