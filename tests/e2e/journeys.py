@@ -142,10 +142,10 @@ def open_first_business_and_back(journey):
     wait_until(f"the business {title!r} again",
                lambda: journey.find("label", listing_heading.name) is not None)
 
-    # Back through the three screens to the overview, with Escape alone.
+    # Back through the three screens to the overview, with Escape and Alt+Left.
     journey.key("Escape")
     wait_screen(journey, listing_name)
-    journey.key("Escape")
+    journey.key("alt+Left")
     journey.wait_for("label", listing_heading.name)
     journey.key("Escape")
     wait_until("the businesses overview", lambda: on_overview(journey))
@@ -391,7 +391,7 @@ def edit_entries(journey):
     wait_screen(journey, "Edit Junior Set Painter")
     journey.wait_for("push button", "Offering Business", timeout=30)
     fill(journey, {"Job Listing Name (required)": listing_name})
-    save(journey)
+    journey.key("ctrl+s")
     search_for(journey, "scenic", "Search Job Listings")
     wait_only_entry(journey, f"{listing_name} (Internship)")
 
@@ -406,7 +406,7 @@ def edit_entries(journey):
     wait_screen(journey, f"Edit {business_name}")
     business_name = "Quillfeather Stagecraft"
     fill(journey, {"Business Name (required)": business_name})
-    save(journey)
+    journey.key("ctrl+s")
     search_for(journey, "quillfeather", "Search Businesses")
     wait_only_entry(journey, business_name)
     stored = server_business_by_name(journey, business_name)
