@@ -102,14 +102,7 @@ def focus_on(journey, role=None, name=None, key="Tab"):
 
 
 def check_focus_on_screen(journey):
-    """Whatever has the focus lies inside the window, where the user can see it."""
-    focused = journey.wait_focus()
-    fx, fy, fw, fh = extents(focused)
-    wx, wy, ww, wh = extents(journey.velmora.frame())
-    check(fw > 0 and fh > 0 and fx >= wx and fy >= wy and fx + fw <= wx + ww and
-          fy + fh <= wy + wh,
-          f"the focus is on {describe(focused)} at {fx},{fy} {fw}x{fh}, outside the window "
-          f"at {wx},{wy} {ww}x{wh}")
+    journey.check_on_screen(journey.wait_focus())
 
 
 # --- steps shared by journeys ------------------------------------------------------------------

@@ -409,11 +409,22 @@ class Journey:
             time.sleep(0.05)
             focused = wait_until("a focused control", self.focused, 5)
             seen.append(describe(focused))
+            self.check_on_screen(focused)
             if (role is None or focused.getRoleName() == role) and (
                     name is None or _name_matches(focused.name, name)):
                 return focused
         raise JourneyFailure(f"{key} never reached [{role or 'any'}] {name!r}; it visited: " +
                              ", ".join(seen))
+
+    def check_on_screen(self, accessible):
+        """Fails unless `accessible` lies inside the window, where the user can see it."""
+        x, y, width, height = extents(accessible)
+        wx, wy, wwidth, wheight = extents(self.velmora.frame())
+        if not (width > 0 and height > 0 and x >= wx and y >= wy and x + width <= wx + wwidth
+                and y + height <= wy + wheight):
+            raise JourneyFailure(f"the focus is on {describe(accessible)} at {x},{y} "
+                                 f"{width}x{height}, outside the window at {wx},{wy} "
+                                 f"{wwidth}x{wheight}")
 
     def screenshot(self, label):
         os.makedirs(self.artifacts, exist_ok=True)
