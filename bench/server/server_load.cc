@@ -1,8 +1,10 @@
 // Load on a live kivo_server over loopback: N overview requests from C
 // concurrent clients, each request on a connection of its own as the app
-// makes them. Prints requests per second and latency percentiles; exits
-// non-zero when any request fails.
-//   server_load [--requests 2000] [--clients 8] [--demo-size N] [--path P]
+// makes them. Prints requests per second and latency percentiles, and the
+// server's open descriptors and resident memory at each fifth of the run;
+// exits non-zero when any request fails. `--file-limit` starts the server
+// with that limit of open files (a system service gets 1,024 by default).
+//   server_load [--requests 2000] [--clients 8] [--demo-size N] [--path P] [--file-limit F]
 #include <glib.h>
 #include <libsoup/soup.h>
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,11 +24,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kGiveUpAfterFailures = 16;
+
 struct Settings {
   int requests = 2000;
   int clients = 8;
   std::string demoSize;
   std::string path = "/businessdata/overview/types";
+  std::optional<rlim_t> fileLimit;
 };
 
 Settings parse(int argc, char** argv) {
@@ -41,6 +47,8 @@ Settings parse(int argc, char** argv) {
       settings.demoSize = value;
     } else if (name == "--path") {
       settings.path = value;
+    } else if (name == "--file-limit") {
+      settings.fileLimit = std::strtoul(value.c_str(), nullptr, 10);
     }
   }
   return settings;
@@ -54,18 +62,21 @@ int main(int argc, char** argv) {
   if (!settings.demoSize.empty()) {
     args = {"--demo-size", settings.demoSize};
   }
-  kivo::server::testing::ServerProcess server({args, {{"KIVO_DEMO_PASSWORD", "load"}}, {}});
+  kivo::server::testing::ServerProcess server({args, {{"KIVO_DEMO_PASSWORD", "load"}}, {}},
+                                              settings.fileLimit);
   auto url = server.apiAddress() + settings.path;
 
   std::atomic<int> next = 0;
   std::atomic<int> failures = 0;
+  std::atomic<int> finished = 0;  // clients done
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(settings.clients));
   auto started = Clock::now();
   std::vector<std::thread> clients;
   clients.reserve(static_cast<std::size_t>(settings.clients));
   for (int c = 0; c < settings.clients; ++c) {
     clients.emplace_back([&, c] {
-      while (next++ < settings.requests) {
+      // A server that stopped answering is not waited for request by request.
+      while (next++ < settings.requests && failures < kGiveUpAfterFailures) {
         auto begin = Clock::now();
         SoupSession* session = soup_session_new_with_options("timeout", 20, nullptr);
         SoupMessage* msg = soup_message_new("GET", url.c_str());
@@ -81,7 +92,25 @@ int main(int argc, char** argv) {
         latencies[static_cast<std::size_t>(c)].push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
       }
+      ++finished;
     });
+  }
+  // The server's descriptors and memory as each fifth of the requests is
+  // reached, read from here while the clients run.
+  std::string resources;
+  auto sample = [&](int done) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  %d requests: %zu descriptors, %.1f MB resident\n", done,
+                  server.openDescriptors(), server.residentMb());
+    resources += line;
+  };
+  sample(0);
+  for (int fifth = 1; fifth <= 5; ++fifth) {
+    int mark = settings.requests * fifth / 5;
+    while (next.load() < mark && finished.load() < settings.clients) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    sample(std::min(next.load(), settings.requests));
   }
   for (auto& client : clients) {
     client.join();
@@ -105,5 +134,6 @@ int main(int argc, char** argv) {
       all.size(), settings.path.c_str(), settings.clients, seconds,
       static_cast<double>(all.size()) / seconds, percentile(0.50), percentile(0.99),
       all.empty() ? 0.0 : all.back(), failures.load());
+  std::printf("server:\n%s", resources.c_str());
   return failures == 0 && static_cast<int>(all.size()) == settings.requests ? 0 : 1;
 }

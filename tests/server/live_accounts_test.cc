@@ -115,6 +115,17 @@ TEST(LiveAccounts, RepeatedFailuresFromOneAddressWait) {
   EXPECT_EQ(signInStatus(server, "admin", "s3cret-pw"), 200u);
 }
 
+TEST(LiveAccounts, GuessingOneNameLeavesAColleagueAtTheSameAddressAlone) {
+  TempDir data;
+  ASSERT_EQ(runServerCommand({"adduser", "admin", "--data", data.path()}, "s3cret-pw\n"), 0);
+  ServerProcess server({{"--data", data.path()}, {}, {}});
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(signInStatus(server, "teacher", "guess" + std::to_string(i)), 401u) << i;
+  }
+  EXPECT_EQ(signInStatus(server, "teacher", "guess5"), 429u) << "the guessed name waits";
+  EXPECT_EQ(signInStatus(server, "admin", "s3cret-pw"), 200u) << "another name does not";
+}
+
 TEST(LiveAccounts, SignInsBeyondTheConcurrentChecksAreRefused) {
   ServerProcess server({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "pw"}}, {}});
   std::vector<unsigned> statuses(12);

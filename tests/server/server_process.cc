@@ -176,6 +176,20 @@ std::size_t ServerProcess::openDescriptors() const {
   return count;
 }
 
+double ServerProcess::residentMb() const {
+  std::string path = std::string("/proc/") + g_subprocess_get_identifier(process_) + "/statm";
+  gchar* contents = nullptr;
+  if (!g_file_get_contents(path.c_str(), &contents, nullptr, nullptr)) {
+    return 0;
+  }
+  long pages = 0;
+  long resident = 0;
+  std::sscanf(contents, "%ld %ld", &pages, &resident);
+  g_free(contents);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
+}
+
 void ServerProcess::kill9() {
   g_subprocess_force_exit(process_);
   g_subprocess_wait(process_, nullptr, nullptr);

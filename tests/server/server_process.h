@@ -36,6 +36,8 @@ class ServerProcess {
   std::string log() const;
   // How many file descriptors the process holds now.
   std::size_t openDescriptors() const;
+  // Its resident memory now, in MB (2^20 bytes).
+  double residentMb() const;
 
   void kill9();
   // SIGTERM and wait; the exit status.
