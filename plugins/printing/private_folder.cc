@@ -18,12 +18,25 @@ std::string errnoText(int error) {
 }  // namespace
 
 std::string PrivateFolder::defaultPath() {
-  g_autofree char* path =
-      g_build_filename(g_get_tmp_dir(), ("velmora-" + std::to_string(getuid())).c_str(), nullptr);
-  return path;
+  // g_get_user_runtime_dir() would fall back to the cache folder and keep its
+  // first answer for the whole process.
+  const char* runtimeDir = g_getenv("XDG_RUNTIME_DIR");
+  if (runtimeDir != nullptr && g_path_is_absolute(runtimeDir)) {
+    g_autofree char* path = g_build_filename(runtimeDir, "velmora", nullptr);
+    return path;
+  }
+  static const std::string fresh = [] {
+    g_autofree char* made = g_dir_make_tmp("velmora-XXXXXX", nullptr);
+    return std::string(made != nullptr ? made : "");
+  }();
+  return fresh;
 }
 
 std::optional<PrivateFolder> PrivateFolder::open(const std::string& path, std::string& failure) {
+  if (path.empty()) {
+    failure = "There is no private folder to write into";
+    return std::nullopt;
+  }
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     failure = "Could not create the folder " + path + ": " + errnoText(errno);
     return std::nullopt;

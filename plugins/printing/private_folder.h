@@ -15,7 +15,10 @@ class PrivateFolder {
   // link, anything that is not a directory, and a directory of another user;
   // a directory of this user that others may enter is closed to them.
   static std::optional<PrivateFolder> open(const std::string& path, std::string& failure);
-  // "velmora-{uid}" under the temporary directory.
+  // "velmora" in the user's runtime folder ($XDG_RUNTIME_DIR), which only the
+  // user may enter. Without one, a folder of a fresh random name made under
+  // the temporary directory once per process: a predictable name there could
+  // be taken first by another user. Empty when neither can be had.
   static std::string defaultPath();
 
   PrivateFolder(PrivateFolder&& other) noexcept;

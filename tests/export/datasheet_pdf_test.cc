@@ -321,6 +321,54 @@ TEST(PrivateFolderTest, CreatedPrivateAndRefusedWhenALinkOrAFile) {
   EXPECT_FALSE(PrivateFolder::open(file, failure));
 }
 
+// Restores an environment variable when the test ends.
+class EnvironmentValue {
+ public:
+  explicit EnvironmentValue(const char* name) : name_(name) {
+    if (const char* value = g_getenv(name))
+      saved_ = value;
+  }
+  ~EnvironmentValue() {
+    if (saved_)
+      g_setenv(name_, saved_->c_str(), TRUE);
+    else
+      g_unsetenv(name_);
+  }
+  EnvironmentValue(const EnvironmentValue&) = delete;
+  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(PrivateFolderTest, TheDefaultIsTheRuntimeFolderOrAFreshOneNeverAGuessableName) {
+  EnvironmentValue restore("XDG_RUNTIME_DIR");
+  TempDir runtime;
+  g_setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), TRUE);
+  EXPECT_EQ(PrivateFolder::defaultPath(), runtime.path + "/velmora");
+
+  // Without a runtime folder (or with a relative one), another user could
+  // have made a folder of a predictable name in the shared temporary folder.
+  for (const char* unusable : {static_cast<const char*>(nullptr), "relative/run"}) {
+    if (unusable != nullptr)
+      g_setenv("XDG_RUNTIME_DIR", unusable, TRUE);
+    else
+      g_unsetenv("XDG_RUNTIME_DIR");
+    const std::string path = PrivateFolder::defaultPath();
+    SCOPED_TRACE(path);
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(g_get_tmp_dir()));
+    EXPECT_NE(fs::path(path).filename(), "velmora-" + std::to_string(getuid()));
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0) << "made at once, so nobody can take the name";
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(status.st_uid, geteuid());
+    EXPECT_EQ(PrivateFolder::defaultPath(), path) << "one folder for the whole run";
+  }
+  fs::remove(PrivateFolder::defaultPath());
+}
+
 TEST(PrivateFolderTest, AFileAppearsWhole) {
   TempDir temp;
   std::string failure;
