@@ -398,6 +398,9 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
     throw;
   }
   service_ = g_socket_service_new();
+  // GLib's default queue of 10 drops the connections of a burst, which then
+  // wait a second for the client to try again.
+  g_socket_listener_set_backlog(G_SOCKET_LISTENER(service_), SOMAXCONN);
   GSocketAddress* bound = nullptr;
   GError* error = nullptr;
   bool listening =
@@ -449,12 +452,14 @@ HttpServer::~HttpServer() {
   g_signal_handlers_disconnect_by_data(service_, this);
   g_socket_service_stop(service_);
   g_socket_listener_close(G_SOCKET_LISTENER(service_));
-  g_object_unref(service_);
-  soup_server_disconnect(server_);
-  g_object_unref(server_);
+  // Watched no longer, before the connections go with libsoup's disconnect.
   for (auto& [endpoint, connection] : connections_) {
     delete connection;
   }
+  connections_.clear();
+  soup_server_disconnect(server_);
+  g_object_unref(server_);
+  g_object_unref(service_);
   g_clear_object(&certificate_);
 }
 
