@@ -152,14 +152,23 @@ def server_business_by_name(journey, name):
     raise JourneyFailure(f"the server has no business named {name!r}")
 
 
-def sign_in(journey, remember):
+def sign_in(journey, remember, wrong_password_first=False):
     journey.server.add_administrator(ADMIN, ADMIN_PASSWORD)
     focus_on(journey, "push button", "Sign in")
     journey.key("Return")
     wait_screen(journey, "Admin Sign In")
     focus_on(journey, "text", "Username")
     journey.type(ADMIN)
-    focus_on(journey, "password text", "Password")
+    password = focus_on(journey, "password text", "Password")
+    if wrong_password_first:
+        # Enter in the password field signs in; the refusal is shown, the screen stays.
+        journey.type(ADMIN_PASSWORD[::-1])
+        journey.key("Return")
+        journey.wait_for("label", "Invalid Username/Password", timeout=30)
+        check(is_showing_safe(password),
+              "the sign-in screen left after a refusal")
+        focus_on(journey, "password text", "Password", key="shift+Tab")
+        journey.key("ctrl+a", "BackSpace")
     journey.type(ADMIN_PASSWORD)
     if remember:
         box = focus_on(journey, "check box", "Remember me")
@@ -224,7 +233,7 @@ def remember_sign_in(journey):
     journey.start()
     journey.wait_for("list item", timeout=30)
     check(journey.find("push button", "Add") is None, "the add button shows before signing in")
-    sign_in(journey, remember=True)
+    sign_in(journey, remember=True, wrong_password_first=True)
     journey.wait_for("push button", "Add")
 
     preferences_path = os.path.join(journey.config_home, "velmora", "preferences.json")
@@ -312,6 +321,13 @@ def wait_no_results(journey):
     check(not entries(journey), "entries are still shown where none should be")
 
 
+def shown_in_form(journey, text):
+    """A visible label with that text, also where the form must be scrolled to see it."""
+    return any(a.getRoleName() == "label" and a.name == text and
+               a.getState().contains(pyatspi.STATE_VISIBLE)
+               for a in _descendants(journey.velmora.frame()))
+
+
 def open_entry(journey, title):
     item = journey.tab_to("list item")
     check(entry_title(item) == title, f"Tab reached {entry_title(item)!r}, not {title!r}")
@@ -343,6 +359,13 @@ def edit_entries(journey):
     focus_on(journey, "push button", "Add", key="shift+Tab")
     journey.key("Return")
     wait_screen(journey, "Add New Business")
+    # Saved at once, the form stays and says what is missing.
+    journey.key("ctrl+s")
+    for message in ("Name is required", "Description is required", "Business type is required",
+                    "Contact name is required", "At least one contact method is required",
+                    "Location name is required", "Location Address is required"):
+        wait_until(f"the message {message!r} in the form", lambda: shown_in_form(journey, message))
+    check(journey.find("label", "Add New Business") is not None, "the empty form was saved")
     fill(journey, {k: v for k, v in NEW_BUSINESS.items() if k != "Contact Information Name (required)"})
     pick(journey, "Business Type", "Entertainment")
     fill(journey, {"Contact Information Name (required)":
@@ -637,6 +660,42 @@ def dark_and_narrow(journey):
     check(window_brightness(journey) < 0.25, f"the window turned light (was {brightness:.2f})")
 
 
+CONNECTION_LOST = re.compile(r"^Unable to connect to server \(socket exception\)")
+
+
+def retry(journey):
+    journey.wait_for("label", CONNECTION_LOST, timeout=30)
+    focus_on(journey, "push button", "Retry")
+    journey.key("Return")
+
+
+def server_outage(journey):
+    """With the server gone each screen says so and offers Retry; back, Retry loads."""
+    journey.server.pause()
+    journey.start()
+    retry_button = journey.wait_for("push button", "Retry", timeout=30)
+    check(not entries(journey), "entries are shown without a server")
+    journey.server.resume()
+    retry(journey)
+    wait_until("Retry to go", lambda: not is_showing_safe(retry_button), 30)
+    titles = wait_entry_titles(journey, "the businesses after Retry", lambda t: t, 30)
+    check(titles[0] == business_overview(journey)[0][1][0],
+          f"the first business after Retry is {titles[0]!r}")
+
+    # A business opened while the server is gone: its screen offers Retry too.
+    journey.server.pause()
+    item = journey.tab_to("list item")
+    title = entry_title(item)
+    journey.key("Return")
+    wait_screen(journey, title)
+    journey.wait_for("push button", "Retry", timeout=30)
+    journey.server.resume()
+    retry(journey)
+    journey.wait_for("label", re.compile(r"^Available Postitions \(\d+\)$"), timeout=30)
+    journey.key("Escape")
+    wait_until("the businesses overview", lambda: on_overview(journey))
+
+
 def main_journeys():
     return {
         "keyboard_browse": keyboard_browse,
@@ -644,6 +703,7 @@ def main_journeys():
         "edit_entries": edit_entries,
         "export_datasheets": export_datasheets,
         "dark_and_narrow": dark_and_narrow,
+        "server_outage": server_outage,
     }
 
 

@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 import traceback
+import urllib.parse
 
 import pyatspi
 
@@ -147,14 +148,18 @@ class DemoServer:
 
     def __init__(self, server_binary, scratch):
         self.binary = server_binary
+        self.scratch = scratch
         self.data = os.path.join(scratch, "server-data")
-        self.log = open(os.path.join(scratch, "server.log"), "w")
-        out_path = os.path.join(scratch, "server.out")
-        self.process = subprocess.Popen(
-            [server_binary, "--demo", "--font-service", "--listen", "127.0.0.1:0",
-             "--data", self.data],
-            stdout=open(out_path, "w"), stderr=self.log,
-            env={k: v for k, v in os.environ.items() if k != "KIVO_DEMO_PASSWORD"})
+        self.log = open(os.path.join(scratch, "server.log"), "a")
+        self._serve(["--demo", "--listen", "127.0.0.1:0"])
+
+    def _serve(self, arguments):
+        out_path = os.path.join(self.scratch, "server.out")
+        with open(out_path, "w") as out:
+            self.process = subprocess.Popen(
+                [self.binary, "--font-service", "--data", self.data, *arguments],
+                stdout=out, stderr=self.log,
+                env={k: v for k, v in os.environ.items() if k != "KIVO_DEMO_PASSWORD"})
 
         def read_addresses():
             with open(out_path) as out:
@@ -175,6 +180,14 @@ class DemoServer:
     def stop(self):
         stop_process(self.process)
         self.log.close()
+
+    def pause(self):
+        """Stops the server; its data stays for resume()."""
+        stop_process(self.process)
+
+    def resume(self):
+        """The same directory served again at the same address."""
+        self._serve(["--listen", urllib.parse.urlsplit(self.api).netloc])
 
 
 def stop_process(process, grace=5):
