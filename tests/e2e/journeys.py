@@ -696,6 +696,51 @@ def server_outage(journey):
     wait_until("the businesses overview", lambda: on_overview(journey))
 
 
+def launched_after(journey, count, what):
+    """The one address or file handed to the desktop after the first `count`."""
+    opened = wait_until(what, lambda: journey.opened_files()[count:], 15)
+    time.sleep(0.3)
+    opened = journey.opened_files()[count:]
+    check(len(opened) == 1, f"{what}: the desktop was asked to open {opened}")
+    return opened[0]
+
+
+def contact_actions(journey):
+    """The four contact buttons of an entry, by keyboard: each hands the desktop its address."""
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+    item = journey.tab_to("list item")
+    business = server_business_by_name(journey, entry_title(item))
+    phone = business["contactPhone"]
+    location = business["locationName"] + " " + business["locationAddress"]
+    expected = [
+        ("Open website", None, business["website"]),
+        ("Show on map", None, "/maps/search/?api=1&query=" +
+         urllib.parse.quote(location, safe="!#$&'()*+,-./:;=?@_~")),
+        ("Call or text", "Call", "tel:" + urllib.parse.quote(phone, safe="()-+")),
+        ("Call or text", "Text", "sms:" + urllib.parse.quote(phone, safe="()-+")),
+        ("Send e-mail", None, "mailto:" + business["contactEmail"]),
+    ]
+    for button, choice, address in expected:
+        count = len(journey.opened_files())
+        focus_on(journey, "push button", button)
+        journey.key("Return")
+        if choice is not None:
+            name = business["contactName"]
+            journey.wait_for("dialog", f"Contact {name}")
+            journey.wait_for("label", f"Would you like to call or text {name}?")
+            focus_on(journey, "push button", choice)
+            journey.key("Return")
+            journey.wait_gone("dialog", f"Contact {name}")
+        launched = launched_after(journey, count, f"{button} {choice or ''}".strip())
+        if address.startswith("/maps/"):
+            check(launched.startswith("https://") and launched.endswith(address),
+                  f"the map search is {launched!r}, not a web address ending in {address!r}")
+        else:
+            check(launched == address, f"{button} {choice or ''} opened {launched!r}, "
+                                       f"not {address!r}")
+
+
 def main_journeys():
     return {
         "keyboard_browse": keyboard_browse,
@@ -704,6 +749,7 @@ def main_journeys():
         "export_datasheets": export_datasheets,
         "dark_and_narrow": dark_and_narrow,
         "server_outage": server_outage,
+        "contact_actions": contact_actions,
     }
 
 

@@ -317,8 +317,9 @@ class Journey:
     # --- the program ---
 
     def _install_fake_viewer(self):
-        """The desktop's default PDF viewer and spreadsheet program, as far as GIO can tell,
-        only note the path."""
+        """The desktop's default programs for PDFs and spreadsheets, and for web, mail,
+        telephone and message addresses, as far as GIO can tell: each only notes what it
+        was asked to open (a file's path, an address as given)."""
         data_home = os.path.join(self.scratch, "data")
         applications = os.path.join(data_home, "applications")
         os.makedirs(applications, exist_ok=True)
@@ -326,12 +327,19 @@ class Journey:
         with open(viewer, "w") as script:
             script.write('#!/bin/sh\nprintf "%s\\n" "$@" >>"$(dirname "$0")/opened.txt"\n')
         os.chmod(viewer, 0o755)
-        with open(os.path.join(applications, "velmora-e2e-viewer.desktop"), "w") as entry:
-            entry.write("[Desktop Entry]\nType=Application\nName=Viewer\n"
-                        f"Exec={viewer} %f\nMimeType=application/pdf;text/csv;\n")
-        with open(os.path.join(self.config_home, "mimeapps.list"), "w") as defaults:
-            defaults.write("[Default Applications]\napplication/pdf=velmora-e2e-viewer.desktop\n"
-                           "text/csv=velmora-e2e-viewer.desktop\n")
+        handlers = {
+            "velmora-e2e-viewer.desktop": ("%f", ["application/pdf", "text/csv"]),
+            "velmora-e2e-launcher.desktop": ("%u", [f"x-scheme-handler/{scheme}" for scheme in
+                                                    ("http", "https", "mailto", "tel", "sms")]),
+        }
+        defaults = ["[Default Applications]"]
+        for name, (argument, types) in handlers.items():
+            with open(os.path.join(applications, name), "w") as entry:
+                entry.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                            f"Exec={viewer} {argument}\nMimeType={';'.join(types)};\n")
+            defaults += [f"{kind}={name}" for kind in types]
+        with open(os.path.join(self.config_home, "mimeapps.list"), "w") as mimeapps:
+            mimeapps.write("\n".join(defaults) + "\n")
         return data_home
 
     def opened_files(self):
