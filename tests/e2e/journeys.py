@@ -682,6 +682,15 @@ def server_outage(journey):
     check(titles[0] == business_overview(journey)[0][1][0],
           f"the first business after Retry is {titles[0]!r}")
 
+    # F5 asks again: with the server gone the list gives way to the message; Ctrl+R,
+    # with the server back, brings the entries back.
+    journey.server.pause()
+    journey.key("F5")
+    journey.wait_for("label", CONNECTION_LOST, timeout=30)
+    journey.server.resume()
+    journey.key("ctrl+r")
+    wait_entry_titles(journey, "the businesses after Ctrl+R", lambda t: t == titles[:len(t)], 30)
+
     # A business opened while the server is gone: its screen offers Retry too.
     journey.server.pause()
     item = journey.tab_to("list item")
