@@ -322,8 +322,9 @@ def wait_no_results(journey):
 
 
 def shown_in_form(journey, text):
-    """A visible label with that text, also where the form must be scrolled to see it."""
-    return any(a.getRoleName() == "label" and a.name == text and
+    """A visible text (a label, or a notification that is announced) with that text, also
+    where the form must be scrolled to see it."""
+    return any(a.name == text and
                a.getState().contains(pyatspi.STATE_VISIBLE)
                for a in _descendants(journey.velmora.frame()))
 

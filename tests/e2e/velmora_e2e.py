@@ -275,14 +275,20 @@ class Journey:
         self.velmora = None
 
     def __enter__(self):
-        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
-                                               stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL)
-        wait_until("the window manager", self._window_manager_running, 30)
-        self.server = DemoServer(self.server_binary, self.scratch)
+        try:
+            wait_until("the window manager", self._window_manager_running, 30)
+            self.server = DemoServer(self.server_binary, self.scratch)
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
         return self
 
     def _window_manager_running(self):
+        # Started again if it ended (a display that was not ready yet, say).
+        if self.window_manager is None or self.window_manager.poll() is not None:
+            with open(os.path.join(self.scratch, "openbox.log"), "a") as log:
+                self.window_manager = subprocess.Popen(["openbox", "--sm-disable"],
+                                                       stdout=log, stderr=log)
         probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                capture_output=True, text=True, timeout=5)
         return "window id" in probe.stdout
