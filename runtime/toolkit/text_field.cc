@@ -1,6 +1,7 @@
 #include "runtime/toolkit/text_field.h"
 
 #include <atkmm/object.h>
+#include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 #include <string>
@@ -160,6 +161,8 @@ Glib::ustring TextField::text() const {
 }
 
 void TextField::set_text(const Glib::ustring& text) {
+  before_edit_.reset();
+  deletion_pending_.disconnect();
   programmatic_ = true;
   if (lines_ == Lines::one)
     entry_.set_text(text);
@@ -187,8 +190,11 @@ void TextField::on_entry_insert(const Glib::ustring& inserted, int* position) {
         text::fittingInsertion(before.raw(), inserted.raw(), after.raw(), *max_length_));
   const int cursor = *position + static_cast<int>(allowed.size());
   text::TextEditingValue edited{(before + allowed + after).raw(), cursor, cursor};
-  text::TextEditingValue shown =
-      formatter_ ? formatter_->formatEditUpdate(entry_value(), edited) : edited;
+  // Typing over a selection deletes it first: the edit began before that.
+  const text::TextEditingValue start = before_edit_.value_or(entry_value());
+  before_edit_.reset();
+  deletion_pending_.disconnect();
+  text::TextEditingValue shown = formatter_ ? formatter_->formatEditUpdate(start, edited) : edited;
   if (allowed == inserted && shown == edited)
     return;
   show_instead(shown);
@@ -197,26 +203,36 @@ void TextField::on_entry_insert(const Glib::ustring& inserted, int* position) {
   g_signal_stop_emission_by_name(entry_.gobj(), "insert-text");
 }
 
-void TextField::on_entry_delete(int start, int end) {
+// GTK types over a selection by deleting it and then inserting at the place it
+// left, one after the other within one event: formatting the deletion at once
+// would move that place. A deletion is therefore formatted once the event is
+// handled, unless an insertion follows first and formats the whole edit.
+void TextField::on_entry_delete(int start, int /*end*/) {
   if (programmatic_ || !formatter_)
     return;
-  Glib::ustring text = entry_.get_text();
-  if (end < 0)
-    end = static_cast<int>(text.size());
-  text.erase(static_cast<Glib::ustring::size_type>(start),
-             static_cast<Glib::ustring::size_type>(end - start));
-  const text::TextEditingValue edited{text.raw(), start, start};
-  const text::TextEditingValue shown = formatter_->formatEditUpdate(entry_value(), edited);
-  if (shown == edited)
-    return;
-  show_instead(shown);
-  entry_.set_position(shown.baseOffset);
-  g_signal_stop_emission_by_name(entry_.gobj(), "delete-text");
+  if (!before_edit_)
+    before_edit_ = entry_value();
+  cursor_after_edit_ = start;
+  if (!deletion_pending_.connected())
+    deletion_pending_ = Glib::signal_idle().connect(
+        sigc::mem_fun(*this, &TextField::format_deletion), Glib::PRIORITY_HIGH_IDLE);
+}
+
+bool TextField::format_deletion() {
+  const text::TextEditingValue before = *before_edit_;
+  before_edit_.reset();
+  const text::TextEditingValue edited{entry_.get_text().raw(), cursor_after_edit_,
+                                      cursor_after_edit_};
+  const text::TextEditingValue shown = formatter_->formatEditUpdate(before, edited);
+  if (shown != edited)
+    show_instead(shown);
+  return false;
 }
 
 void TextField::show_instead(const text::TextEditingValue& value) {
   programmatic_ = true;
   entry_.set_text(value.text);
+  entry_.set_position(value.baseOffset);
   programmatic_ = false;
   on_user_change();
 }

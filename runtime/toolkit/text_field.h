@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/textview.h>
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include <cstddef>
@@ -95,6 +96,7 @@ class TextField : public Gtk::Box {
   void on_entry_delete(int start, int end);
   void on_view_insert(const Gtk::TextBuffer::iterator& at, const Glib::ustring& inserted, int);
   void on_user_change();
+  bool format_deletion();
   // Puts `value` in the entry in place of the edit GTK was about to make.
   void show_instead(const text::TextEditingValue& value);
   [[nodiscard]] text::TextEditingValue entry_value() const;
@@ -115,6 +117,11 @@ class TextField : public Gtk::Box {
   std::shared_ptr<const text::TextInputFormatter> formatter_;
   // Set while the program, not the user, changes the text.
   bool programmatic_ = false;
+  // The entry's value before a deletion by the user that is not formatted yet,
+  // where the deletion left the cursor, and the formatting to come.
+  std::optional<text::TextEditingValue> before_edit_;
+  int cursor_after_edit_ = 0;
+  sigc::connection deletion_pending_;
   sigc::signal<void()> edited_;
   // The pointer's place, per widget with a window of its own that it crosses into.
   bool over_frame_ = false;

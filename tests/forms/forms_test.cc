@@ -579,6 +579,25 @@ TEST_F(FormsTest, ThePhoneFieldFormatsKeyPressesWithTheCursorAtTheEnd) {
   EXPECT_EQ(phone.text(), "555) 12");
 }
 
+TEST_F(FormsTest, TypingOverASelectionInThePhoneFieldKeepsTheDigitsInOrder) {
+  auto& form = open<CreateEditBusiness>(std::nullopt);
+  TextField& phone = form.contactPhoneField();
+  phone.entry().grab_focus();
+  pump();
+  type(phone, "1234567890");
+  ASSERT_EQ(phone.text(), "(123) 456-7890");
+  // GTK replaces a selection by deleting it and then inserting: the digit
+  // typed goes where the selection was.
+  phone.entry().select_region(6, 7);
+  press_key(*window_, GDK_KEY_9);
+  EXPECT_EQ(phone.text(), "(123) 956-7890");
+  EXPECT_EQ(phone.entry().get_position(), 14);
+  phone.entry().select_region(1, 4);
+  press_key(*window_, GDK_KEY_5);
+  EXPECT_EQ(phone.text(), "(595) 678-90");
+  EXPECT_EQ(form.workingCopy().contactPhone, std::optional<std::string>("(595) 678-90"));
+}
+
 TEST_F(FormsTest, EnterMovesOnCtrlSSavesAndAClickBesideTheFieldsEndsEditing) {
   auto& form = open<CreateEditBusiness>(std::nullopt);
   form.nameField().entry().grab_focus();
