@@ -7,9 +7,12 @@
 namespace kivo {
 namespace {
 
-// Besides letters, digits and "-._~", what a path segment of a tel:, sms: or
-// mailto: URI may keep; "/", "?", "#" and "%" are escaped.
+// Besides letters, digits and "-._~", what a path segment of a tel: or sms:
+// URI may keep; "/", "?", "#" and "%" are escaped.
 constexpr const char* kPathKeeps = "!$&'()*+,;=:@";
+// A mailto: path is a list of recipients split at ",": one stored address
+// must stay one recipient.
+constexpr const char* kMailtoKeeps = "!$&'()*+;=:@";
 // What a query value keeps: the sub-delimiters that do not separate values.
 constexpr const char* kQueryValueKeeps = "!$'()*,/:;@";
 // Every reserved character: only what a URI may not hold anywhere is escaped.
@@ -22,10 +25,11 @@ std::string escape(std::string_view text, const char* keeps) {
   return escaped.get();
 }
 
-std::optional<std::string> pathUri(std::string_view scheme, std::string_view text) {
+std::optional<std::string> pathUri(std::string_view scheme, std::string_view text,
+                                   const char* keeps) {
   if (text.find('\0') != std::string_view::npos)
     return std::nullopt;
-  return std::string(scheme) + escape(text, kPathKeeps);
+  return std::string(scheme) + escape(text, keeps);
 }
 
 bool hasText(const std::optional<std::string>& text) {
@@ -35,15 +39,15 @@ bool hasText(const std::optional<std::string>& text) {
 }  // namespace
 
 std::optional<std::string> telUri(std::string_view phone) {
-  return pathUri("tel:", phone);
+  return pathUri("tel:", phone, kPathKeeps);
 }
 
 std::optional<std::string> smsUri(std::string_view phone) {
-  return pathUri("sms:", phone);
+  return pathUri("sms:", phone, kPathKeeps);
 }
 
 std::optional<std::string> mailtoUri(std::string_view address) {
-  return pathUri("mailto:", address);
+  return pathUri("mailto:", address, kMailtoKeeps);
 }
 
 std::string mapSearchUri(std::string_view text) {
@@ -59,7 +63,10 @@ std::optional<std::string> websiteUri(std::string_view address) {
     return std::nullopt;
   const std::string scheme = g_uri_get_scheme(parsed);
   const char* host = g_uri_get_host(parsed);
-  const bool web = (scheme == "http" || scheme == "https") && host && *host;
+  // "https://bank.example@evil.example" opens evil.example: an address with
+  // user information is only ever a disguise here.
+  const bool web = (scheme == "http" || scheme == "https") && host && *host &&
+                   g_uri_get_userinfo(parsed) == nullptr;
   g_uri_unref(parsed);
   if (!web)
     return std::nullopt;

@@ -10,6 +10,8 @@ namespace kivo {
 
 namespace {
 
+constexpr const char* kFullUriKeeps = "!#$&'()*+,/:;=?@";
+
 struct GFreeDeleter {
   void operator()(char* text) const { g_free(text); }
 };
@@ -44,7 +46,19 @@ std::string encodeUriComponent(std::string_view text) {
 }
 
 std::string encodeFullUri(std::string_view text) {
-  return escaped(text, "!#$&'()*+,/:;=?@");
+  // A stored address is shown in the field as it is stored: an escape already
+  // in it stays one, so that saving it again does not encode its "%" anew.
+  std::string encoded;
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at + 2 < text.size(); ++at) {
+    if (text[at] != '%' || !g_ascii_isxdigit(text[at + 1]) || !g_ascii_isxdigit(text[at + 2]))
+      continue;
+    encoded += escaped(text.substr(plainFrom, at - plainFrom), kFullUriKeeps);
+    encoded += text.substr(at, 3);
+    plainFrom = at + 3;
+    at += 2;
+  }
+  return encoded + escaped(text.substr(plainFrom), kFullUriKeeps);
 }
 
 std::optional<std::string> websiteFromField(std::string_view fieldText) {

@@ -12,8 +12,10 @@ namespace kivo {
 std::string encodeUriComponent(std::string_view text);
 
 // `text` with every character but the ASCII letters and digits and
-// !#$&'()*+,-./:;=?@_~ percent-encoded (a space becomes %20, "%" itself %25):
-// an address typed by hand made fit to be stored and opened.
+// !#$&'()*+,-./:;=?@_~ percent-encoded (a space becomes %20), and every "%"
+// but those of a valid escape ("%" and two hex digits, kept as they are) as
+// %25: an address typed by hand, or a stored one edited, made fit to be stored
+// and opened.
 std::string encodeFullUri(std::string_view text);
 
 // The stored website for the business form's field text: none when the text

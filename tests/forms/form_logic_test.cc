@@ -111,6 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"ReservedKeptOthersEncoded", "a.example/p q?x=1&y=%#top",
                     "https://a.example/p%20q?x=1&y=%25#top",
                     "https://a.example/p%20q?x=1&y=%25#top"},
+        // A stored address edited and saved again keeps its escapes.
+        AddressCase{"ValidEscapesKept", "https://a.example/caf%C3%a9?q=%2F&r=%25",
+                    "https://a.example/caf%C3%a9?q=%2F&r=%25",
+                    "https://a.example/caf%C3%a9?q=%2F&r=%25"},
+        AddressCase{"PercentWithoutTwoHexDigitsEncoded", "a.example/50%off%4%",
+                    "https://a.example/50%25off%254%25", "https://a.example/50%25off%254%25"},
         AddressCase{"NonAsciiAsUtf8Bytes", "caf\xC3\xA9.example", "https://caf%C3%A9.example",
                     "https://caf%C3%A9.example"},
         AddressCase{"Empty", "", std::nullopt, std::nullopt},

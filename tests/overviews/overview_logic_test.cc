@@ -193,6 +193,8 @@ TEST(ContactUris, StoredTextCannotChangeWhatTheUriDoes) {
       {mailtoUri("jo@oak.example?cc=all@x.example&body=hi"),
        "mailto:jo@oak.example%3Fcc=all@x.example&body=hi"},
       {smsUri("555/../x%20"), "sms:555%2F..%2Fx%2520"},
+      // One stored mail address is one recipient.
+      {mailtoUri("jo@oak.example,all@x.example"), "mailto:jo@oak.example%2Call@x.example"},
       // A location cannot end or split the query's value.
       {mapSearchUri("A&B #1 + ?=x"),
        "https://www.google.com/maps/search/?api=1&query=A%26B%20%231%20%2B%20%3F%3Dx"},
@@ -202,6 +204,9 @@ TEST(ContactUris, StoredTextCannotChangeWhatTheUriDoes) {
       {websiteUri("ftp://oak.example/"), std::nullopt},
       {websiteUri("www.oak.example"), std::nullopt},
       {websiteUri("https:///path-only"), std::nullopt},
+      // User information disguises the host that is opened.
+      {websiteUri("https://bank.example@evil.example"), std::nullopt},
+      {websiteUri("http://user:secret@oak.example/jobs"), std::nullopt},
       {websiteUri(""), std::nullopt},
       {websiteUri(std::string("https://oak.example/\0x", 22)), std::nullopt},
   };
