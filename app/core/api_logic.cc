@@ -1,5 +1,7 @@
 #include "app/core/api_logic.h"
 
+#include <libsoup/soup.h>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "app/core/global_vars.h"
 #include "app/core/http_exchange.h"
 #include "app/core/reply_text.h"
+#include "app/core/text_trim.h"
 
 namespace kivo {
 
@@ -42,6 +45,16 @@ ApiResult<T> failureResult(Family family, const HttpOutcome& outcome) {
 // Sends `request`; a reply is handed to `interpret` on a worker thread (it may throw
 // for a reply it cannot read, which makes the result an error), every other outcome
 // is worded by `family`.
+// Messages and errors may quote the server: they reach the user cut short.
+template <typename T>
+ApiResult<T> shownToTheUser(ApiResult<T> result) {
+  if (const Message* message = result.message())
+    return Message{shownServerText(message->text)};
+  if (const Error* error = result.error())
+    return Error{shownServerText(error->text)};
+  return result;
+}
+
 template <typename T>
 Request<T> exchange(const HttpRequest& request, Family family,
                     std::function<ApiResult<T>(HttpReply&)> interpret) {
@@ -57,9 +70,9 @@ Request<T> exchange(const HttpRequest& request, Family family,
                     runOnWorker(
                         [slot, interpret, reply = std::move(*reply)]() mutable {
                           try {
-                            slot->emplace(interpret(reply));
+                            slot->emplace(shownToTheUser(interpret(reply)));
                           } catch (const std::exception& error) {
-                            slot->emplace(Error{error.what()});
+                            slot->emplace(Error{shownServerText(error.what())});
                           }
                         },
                         [pending, slot] { pending->complete(std::move(**slot)); });
@@ -204,8 +217,13 @@ Request<Nothing> ApiClient::write(const char* path, std::string body) const {
   request.body = std::move(body);
   request.timeLimit = context_.timeLimit;
   return exchange<Nothing>(request, Family::write, [](HttpReply& reply) -> ApiResult<Nothing> {
-    if (reply.status != 200)
-      return Message{replyText(reply)};
+    if (reply.status != 200) {
+      std::string text = replyText(reply);
+      // An empty bar would leave the user guessing whether anything happened.
+      if (trimWhiteSpace(text).empty())
+        return Message{std::string(kSaveFailedMessage)};
+      return Message{std::move(text)};
+    }
     return Nothing{};
   });
 }
@@ -248,9 +266,13 @@ Request<std::vector<BusinessName>> ApiClient::fetchBusinessNames() const {
 }
 
 Request<std::vector<std::uint8_t>> ApiClient::getLogo(std::int64_t id) const {
+  if (!logoSession_)
+    logoSession_.reset(soup_session_new(), g_object_unref);
   HttpRequest request;
   request.uri = logoAddress(context_.apiAddress, id);
   request.timeLimit = context_.timeLimit;
+  request.maxBodyBytes = kMaxLogoBytes;
+  request.session = logoSession_.get();
   return exchange<std::vector<std::uint8_t>>(
       request, Family::plain, [](HttpReply& reply) -> ApiResult<std::vector<std::uint8_t>> {
         if (reply.status != 200)

@@ -13,6 +13,8 @@
 #include "app/core/reply_readers.h"
 #include "app/core/utils.h"
 
+typedef struct _SoupSession SoupSession;
+
 namespace kivo {
 
 // The two sets of failure messages: reads (overviews, businesses, names) and writes
@@ -25,6 +27,8 @@ inline constexpr std::string_view kWriteTimeoutMessage =
     "Unable to connect to server (timeout). Please try again later";
 inline constexpr std::string_view kWriteSocketMessage =
     "Unable to connect to server (socket exception). Please check your internet connection.";
+// A refused write whose reply has no text of its own.
+inline constexpr std::string_view kSaveFailedMessage = "Error when saving!";
 // "Error {status}! Please try again later!"
 std::string statusMessage(unsigned status);
 
@@ -33,6 +37,9 @@ inline constexpr std::chrono::milliseconds kRequestTimeLimit{20000};
 // Whether a text signIn() gave is a refusal: the server's refusals carry "Error:",
 // and so does whatever the client makes of a non-200 status; a token never does.
 bool isSignInRefusal(std::string_view text);
+
+// The largest logo read, as the overviews read them.
+inline constexpr std::size_t kMaxLogoBytes = std::size_t{8} << 20;
 
 // Where the server serves the logo of business `id`.
 std::string logoAddress(std::string_view apiAddress, std::int64_t id);
@@ -66,7 +73,8 @@ class ApiClient {
       const std::vector<std::int64_t>& ids) const;
   [[nodiscard]] Request<Business> fetchBusiness(std::int64_t id) const;
   [[nodiscard]] Request<std::vector<BusinessName>> fetchBusinessNames() const;
-  // A failure to connect or a time-out is an error.
+  // A failure to connect or a time-out is an error, and so is a body over
+  // kMaxLogoBytes. Logos share connections, one after another.
   [[nodiscard]] Request<std::vector<std::uint8_t>> getLogo(std::int64_t id) const;
   // A text: the token, or "Error: " and the server's reply. A failure to connect or a
   // time-out is an error.
@@ -87,6 +95,8 @@ class ApiClient {
   Request<Nothing> write(const char* path, std::string body) const;
 
   ApiContext context_;
+  // Made at the first logo, on the thread of the client's main loop.
+  mutable std::shared_ptr<SoupSession> logoSession_;
 };
 
 // The client of this session: the server address and the token of globalVars().

@@ -13,8 +13,9 @@ void sendHttpRequest(const HttpRequest& request, std::function<void(HttpOutcome)
           .authorization = request.authorization,
           .body = request.body,
           .bodyType = "text/plain; charset=utf-8",
-          .maxBodyBytes = kMaxReplyBytes,
+          .maxBodyBytes = request.maxBodyBytes,
           .deadline = request.timeLimit,
+          .session = request.session,
       },
       std::move(done));
 }

@@ -22,6 +22,11 @@ struct HttpRequest {
   std::optional<std::string> body;
   // The whole exchange (sending and receiving the full reply) must end within this.
   std::optional<std::chrono::milliseconds> timeLimit;
+  // Bodies beyond this are refused without being held in memory first.
+  std::size_t maxBodyBytes = kMaxReplyBytes;
+  // A session whose connections are kept for the next exchange; null gives the
+  // exchange a session of its own.
+  SoupSession* session = nullptr;
 };
 
 using HttpReply = net::FetchReply;
@@ -30,7 +35,8 @@ using HttpSocketFailure = net::FetchSocketFailure;
 using HttpFailure = net::FetchFailure;
 using HttpOutcome = net::FetchOutcome;
 
-// Runs one exchange on its own session and connection, closed when it ends. `done` is
+// Runs one exchange, on its own session and connection (closed when it ends) unless the
+// request names a session. `done` is
 // called exactly once, later, on the thread-default main context of the caller; at the
 // time limit with HttpTimedOut, and the exchange is then cancelled and its connection closed.
 void sendHttpRequest(const HttpRequest& request, std::function<void(HttpOutcome)> done);

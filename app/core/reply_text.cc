@@ -48,4 +48,17 @@ std::string decodeReplyText(std::string bytes, std::optional<std::string_view> c
   return convertToUtf8(bytes, std::string(*charset));
 }
 
+std::string shownServerText(std::string_view text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+      continue;
+    if (characters == kMaxShownServerCharacters)
+      return std::string(text.substr(0, at)) + "\u2026";
+    ++characters;
+  }
+  return std::string(text);
+}
+
 }  // namespace kivo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +15,13 @@ namespace kivo {
 // UTF-8 bytes are handed back as they are, without a copy: a reply may be
 // megabytes long.
 std::string decodeReplyText(std::string bytes, std::optional<std::string_view> charset);
+
+// The most characters of a server's text shown to the user: a message bar lays
+// out all it is given, and a reply text may be megabytes long.
+inline constexpr std::size_t kMaxShownServerCharacters = 300;
+
+// `text` (UTF-8) cut after kMaxShownServerCharacters characters (code points),
+// with "…" standing for the rest; as it is when it is no longer.
+std::string shownServerText(std::string_view text);
 
 }  // namespace kivo

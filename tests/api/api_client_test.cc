@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -315,7 +316,7 @@ const std::vector<Failure>& failures() {
        {.status = 500, .body = "", .contentType = std::nullopt},
        false,
        {{{S::message, "Error 500! Please try again later!"},
-         {S::message, ""},
+         {S::message, "Error when saving!"},
          {S::data, "Error: "},
          {S::message, "Error 500"}}}},
       {"NotJson",
@@ -489,6 +490,38 @@ TEST(ReplyCharset, ReplyWithoutCharsetIsUtf8WhenValidElseLatin1) {
   EXPECT_EQ(settle(client.signIn("a", "b")).text, "Error: Verboten f\xC3\xBCr dich");
 }
 
+TEST(ReplyText, AServersTextIsCutBeforeItReachesTheUser) {
+  test::TestServer server;
+  ApiClient client = clientFor(server.apiAddress(), 30s);
+  const std::string cut = "Refused: " + std::string(291, 'x') + "\u2026";
+  // Characters, not bytes: a two-byte character is never split.
+  std::string accents;
+  for (int i = 0; i < 300; ++i)
+    accents += "\xC3\xA9";
+  struct Case {
+    std::string body;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{"Refused: " + std::string(8 << 20, 'x'), cut},
+           Case{accents + "\xC3\xA9", accents + "\u2026"},
+           Case{accents, accents},
+           Case{" \n ", "Error when saving!"},
+       }) {
+    server.setReply({.status = 400, .body = c.body, .contentType = "text/plain"});
+    for (auto write : {&ApiClient::deleteListing, &ApiClient::deleteBusiness}) {
+      Outcome outcome = settle((client.*write)(1), 0ms, 30s);
+      EXPECT_EQ(outcome.state, RequestState::message);
+      EXPECT_EQ(outcome.text, c.shown) << outcome.text.size();
+    }
+  }
+  // A reader's error that quotes the reply is cut the same way.
+  server.setReply({.body = "{\"" + std::string(1 << 20, 'k') + "\": []}"});
+  Outcome outcome = settle(client.fetchBusinessDataOverviewTypes(std::nullopt), 0ms, 30s);
+  EXPECT_EQ(outcome.state, RequestState::error);
+  EXPECT_LE(g_utf8_strlen(outcome.text.c_str(), -1), 301) << outcome.text.substr(0, 80);
+}
+
 TEST(Token, WritesWithoutAUsableTokenFailWithoutSending) {
   test::TestServer server;
   for (const auto& token :
@@ -516,21 +549,35 @@ TEST(Token, IsReadWhenTheRequestIsBuilt) {
   EXPECT_EQ(server.requests()[1].headers.at("authorization"), "second");
 }
 
-TEST(ReplySize, ABodyBeyond64MiBIsAnErrorAndOneAtTheBoundIsRead) {
+TEST(ReplySize, ABodyBeyondTheBoundIsAnErrorAndOneAtTheBoundIsRead) {
   test::TestServer server;
   // Moving 64 MiB through the loop takes a while under the sanitizers, longer than
   // the other tests' request time limit on a loaded machine.
   constexpr auto kWait = 100s;
   ApiClient client = clientFor(server.apiAddress(), kWait);
-  std::string atBound(kMaxReplyBytes, 'x');
-  server.setReply({.body = atBound, .contentType = "image/png"});
-  Outcome outcome = settle(client.getLogo(1), 0ms, kWait);
-  EXPECT_EQ(outcome.state, RequestState::data);
-  EXPECT_EQ(outcome.text.size(), kMaxReplyBytes);
-  // Refused from the announced length, and, without one, once the bound is passed.
-  for (Delivery delivery : {Delivery::whole, Delivery::chunked}) {
-    server.setReply({.body = atBound + "x", .contentType = "image/png", .delivery = delivery});
-    EXPECT_EQ(settle(client.getLogo(1), 0ms, kWait).state, RequestState::error);
+  struct Case {
+    const char* name;
+    std::size_t bound;
+    std::function<Outcome()> run;
+  };
+  // Every reply up to 64 MiB (here the sign-in's text), logos up to 8 MiB as the
+  // overviews take them.
+  for (const Case& c : {
+           Case{"signIn", kMaxReplyBytes,
+                [&] { return settle(client.signIn("a", "b"), 0ms, kWait); }},
+           Case{"getLogo", kMaxLogoBytes, [&] { return settle(client.getLogo(1), 0ms, kWait); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string atBound(c.bound, 'x');
+    server.setReply({.body = atBound, .contentType = "text/plain; charset=utf-8"});
+    Outcome outcome = c.run();
+    EXPECT_EQ(outcome.state, RequestState::data);
+    EXPECT_EQ(outcome.text.size(), c.bound);
+    // Refused from the announced length, and, without one, once the bound is passed.
+    for (Delivery delivery : {Delivery::whole, Delivery::chunked}) {
+      server.setReply({.body = atBound + "x", .contentType = "text/plain", .delivery = delivery});
+      EXPECT_EQ(c.run().state, RequestState::error);
+    }
   }
 }
 
