@@ -48,6 +48,10 @@ std::optional<std::string> apiAddressRefusal(const std::string& address) {
   return refusal;
 }
 
+std::string builtInApiAddress() {
+  return resolveApiAddress(nullptr, KIVO_BUILT_IN_API_ADDRESS);
+}
+
 GlobalVars& globalVars() {
   static GlobalVars vars(
       resolveApiAddress(std::getenv("KIVO_API_ADDRESS"), KIVO_BUILT_IN_API_ADDRESS));

@@ -51,6 +51,9 @@ GlobalVars& globalVars();
 // empty, else the built-in one; trailing slashes removed.
 std::string resolveApiAddress(const char* environment_value, const std::string& built_in);
 
+// The built-in server address, trailing slashes removed.
+std::string builtInApiAddress();
+
 // Why the program must not talk to `address`, or nothing when it may: the password
 // and the token travel in the clear over plain http, so http is only for the
 // machine itself (localhost, 127.0.0.0/8, ::1).

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace kivo {
@@ -65,6 +66,12 @@ struct WriteJob {
   std::optional<nlohmann::json> written;
 };
 
+// How long a write waits for another program's lock; a holder that is stuck
+// must not stall every later write. A write that gives up is tried again with
+// the next change.
+constexpr gint64 kLockWaitMicroseconds = 2 * G_USEC_PER_SEC;
+constexpr gulong kLockPollMicroseconds = 20 * 1000;
+
 // Holds an exclusive lock on `{path}.lock` while it lives; every program writing
 // the file takes it, so a read-change-write of one is never interleaved with
 // another's. The lock file is never followed through a symlink.
@@ -72,7 +79,7 @@ class FileLock {
  public:
   explicit FileLock(const std::string& path)
       : fd_(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
-    if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+    if (fd_ >= 0 && !lockWithin(kLockWaitMicroseconds)) {
       close(fd_);
       fd_ = -1;
     }
@@ -86,6 +93,19 @@ class FileLock {
   [[nodiscard]] bool held() const { return fd_ >= 0; }
 
  private:
+  // flock has no time limit of its own: it is asked again and again without
+  // blocking until the wait is over.
+  [[nodiscard]] bool lockWithin(gint64 wait) const {
+    const gint64 end = g_get_monotonic_time() + wait;
+    for (;;) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        return true;
+      if ((errno != EWOULDBLOCK && errno != EINTR) || g_get_monotonic_time() >= end)
+        return false;
+      g_usleep(kLockPollMicroseconds);
+    }
+  }
+
   int fd_;
 };
 

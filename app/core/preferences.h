@@ -17,8 +17,9 @@ namespace kivo {
 // replaces the file and takes its other values into memory, so two programs using
 // one file do not undo each other's changes. The file is private to the user
 // (0600) and replaced atomically, so a failed write leaves the previous file as it
-// was. A missing, unreadable or corrupt file reads as empty. UI thread only; file
-// work runs on a worker.
+// was. A write waits at most two seconds for another program's lock; one that
+// gives up leaves its changes to the next write. A missing, unreadable or corrupt
+// file reads as empty. UI thread only; file work runs on a worker.
 class Preferences : public std::enable_shared_from_this<Preferences> {
  public:
   using Ptr = std::shared_ptr<Preferences>;

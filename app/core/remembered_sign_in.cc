@@ -12,24 +12,26 @@ constexpr const char* kServer = "server";
 // Where an earlier version kept the password in the clear.
 constexpr const char* kOldPassword = "password";
 
-// Runs `then` once `count` parts have called the returned function.
-std::function<void()> joinAll(int count, std::function<void()> then) {
-  auto remaining = std::make_shared<int>(count);
-  auto finish = std::make_shared<std::function<void()>>(std::move(then));
-  return [remaining, finish] {
-    if (--*remaining == 0 && *finish)
-      (*finish)();
-  };
-}
-
 std::shared_ptr<SecretStore>& programSecretStore() {
   static std::shared_ptr<SecretStore> secrets = makeSecretServiceStore(globalVars().apiAddress);
   return secrets;
 }
 
+BuiltInServer programBuiltInServer() {
+  const std::string address = builtInApiAddress();
+  auto takeEarlier = [](BuiltInServer::PasswordDone done) {
+    takeEarlierSecretServiceItem(std::move(done));
+  };
+  if (address == globalVars().apiAddress)
+    return {address, programSecretStore(), takeEarlier};
+  static const std::shared_ptr<SecretStore> secrets = makeSecretServiceStore(address);
+  return {address, secrets, takeEarlier};
+}
+
 void withProgramStore(std::function<void(RememberedSignInStore&)> action) {
   Preferences::getInstance([action = std::move(action)](const Preferences::Ptr& preferences) {
-    RememberedSignInStore store(preferences, programSecretStore(), globalVars().apiAddress);
+    RememberedSignInStore store(preferences, programSecretStore(), globalVars().apiAddress,
+                                programBuiltInServer());
     action(store);
   });
 }
@@ -38,24 +40,58 @@ void withProgramStore(std::function<void(RememberedSignInStore&)> action) {
 
 RememberedSignInStore::RememberedSignInStore(Preferences::Ptr preferences,
                                              std::shared_ptr<SecretStore> secrets,
-                                             std::string server)
+                                             std::string server, BuiltInServer builtIn)
     : preferences_(std::move(preferences)),
       secrets_(std::move(secrets)),
-      server_(std::move(server)) {}
+      server_(std::move(server)),
+      builtIn_(std::move(builtIn)) {}
 
+// An earlier version recorded no server: its sign-in is bound to the built-in
+// server, and its password moved to that server's item.
 void RememberedSignInStore::moveStep(std::function<void()> then) {
+  const bool earlier =
+      !preferences_->getString(kServer) &&
+      (preferences_->containsKey(kUserName) || preferences_->containsKey(kRememberMe) ||
+       preferences_->containsKey(kOldPassword));
+  if (!earlier || !builtIn_.takeEarlierPassword) {
+    if (earlier)
+      preferences_->setString(kServer, builtIn_.address);
+    moveOldPassword(std::move(then));
+    return;
+  }
+  preferences_->setString(kServer, builtIn_.address);
+  // The store object may be gone by the time the answer comes; its parts are kept.
+  builtIn_.takeEarlierPassword([store = std::make_shared<RememberedSignInStore>(*this),
+                                then = std::move(then)](std::optional<std::string> password) {
+    if (!password) {
+      store->moveOldPassword(then);
+      return;
+    }
+    store->builtIn_.secrets->store(*password,
+                                   [store, then](bool) { store->moveOldPassword(then); });
+  });
+}
+
+// Moves a password an earlier version kept in the clear in the preferences to
+// the secret store of the server the sign-in belongs to.
+void RememberedSignInStore::moveOldPassword(std::function<void()> then) {
   auto oldPassword = preferences_->getString(kOldPassword);
   if (!preferences_->containsKey(kOldPassword)) {
     then();
     return;
   }
+  // Removed whether the secret store took the password or not: it must not stay
+  // in the clear.
   auto removeKey = [preferences = preferences_, then = std::move(then)] {
-    // Removed whether the secret store took the password or not: it must not
-    // stay in the clear.
-    preferences->remove(kOldPassword, then);
+    preferences->remove(kOldPassword);
+    then();
   };
-  if (oldPassword && !oldPassword->empty()) {
-    secrets_->store(*oldPassword, [removeKey = std::move(removeKey)](bool) { removeKey(); });
+  const std::optional<std::string> owner = preferences_->getString(kServer);
+  const std::shared_ptr<SecretStore> ownerSecrets = owner == server_            ? secrets_
+                                                    : owner == builtIn_.address ? builtIn_.secrets
+                                                                                : nullptr;
+  if (oldPassword && !oldPassword->empty() && ownerSecrets) {
+    ownerSecrets->store(*oldPassword, [removeKey = std::move(removeKey)](bool) { removeKey(); });
   } else {
     removeKey();
   }
@@ -65,11 +101,13 @@ void RememberedSignInStore::save(const std::string& userName, const std::string&
                                  bool rememberMe, std::function<void()> done) {
   moveStep([preferences = preferences_, secrets = secrets_, server = server_, userName, password,
             rememberMe, done = std::move(done)] {
-    auto finished = joinAll(2, done);
     preferences->setString(kServer, server);
     preferences->setString(kUserName, userName);
-    preferences->setBool(kRememberMe, rememberMe, finished);
-    secrets->store(password, [finished](bool) { finished(); });
+    preferences->setBool(kRememberMe, rememberMe);
+    secrets->store(password, [done](bool) {
+      if (done)
+        done();
+    });
   });
 }
 
@@ -94,10 +132,12 @@ void RememberedSignInStore::load(std::function<void(std::optional<RememberedSign
 
 void RememberedSignInStore::clear(std::function<void()> done) {
   moveStep([preferences = preferences_, secrets = secrets_, done = std::move(done)] {
-    auto finished = joinAll(2, done);
     preferences->setBool(kRememberMe, false);
-    preferences->setString(kUserName, "", finished);
-    secrets->clear([finished](bool) { finished(); });
+    preferences->setString(kUserName, "");
+    secrets->clear([done](bool) {
+      if (done)
+        done();
+    });
   });
 }
 

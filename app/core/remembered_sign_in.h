@@ -15,17 +15,35 @@ struct RememberedSignIn {
   std::string password;
 };
 
+// The server an earlier version talked to: it knew only the built-in address and
+// did not record the server in the preferences. `secrets` keeps passwords under
+// `address`; `takeEarlierPassword` (may be empty) hands over, once, the password
+// the earlier version kept in the secret store without a server.
+struct BuiltInServer {
+  using PasswordDone = std::function<void(std::optional<std::string>)>;
+  std::string address;
+  std::shared_ptr<SecretStore> secrets;
+  std::function<void(PasswordDone)> takeEarlierPassword{};
+};
+
 // The remembered sign-in of one server: "username", "rememberMe" and "server" (the
 // server they belong to) in the preferences, the password only in the secret store,
 // which keeps it under the server's address. A sign-in remembered for another server
-// (or by a version that did not record the server) is never loaded, so its password
-// cannot reach this server. Every operation first moves a password that an earlier
-// version left in the preferences into the secret store.
+// is never loaded, so its password cannot reach this server.
+//
+// A sign-in remembered by an earlier version (no server in the preferences) belongs
+// to the built-in server: every operation first binds it to that address and moves
+// the earlier version's password (its secret store item without a server, or a
+// password left in the preferences) to the built-in server's item, so it is loaded
+// when the program talks to that server and kept (never sent) otherwise.
 class RememberedSignInStore {
  public:
-  // `secrets` must keep its password for the same `server`.
+  // `secrets` must keep its password for the same `server`. Each operation
+  // completes once the preferences in memory and the secret store have it (the
+  // store has a time limit); the preferences file is written after, so a stuck
+  // write does not hold up a sign-in.
   RememberedSignInStore(Preferences::Ptr preferences, std::shared_ptr<SecretStore> secrets,
-                        std::string server);
+                        std::string server, BuiltInServer builtIn);
 
   void save(const std::string& userName, const std::string& password, bool rememberMe,
             std::function<void()> done);
@@ -34,10 +52,12 @@ class RememberedSignInStore {
 
  private:
   void moveStep(std::function<void()> then);
+  void moveOldPassword(std::function<void()> then);
 
   Preferences::Ptr preferences_;
   std::shared_ptr<SecretStore> secrets_;
   std::string server_;
+  BuiltInServer builtIn_;
 };
 
 // The program's store for its server, on its preferences and the desktop's Secret

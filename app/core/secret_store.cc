@@ -126,7 +126,52 @@ class SecretServiceStore : public SecretStore {
   std::chrono::milliseconds time_limit_;
 };
 
+// The password of the first item among `items` without a server; that item is deleted.
+std::optional<std::string> takeItemWithoutServer(GList* items) {
+  for (GList* at = items; at != nullptr; at = at->next) {
+    if (!SECRET_IS_ITEM(at->data))
+      continue;
+    SecretItem* item = SECRET_ITEM(at->data);
+    g_autoptr(GHashTable) attributes = secret_item_get_attributes(item);
+    SecretValue* value = secret_item_get_secret(item);
+    if (value == nullptr || g_hash_table_contains(attributes, "server")) {
+      if (value != nullptr)
+        secret_value_unref(value);
+      continue;
+    }
+    const char* text = secret_value_get_text(value);
+    std::optional<std::string> password;
+    if (text != nullptr)
+      password = text;
+    secret_value_unref(value);
+    // Nobody waits for the deletion: the password is already handed over.
+    secret_item_delete(item, nullptr, nullptr, nullptr);
+    return password;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+void takeEarlierSecretServiceItem(std::function<void(std::optional<std::string>)> done,
+                                  std::chrono::milliseconds time_limit) {
+  using Result = std::optional<std::string>;
+  auto* operation = new Operation<Result>{std::move(done), std::nullopt};
+  operation->startTimer(time_limit);
+  secret_password_search(
+      passwordSchema(),
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                     SECRET_SEARCH_LOAD_SECRETS),
+      operation->cancellable,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        g_autoptr(GError) error = nullptr;
+        GList* items = secret_password_search_finish(result, &error);
+        Result password = takeItemWithoutServer(items);
+        g_list_free_full(items, g_object_unref);
+        static_cast<Operation<Result>*>(data)->answer(std::move(password));
+      },
+      operation, "key", "password", nullptr);
+}
 
 std::shared_ptr<SecretStore> makeSecretServiceStore(std::string server,
                                                     std::chrono::milliseconds time_limit) {

@@ -30,4 +30,11 @@ class SecretStore {
 std::shared_ptr<SecretStore> makeSecretServiceStore(
     std::string server, std::chrono::milliseconds time_limit = std::chrono::seconds(3));
 
+// Takes the password item an earlier version kept in the Secret Service (schema
+// "kivo_ui", key = "password" and no server; an item of a server is never taken
+// for it): `done` gets its password, and the item is deleted. Nothing when there
+// is none, or the service failed or did not answer within `time_limit`.
+void takeEarlierSecretServiceItem(std::function<void(std::optional<std::string>)> done,
+                                  std::chrono::milliseconds time_limit = std::chrono::seconds(3));
+
 }  // namespace kivo

@@ -1,9 +1,13 @@
 #include "app/core/preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -120,6 +124,26 @@ TEST_F(PreferencesTest, AFailedWriteKeepsThePreviousFile) {
         << "temporary file left: " << entry.path();
   // The store goes on with the value in memory.
   EXPECT_EQ(preferences->getString("username"), std::string(100, 'u'));
+}
+
+TEST_F(PreferencesTest, AStuckLockHolderDelaysAWriteOnlyForAWhile) {
+  auto preferences = loadFrom(file_);
+  waitForWrite([&](auto done) { preferences->setBool("isDark", true, done); });
+  // Another program holding the lock and never letting go.
+  const int holder = open((file_.string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
+  bool written = false;
+  preferences->setString("username", "admin", [&] { written = true; });
+  EXPECT_TRUE(runUntil([&] { return written; }, std::chrono::seconds(10)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(readText(file_).find("admin"), std::string::npos) << "written without the lock";
+  EXPECT_EQ(preferences->getString("username"), "admin");
+  close(holder);
+  // Given up, not lost: the change goes with the next write.
+  waitForWrite([&](auto done) { preferences->setBool("isDark", false, done); });
+  EXPECT_EQ(loadFrom(file_)->getString("username"), "admin");
 }
 
 TEST_F(PreferencesTest, TwoStoresOnOneFileKeepEachOthersChanges) {

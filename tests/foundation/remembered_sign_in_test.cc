@@ -2,8 +2,13 @@
 // private D-Bus session of the headless test run.
 #include "app/core/remembered_sign_in.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "tests/foundation/test_support.h"
 
@@ -34,6 +39,9 @@ const SecretSchema kItemSchema = {
 
 constexpr const char* kServer = "https://directory.example/kivo-api";
 constexpr const char* kOtherServer = "http://127.0.0.1:8080/kivo-api";
+// The address built into the program, in most cases here another one than the
+// store's own.
+constexpr const char* kBuiltInServer = "https://built-in.example/kivo-api";
 
 // The item of `server`; nullptr: an item without a server, as an earlier version kept.
 std::optional<std::string> storedItem(const char* server = kServer) {
@@ -71,13 +79,17 @@ class RememberedSignInTest : public ::testing::Test {
   }
 
   // A store of `server` over a preferences file holding `json` (none when empty).
-  RememberedSignInStore storeWith(const std::string& json, const char* server = kServer) {
+  RememberedSignInStore storeWith(const std::string& json, const char* server = kServer,
+                                  const char* builtIn = kBuiltInServer) {
     if (!json.empty())
       writeText(file_, json);
     Preferences::Ptr preferences;
     Preferences::load(file_.string(), [&](const Preferences::Ptr& p) { preferences = p; });
     EXPECT_TRUE(runUntil([&] { return preferences != nullptr; }));
-    return RememberedSignInStore(preferences, kivo::makeSecretServiceStore(server), server);
+    return RememberedSignInStore(preferences, kivo::makeSecretServiceStore(server), server,
+                                 {builtIn, kivo::makeSecretServiceStore(builtIn), [](auto done) {
+                                    kivo::takeEarlierSecretServiceItem(std::move(done));
+                                  }});
   }
 
   std::optional<RememberedSignIn> load(RememberedSignInStore& store) {
@@ -95,6 +107,12 @@ class RememberedSignInTest : public ::testing::Test {
     bool done = false;
     store.save(user, password, remember, [&] { done = true; });
     EXPECT_TRUE(runUntil([&] { return done; }));
+  }
+
+  // The preferences file follows the store's operations: waits until it holds
+  // (or no longer holds) `text`.
+  bool fileHas(const std::string& text, bool present = true) {
+    return runUntil([&] { return (readText(file_).find(text) != std::string::npos) == present; });
   }
 
   kivo::test::TempDir dir_;
@@ -135,7 +153,7 @@ TEST_F(RememberedSignInTest, MoveStepTakesTheOldPasswordOutOfThePreferences) {
     EXPECT_EQ(storedItem(), c.item_after) << c.name;
     ASSERT_TRUE(loaded) << c.name;
     EXPECT_EQ(loaded->password, *c.item_after) << c.name;
-    EXPECT_EQ(readText(file_).find("\"password\""), std::string::npos) << c.name;
+    EXPECT_TRUE(fileHas("\"password\"", false)) << c.name;
   }
 }
 
@@ -173,14 +191,78 @@ TEST_F(RememberedSignInTest, ASignInIsRememberedForItsOwnServerOnly) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->password, "demo password");
 
-  // A sign-in remembered before the server was recorded is not sent anywhere.
+  // A sign-in remembered before the server was recorded is not sent to a server
+  // other than the built-in one.
   secret_password_clear_sync(&kItemSchema, nullptr, nullptr, "key", "password", nullptr);
-  storeItem("unknown server's", nullptr);
   for (const char* json : {R"({"rememberMe": true, "username": "admin"})",
                            R"({"rememberMe": true, "username": "admin", "server": null})"}) {
+    storeItem("unknown server's", nullptr);
     auto old = storeWith(json);
     EXPECT_FALSE(load(old)) << json;
+    EXPECT_EQ(storedItem(kBuiltInServer), "unknown server's") << json;
   }
+}
+
+TEST_F(RememberedSignInTest, AnEarlierVersionsSignInBelongsToTheBuiltInServer) {
+  // An earlier version recorded no server, and kept the password in the
+  // keyring without a server, or, before that, in the preferences.
+  struct Earlier {
+    const char* name;
+    std::string preferences;
+    bool keyringItem;
+  };
+  const std::string remembered = R"({"rememberMe": true, "username": "admin")";
+  for (const Earlier& earlier : {
+           Earlier{"keyring", remembered + "}", true},
+           Earlier{"preferences", remembered + R"(, "password": "from-old-version"})", false},
+       }) {
+    SCOPED_TRACE(earlier.name);
+    auto prepare = [&] {
+      secret_password_clear_sync(&kItemSchema, nullptr, nullptr, "key", "password", nullptr);
+      if (earlier.keyringItem)
+        storeItem("from-old-version", nullptr);
+      writeText(file_, earlier.preferences);
+    };
+
+    // Run against the built-in server, it signs in as before.
+    prepare();
+    auto builtIn = storeWith("", kServer, kServer);
+    auto loaded = load(builtIn);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->userName, "admin");
+    EXPECT_EQ(loaded->password, "from-old-version");
+    EXPECT_EQ(storedItem(kServer), "from-old-version");
+    EXPECT_TRUE(fileHas("from-old-version", false));
+
+    // Run against another server, the password only moves to the built-in
+    // server's item, and is loaded there later.
+    prepare();
+    auto other = storeWith("", kOtherServer, kServer);
+    EXPECT_FALSE(load(other));
+    EXPECT_EQ(storedItem(kOtherServer), std::nullopt);
+    EXPECT_EQ(storedItem(kServer), "from-old-version");
+    EXPECT_TRUE(fileHas(kServer));
+    auto later = storeWith("", kServer, kServer);
+    loaded = load(later);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->password, "from-old-version");
+  }
+}
+
+TEST_F(RememberedSignInTest, ASignInIsRememberedWithoutWaitingForTheFile) {
+  auto store = storeWith("");
+  // Another program holds the preferences' lock and does not let go.
+  const int holder = open((file_.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  bool done = false;
+  store.save("admin", "pw", true, [&] { done = true; });
+  EXPECT_TRUE(runUntil([&] { return done; }, std::chrono::seconds(1)));
+  auto loaded = load(store);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->userName, "admin");
+  close(holder);
+  EXPECT_TRUE(fileHas("\"admin\""));
 }
 
 TEST_F(RememberedSignInTest, SignOutForgetsEverything) {
@@ -190,6 +272,7 @@ TEST_F(RememberedSignInTest, SignOutForgetsEverything) {
   store.clear([&] { done = true; });
   ASSERT_TRUE(runUntil([&] { return done; }));
   EXPECT_EQ(storedItem(), std::nullopt);
+  ASSERT_TRUE(fileHas("\"rememberMe\": false"));
   auto reloaded = storeWith("");
   Preferences::Ptr preferences;
   Preferences::load(file_.string(), [&](const Preferences::Ptr& p) { preferences = p; });

@@ -91,9 +91,9 @@ class SecretServiceUnavailableTest : public ::testing::TestWithParam<Unavailable
     Preferences::Ptr preferences;
     Preferences::load(file_.string(), [&](const Preferences::Ptr& p) { preferences = p; });
     ASSERT_TRUE(runUntil([&] { return preferences != nullptr; }));
-    store_ = std::make_unique<RememberedSignInStore>(
-        preferences, kivo::makeSecretServiceStore(kServer, std::chrono::milliseconds(300)),
-        kServer);
+    auto secrets = kivo::makeSecretServiceStore(kServer, std::chrono::milliseconds(300));
+    store_ = std::make_unique<RememberedSignInStore>(preferences, secrets, kServer,
+                                                     kivo::BuiltInServer{kServer, secrets});
   }
 
   // Each operation must end well within a few seconds.
@@ -109,8 +109,9 @@ TEST_P(SecretServiceUnavailableTest, PreferencesAreStillWrittenAndNothingIsLoade
   bool saved = false;
   store_->save("admin", "new-password", true, [&] { saved = true; });
   ASSERT_TRUE(runUntil([&] { return saved; }, kBound));
+  // The file is written after the sign-in is remembered in memory.
+  ASSERT_TRUE(runUntil([&] { return readText(file_).find("\"admin\"") != std::string::npos; }));
   std::string text = readText(file_);
-  EXPECT_NE(text.find("\"admin\""), std::string::npos);
   EXPECT_NE(text.find("\"rememberMe\": true"), std::string::npos);
   // Neither the new password nor the moved old one lands in the file.
   EXPECT_EQ(text.find("password"), std::string::npos) << text;
@@ -127,6 +128,7 @@ TEST_P(SecretServiceUnavailableTest, PreferencesAreStillWrittenAndNothingIsLoade
   bool cleared = false;
   store_->clear([&] { cleared = true; });
   ASSERT_TRUE(runUntil([&] { return cleared; }, kBound));
+  ASSERT_TRUE(runUntil([&] { return readText(file_).find("\"admin\"") == std::string::npos; }));
   text = readText(file_);
   EXPECT_NE(text.find("\"rememberMe\": false"), std::string::npos) << text;
   EXPECT_NE(text.find("\"username\": \"\""), std::string::npos) << text;
