@@ -9,6 +9,8 @@ packages=(
   librsvg2-dev librsvg2-bin libsqlite3-dev librlottie-dev libsodium-dev libpoppler-glib-dev
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring at-spi2-core python3-pyatspi
   fonts-noto-core fonts-material-design-icons-iconfont
+  # used directly: gdk-pixbuf decodes logos, FreeType and fontconfig check fetched fonts
+  libgdk-pixbuf-2.0-dev libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick poppler-utils python3-fonttools openssl curl
   # the end-to-end journeys: a window manager to give the window the focus

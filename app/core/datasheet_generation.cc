@@ -6,7 +6,10 @@
 #include <iterator>
 #include <utility>
 
+#include "app/core/async_calls.h"
 #include "app/core/csv_table.h"
+#include "app/core/datasheet_logo.h"
+#include "app/core/global_vars.h"
 
 namespace kivo {
 
@@ -26,6 +29,10 @@ std::string resolveFontService(const char* environmentValue, const std::string& 
   }
   while (!address.empty() && address.back() == '/')
     address.pop_back();
+  // The fonts would travel as the API's requests do: in the clear only to this
+  // computer.
+  if (apiAddressRefusal(address))
+    return {};
   return address;
 }
 
@@ -150,8 +157,24 @@ void DatasheetGeneration::onLogo() {
     return fail("The logo of " + business.name.value_or("business " + std::to_string(business.id)) +
                 " could not be fetched. Error: " + error->text);
   }
-  logos_.push_back(std::move(result));
+  std::vector<std::uint8_t>* bytes = result.data();
+  if (bytes == nullptr) {
+    logo_.reset();
+    return onLogoFitted(std::nullopt);
+  }
+  // Shrunk as it arrives, on a worker: only the small picture is kept until
+  // the pages are laid out.
+  auto fitted = std::make_shared<std::optional<runtime::DatasheetImage>>();
+  runOnWorker([fitted, bytes = std::move(*bytes)] { *fitted = datasheetLogo(bytes); },
+              [alive = std::weak_ptr<int>(alive_), this, fitted] {
+                if (alive.lock())
+                  onLogoFitted(std::move(*fitted));
+              });
   logo_.reset();
+}
+
+void DatasheetGeneration::onLogoFitted(std::optional<runtime::DatasheetImage> logo) {
+  logos_.push_back(std::move(logo));
   fetchNextLogo();
 }
 

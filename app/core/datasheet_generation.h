@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct DatasheetServices {
 // The web-font service: the environment's KIVO_FONT_SERVICE when it is set
 // and not empty, else the "fonts" service beside the server's API
 // ("https://host/kivo-api" gives "https://host/fonts"); no trailing slash.
+// Empty (the installed fonts are used) when the address is one the program
+// would not send the API's requests to (plain http to another computer).
 std::string resolveFontService(const char* environmentValue, const std::string& apiAddress);
 
 // The entries of one export, the columns chosen for it and the kind of file;
@@ -81,6 +84,7 @@ class DatasheetGeneration : public sigc::trackable {
   void onAllBusinesses();
   void fetchNextLogo();
   void onLogo();
+  void onLogoFitted(std::optional<runtime::DatasheetImage> logo);
   void print(std::vector<std::string> headings, std::vector<double> widths, DatasheetRows rows);
   void saveSpreadsheet(std::vector<std::string> headings, DatasheetRows rows);
   void follow(std::shared_ptr<runtime::DatasheetPrintJob> job);
@@ -94,7 +98,7 @@ class DatasheetGeneration : public sigc::trackable {
   Request<std::vector<Business>> businesses_;
   std::vector<Business> records_;
   Request<std::vector<std::uint8_t>> logo_;
-  std::vector<ApiResult<std::vector<std::uint8_t>>> logos_;
+  std::vector<std::optional<runtime::DatasheetImage>> logos_;
   std::shared_ptr<runtime::DatasheetPrintJob> job_;
   sigc::connection pending_;
   sigc::connection pagesWritten_;
@@ -102,6 +106,8 @@ class DatasheetGeneration : public sigc::trackable {
   sigc::signal<void(const std::string&)> progress_;
   sigc::signal<void(const std::string&)> written_;
   sigc::signal<void(const std::string&)> failed_;
+  // Work on a worker thread holds it weakly: the generation may be gone when it ends.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace kivo

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/core/api_logic.h"
+#include "app/core/type_icons.h"
 
 namespace kivo {
 namespace {
@@ -11,16 +12,14 @@ std::string textOf(const std::optional<std::string>& value) {
   return value.value_or(std::string());
 }
 
+// Takes the picture out of `logo`: each row is made once.
 runtime::DatasheetCell logoCell(const Business& business,
-                                const ApiResult<std::vector<std::uint8_t>>& logo) {
-  std::optional<char32_t> glyph;
-  if (business.type)
-    glyph = getPwIconFromBusinessType(*business.type);
-  if (const auto* bytes = logo.data())
-    return runtime::DatasheetImage{*bytes, glyph};
+                                std::optional<runtime::DatasheetImage>& logo) {
+  if (logo)
+    return std::move(*logo);
   // A business without a type has no glyph to stand in: the cell stays empty.
-  if (glyph)
-    return runtime::DatasheetGlyph{*glyph};
+  if (business.type)
+    return runtime::DatasheetGlyph{businessTypeIcon(*business.type)};
   return std::string();
 }
 
@@ -71,24 +70,6 @@ runtime::DatasheetCell jobCell(const Business& business, const JobListing& listi
 
 }  // namespace
 
-char32_t getPwIconFromBusinessType(BusinessType type) {
-  switch (type) {
-    case BusinessType::food:
-      return 0xE56C;  // restaurant
-    case BusinessType::shop:
-      return 0xEA12;  // storefront
-    case BusinessType::outdoors:
-      return 0xEA99;  // forest
-    case BusinessType::manufacturing:
-      return 0xEBBC;  // factory
-    case BusinessType::entertainment:
-      return 0xE639;  // live_tv
-    case BusinessType::other:
-      return 0xE0AF;  // business
-  }
-  return 0xE0AF;
-}
-
 std::vector<std::string> businessHeadings(const ColumnChoice<DataTypeBusiness>& sortedChoice) {
   std::vector<std::string> headings;
   for (DataTypeBusiness column : sortedChoice)
@@ -127,14 +108,15 @@ DatasheetRows rowsOfBusinesses(std::vector<Business> businesses,
 
 DatasheetRows businessRows(std::vector<Business> businesses,
                            ColumnChoice<DataTypeBusiness> sortedChoice,
-                           std::vector<ApiResult<std::vector<std::uint8_t>>> logos) {
-  return rowsOfBusinesses(std::move(businesses), std::move(sortedChoice),
-                          [logos = std::move(logos)](const Business& business,
-                                                     std::size_t row) -> runtime::DatasheetCell {
-                            if (row < logos.size())
-                              return logoCell(business, logos[row]);
-                            return std::string();
-                          });
+                           std::vector<std::optional<runtime::DatasheetImage>> logos) {
+  return rowsOfBusinesses(
+      std::move(businesses), std::move(sortedChoice),
+      [logos = std::move(logos)](const Business& business,
+                                 std::size_t row) mutable -> runtime::DatasheetCell {
+        if (row < logos.size())
+          return logoCell(business, logos[row]);
+        return std::string();
+      });
 }
 
 DatasheetRows businessTextRows(std::vector<Business> businesses,

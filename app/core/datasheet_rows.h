@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/core/api_result.h"
 #include "app/core/export_columns.h"
 #include "app/core/utils.h"
 #include "runtime/services/datasheet_printer.h"
@@ -14,9 +14,6 @@
 namespace kivo {
 
 using DatasheetRow = std::vector<runtime::DatasheetCell>;
-
-// The Material Icons glyph of a business type in the datasheet's logo column.
-char32_t getPwIconFromBusinessType(BusinessType type);
 
 // The column headings of a sorted choice.
 std::vector<std::string> businessHeadings(const ColumnChoice<DataTypeBusiness>& sortedChoice);
@@ -29,12 +26,12 @@ struct DatasheetRows {
   std::function<DatasheetRow()> next;
 };
 
-// One row per business. `logos` holds the answer to each business's logo
-// request, in the same order, when the choice has the logo column: a picture,
-// or the type's glyph when the server refused it.
+// One row per business. `logos` holds each business's logo, in the same order,
+// when the choice has the logo column: its picture, or nothing when the server
+// refused it or sent no picture it may have, and the type's glyph stands in.
 DatasheetRows businessRows(std::vector<Business> businesses,
                            ColumnChoice<DataTypeBusiness> sortedChoice,
-                           std::vector<ApiResult<std::vector<std::uint8_t>>> logos);
+                           std::vector<std::optional<runtime::DatasheetImage>> logos);
 
 // The same rows with text alone, for a spreadsheet: the logo column holds
 // the address the server serves the logo at (under `apiAddress`).

@@ -5,7 +5,8 @@
 // before, and the longest main-loop pause (wall and main-thread CPU time)
 // while the datasheet was made. With --csv, the spreadsheet of every column
 // instead (the logo column holds addresses: no logo is fetched).
-//   datasheet_bench --businesses N [--logos] | --jobs N   [--csv] [--keep]
+//   datasheet_bench --businesses N [--logos [--logo-file PATH]] | --jobs N   [--csv] [--keep]
+// --logo-file serves that file as every logo (the default is a 128-pixel PNG).
 // One case per run: peak memory is the process's own.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -80,16 +81,20 @@ std::string businessJson(std::int64_t id) {
 // their own so that their work never shows as a pause of the client's loop.
 class Directory {
  public:
-  explicit Directory(std::size_t businesses) {
+  Directory(std::size_t businesses, const std::string& logoFile) {
     for (std::size_t i = 1; i <= businesses; ++i)
       businesses_.push_back(businessJson(static_cast<std::int64_t>(i)));
-    g_autoptr(GdkPixbuf) logo = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 128, 128);
-    gdk_pixbuf_fill(logo, 0x2a7de1ff);
-    gchar* png = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(logo, &png, &size, "png", nullptr, nullptr);
-    logo_.assign(png, size);
-    g_free(png);
+    if (!logoFile.empty()) {
+      logo_ = read(logoFile);
+    } else {
+      g_autoptr(GdkPixbuf) logo = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 128, 128);
+      gdk_pixbuf_fill(logo, 0x2a7de1ff);
+      gchar* png = nullptr;
+      gsize size = 0;
+      gdk_pixbuf_save_to_buffer(logo, &png, &size, "png", nullptr, nullptr);
+      logo_.assign(png, size);
+      g_free(png);
+    }
     std::string failure;
     const auto files = kivo::printing::installedDocumentFonts(failure);
     if (files) {
@@ -215,6 +220,7 @@ int main(int argc, char** argv) {
   bool logos = false;
   bool csv = false;
   bool keep = false;  // leave the file for a look, and say where
+  std::string logoFile;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--businesses") == 0 && i + 1 < argc)
       businesses = std::stoul(argv[++i]);
@@ -226,6 +232,8 @@ int main(int argc, char** argv) {
       csv = true;
     else if (std::strcmp(argv[i], "--keep") == 0)
       keep = true;
+    else if (std::strcmp(argv[i], "--logo-file") == 0 && i + 1 < argc)
+      logoFile = argv[++i];
   }
   if ((businesses == 0) == (jobs == 0)) {
     std::fprintf(stderr,
@@ -233,7 +241,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Directory directory(businesses);
+  Directory directory(businesses, logoFile);
   g_autofree char* folder = g_dir_make_tmp("datasheet-bench-XXXXXX", nullptr);
   kivo::ApiClient api(
       {.apiAddress = directory.origin() + "/kivo-api", .jwt = [] { return std::nullopt; }});

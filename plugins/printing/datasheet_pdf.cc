@@ -1,11 +1,11 @@
 #include "plugins/printing/datasheet_pdf.h"
 
 #include <cairo-pdf.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -31,8 +31,8 @@ constexpr double kLogoHeight = 40;
 constexpr double kGlyphSize = 24;
 constexpr double kImageBox = 24;
 constexpr double kImageRadius = 4;
-// Logos are kept at four pixels per point: sharp on paper, small in the file.
-constexpr int kImagePixels = 96;
+// Logos come at four pixels per point: sharp on paper, small in the file.
+constexpr int kImagePixels = runtime::kDatasheetImagePixels;
 constexpr double kPageBottom = DatasheetPage::kHeight - DatasheetPage::kMargin;
 // #42A5F5
 constexpr double kHeadingRed = 0x42 / 255.0;
@@ -74,48 +74,22 @@ void roundedRectangle(cairo_t* cr, double x, double y, double width, double heig
   cairo_close_path(cr);
 }
 
-// An image surface of the picture in `bytes`, at most kImagePixels on its
-// longer side; nothing when the bytes are no picture gdk-pixbuf knows.
-SurfacePtr decodedImage(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty())
+// An image surface of a decoded picture; nothing when its pixels do not
+// match its size.
+SurfacePtr surfaceOf(const DatasheetImage& image) {
+  const auto count = static_cast<std::size_t>(std::max(image.width, 0)) *
+                     static_cast<std::size_t>(std::max(image.height, 0));
+  if (count == 0 || image.pixels.size() != count || image.width > kImagePixels ||
+      image.height > kImagePixels)
     return nullptr;
-  std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(gdk_pixbuf_loader_new());
-  const bool read = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), nullptr);
-  // Closing is needed even after a failed write, or the loader complains when freed.
-  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
-  if (!read || !closed || pixbuf == nullptr)
-    return nullptr;
-  const int width = gdk_pixbuf_get_width(pixbuf);
-  const int height = gdk_pixbuf_get_height(pixbuf);
-  std::unique_ptr<GdkPixbuf, GObjectUnref> fitted(GDK_PIXBUF(g_object_ref(pixbuf)));
-  if (std::max(width, height) > kImagePixels) {
-    const double scale = static_cast<double>(kImagePixels) / std::max(width, height);
-    fitted.reset(gdk_pixbuf_scale_simple(pixbuf, std::max(1, static_cast<int>(width * scale)),
-                                         std::max(1, static_cast<int>(height * scale)),
-                                         GDK_INTERP_BILINEAR));
-  }
-  std::unique_ptr<GdkPixbuf, GObjectUnref> rgba(gdk_pixbuf_add_alpha(fitted.get(), FALSE, 0, 0, 0));
-  const int w = gdk_pixbuf_get_width(rgba.get());
-  const int h = gdk_pixbuf_get_height(rgba.get());
-  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
   cairo_surface_flush(surface.get());
-  const guchar* source = gdk_pixbuf_read_pixels(rgba.get());
-  const int sourceStride = gdk_pixbuf_get_rowstride(rgba.get());
   unsigned char* target = cairo_image_surface_get_data(surface.get());
-  const int targetStride = cairo_image_surface_get_stride(surface.get());
-  // gdk-pixbuf keeps RGBA bytes, cairo premultiplied ARGB words.
-  for (int y = 0; y < h; ++y) {
-    const guchar* from = source + static_cast<std::ptrdiff_t>(y) * sourceStride;
-    auto* to =
-        reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * targetStride);
-    for (int x = 0; x < w; ++x, from += 4) {
-      const std::uint32_t alpha = from[3];
-      auto premultiplied = [alpha](std::uint32_t channel) { return (channel * alpha + 127) / 255; };
-      to[x] = alpha << 24 | premultiplied(from[0]) << 16 | premultiplied(from[1]) << 8 |
-              premultiplied(from[2]);
-    }
-  }
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < image.height; ++y)
+    std::memcpy(target + static_cast<std::ptrdiff_t>(y) * stride,
+                image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width,
+                static_cast<std::size_t>(image.width) * sizeof(std::uint32_t));
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
@@ -334,11 +308,9 @@ class DatasheetWriter {
           cell.height = heightOf(cell.layout.get());
         }
       } else if (const auto* image = std::get_if<DatasheetImage>(content)) {
-        cell.image = decodedImage(image->bytes);
+        cell.image = surfaceOf(*image);
         if (cell.image)
           cell.height = kImageBox;
-        else
-          glyph = image->fallbackGlyph;
       } else {
         glyph = std::get<DatasheetGlyph>(*content).codePoint;
       }

@@ -1,17 +1,23 @@
 #include "plugins/printing/document_fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
 #include <libsoup/soup.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+// These two need the two above first.
+#include FT_FREETYPE_H
+#include <fontconfig/fcfreetype.h>
 
-#include <array>
+#include <chrono>
 #include <string_view>
+
+#include "runtime/net/http_fetch.h"
 
 namespace kivo::printing {
 namespace {
 
-constexpr guint kTimeLimitSeconds = 20;
+constexpr std::chrono::seconds kTimeLimit{20};
 // Both fonts are well under a megabyte; a stylesheet is a few hundred bytes.
 constexpr std::size_t kMaxStylesheetBytes = 64 * 1024;
 constexpr std::size_t kMaxFontBytes = 16 * 1024 * 1024;
@@ -35,50 +41,53 @@ bool isWebAddress(const char* address) {
          (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "http") == 0);
 }
 
-// The body of a GET, at most `limit` bytes; nothing on any failure.
-std::optional<std::string> fetch(SoupSession* session, const std::string& address,
+// The body of a GET with status 200, at most `limit` bytes, without following a
+// redirect; nothing on any failure, which `failure` then names.
+std::optional<std::string> fetch(net::BlockingFetcher& fetcher, const std::string& address,
                                  std::size_t limit, GCancellable* cancellable,
                                  std::string& failure) {
-  g_autoptr(SoupMessage) message = soup_message_new(SOUP_METHOD_GET, address.c_str());
-  if (message == nullptr) {
-    failure = "Not a web address: " + address;
-    return std::nullopt;
+  net::FetchOutcome outcome = fetcher.fetch({.uri = address,
+                                             .maxBodyBytes = limit,
+                                             .followRedirects = false,
+                                             .deadline = kTimeLimit,
+                                             .cancellable = cancellable});
+  if (auto* reply = std::get_if<net::FetchReply>(&outcome)) {
+    if (reply->status == SOUP_STATUS_OK)
+      return reply->takeBody();
+    failure = "Error " + std::to_string(reply->status) + " from " + address;
+  } else if (std::holds_alternative<net::FetchTimedOut>(outcome)) {
+    failure = "No answer from " + address + " in time";
+  } else if (std::holds_alternative<net::FetchCancelled>(outcome)) {
+    failure = "Stopped";
+  } else if (auto* socket = std::get_if<net::FetchSocketFailure>(&outcome)) {
+    failure = socket->detail;
+  } else {
+    failure = std::get<net::FetchFailure>(outcome).detail;
   }
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(GInputStream) stream = soup_session_send(session, message, cancellable, &error);
-  if (stream == nullptr) {
-    failure = error->message;
-    return std::nullopt;
-  }
-  if (soup_message_get_status(message) != SOUP_STATUS_OK) {
-    failure = "Error " + std::to_string(soup_message_get_status(message));
-    return std::nullopt;
-  }
-  std::string body;
-  std::array<char, 64 * 1024> buffer{};
-  for (;;) {
-    const gssize read =
-        g_input_stream_read(stream, buffer.data(), buffer.size(), cancellable, &error);
-    if (read < 0) {
-      failure = error->message;
-      return std::nullopt;
-    }
-    if (read == 0)
-      return body;
-    if (body.size() + static_cast<std::size_t>(read) > limit) {
-      failure = "The reply from " + address + " is too large";
-      return std::nullopt;
-    }
-    body.append(buffer.data(), static_cast<std::size_t>(read));
-  }
+  return std::nullopt;
 }
 
-std::optional<std::string> fetchFamily(SoupSession* session, const std::string& service,
-                                       const char* familyQuery, const PrivateFolder& folder,
-                                       const char* fileName, GCancellable* cancellable,
-                                       std::string& failure) {
+// Scheme, host and port: where an address leads.
+std::optional<std::string> originOf(const std::string& address) {
+  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr)
+    return std::nullopt;
+  g_autofree char* scheme = g_ascii_strdown(g_uri_get_scheme(uri), -1);
+  const char* host = g_uri_get_host(uri);
+  g_autofree char* lowerHost = g_ascii_strdown(host != nullptr ? host : "", -1);
+  int port = g_uri_get_port(uri);
+  if (port < 0)
+    port = g_strcmp0(scheme, "https") == 0 ? 443 : 80;
+  g_uri_unref(uri);
+  return std::string(scheme) + "://" + lowerHost + ":" + std::to_string(port);
+}
+
+std::optional<std::string> fetchFamily(net::BlockingFetcher& fetcher, const std::string& service,
+                                       const char* familyQuery, const char* family,
+                                       const PrivateFolder& folder, const char* fileName,
+                                       GCancellable* cancellable, std::string& failure) {
   const std::string stylesheetAddress = service + "/css2?family=" + familyQuery;
-  auto stylesheet = fetch(session, stylesheetAddress, kMaxStylesheetBytes, cancellable, failure);
+  auto stylesheet = fetch(fetcher, stylesheetAddress, kMaxStylesheetBytes, cancellable, failure);
   if (!stylesheet)
     return std::nullopt;
   auto address = fontFileAddress(*stylesheet, stylesheetAddress);
@@ -86,9 +95,18 @@ std::optional<std::string> fetchFamily(SoupSession* session, const std::string& 
     failure = "The font service names no font file";
     return std::nullopt;
   }
-  auto font = fetch(session, *address, kMaxFontBytes, cancellable, failure);
+  // The stylesheet may name any address; only the service's own are fetched.
+  if (originOf(*address) != originOf(service)) {
+    failure = "The font service names a font file elsewhere: " + *address;
+    return std::nullopt;
+  }
+  auto font = fetch(fetcher, *address, kMaxFontBytes, cancellable, failure);
   if (!font)
     return std::nullopt;
+  if (!isFontOfFamily(*font, family)) {
+    failure = "The font service sent no " + std::string(family) + " font file";
+    return std::nullopt;
+  }
   auto file = PendingFile::create(folder, fileName, failure);
   if (!file || !file->write(*font, failure))
     return std::nullopt;
@@ -158,17 +176,47 @@ std::optional<DocumentFontFiles> fetchDocumentFonts(const std::string& service,
     failure = "No font service";
     return std::nullopt;
   }
-  g_autoptr(SoupSession) session =
-      soup_session_new_with_options("timeout", kTimeLimitSeconds, "idle-timeout", 0, nullptr);
-  auto text = fetchFamily(session, service, "Noto+Sans+Display:wght@500", folder,
+  net::BlockingFetcher fetcher;
+  auto text = fetchFamily(fetcher, service, "Noto+Sans+Display:wght@500", kTextFamily, folder,
                           "NotoSansDisplay-Medium.ttf", cancellable, failure);
   if (!text)
     return std::nullopt;
-  auto icons = fetchFamily(session, service, "Material+Icons", folder, "MaterialIcons-Regular.ttf",
-                           cancellable, failure);
+  auto icons = fetchFamily(fetcher, service, "Material+Icons", kIconFamily, folder,
+                           "MaterialIcons-Regular.ttf", cancellable, failure);
   if (!icons)
     return std::nullopt;
   return DocumentFontFiles{*text, *icons};
+}
+
+bool isFontOfFamily(std::string_view bytes, const char* family) {
+  // TrueType ("\0\1\0\0", "true") and OpenType ("OTTO") files; cairo embeds
+  // only these, and FreeType would take web formats and collections too.
+  const bool sfnt = bytes.starts_with(std::string_view("\0\1\0\0", 4)) ||
+                    bytes.starts_with("true") || bytes.starts_with("OTTO");
+  if (!sfnt)
+    return false;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0)
+    return false;
+  bool matches = false;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                         static_cast<FT_Long>(bytes.size()), 0, &face) == 0) {
+    // The families fontconfig would list the file under.
+    if (FT_IS_SFNT(face)) {
+      FcPattern* pattern = FcFreeTypeQueryFace(face, nullptr, 0, nullptr);
+      FcChar8* name = nullptr;
+      for (int i = 0; pattern != nullptr && !matches &&
+                      FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch;
+           ++i)
+        matches = g_strcmp0(reinterpret_cast<const char*>(name), family) == 0;
+      if (pattern != nullptr)
+        FcPatternDestroy(pattern);
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return matches;
 }
 
 std::optional<DocumentFontFiles> installedDocumentFonts(std::string& failure) {

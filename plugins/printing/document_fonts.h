@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "plugins/printing/private_folder.h"
 
@@ -24,8 +25,10 @@ struct DocumentFontFiles {
 
 // Fetches the two families from a Google-Fonts-style service at `service`
 // ("{service}/css2?family=...", then the font file the stylesheet names) into
-// `folder`. Blocking: for a worker thread. Nothing when the service cannot be
-// reached or does not offer both; `failure` then says why.
+// `folder`. Font files come only from the service's own origin (scheme, host and
+// port), without redirects, and only a TrueType or OpenType file of the family
+// asked for is taken. Blocking: for a worker thread. Nothing when the service
+// cannot be reached or does not offer both; `failure` then says why.
 std::optional<DocumentFontFiles> fetchDocumentFonts(const std::string& service,
                                                     const PrivateFolder& folder,
                                                     GCancellable* cancellable,
@@ -38,6 +41,10 @@ std::optional<DocumentFontFiles> installedDocumentFonts(std::string& failure);
 // so the document looks the same on every machine and nothing is installed
 // for the user. Owned by the caller (g_object_unref); one thread at a time.
 PangoFontMap* newDocumentFontMap(const DocumentFontFiles& files, std::string& failure);
+
+// Whether `bytes` are a TrueType or OpenType file (not a web format or a
+// collection) whose family, as fontconfig names it, is `family`.
+bool isFontOfFamily(std::string_view bytes, const char* family);
 
 // The address of the first TrueType or OpenType font file a stylesheet's
 // @font-face rules name, resolved against `base`; http and https only.

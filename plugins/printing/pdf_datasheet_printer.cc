@@ -5,7 +5,7 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <mutex>
 #include <utility>
 
 #include "plugins/printing/datasheet_pdf.h"
@@ -54,7 +54,9 @@ class ThreadedPrintJob : public runtime::DatasheetPrintJob {
   std::shared_ptr<JobState> state_;
 };
 
-// Runs `call` on the main loop of `state`, unless the job is gone or cancelled by then.
+// Runs `call` on the main loop of `state`, unless the job is gone or cancelled
+// by then. Always from that loop: a worker that took the context itself to run
+// `call` there would emit the job's signals on its own thread.
 void onMainLoop(const std::shared_ptr<JobState>& state, std::weak_ptr<ThreadedPrintJob> job,
                 std::function<void(ThreadedPrintJob&)> call) {
   struct Call {
@@ -62,8 +64,10 @@ void onMainLoop(const std::shared_ptr<JobState>& state, std::weak_ptr<ThreadedPr
     std::weak_ptr<ThreadedPrintJob> job;
     std::function<void(ThreadedPrintJob&)> call;
   };
-  g_main_context_invoke_full(
-      state->context, G_PRIORITY_DEFAULT,
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         auto* pending = static_cast<Call*>(data);
         if (auto job = pending->job.lock(); job && !pending->state->cancelled)
@@ -72,6 +76,8 @@ void onMainLoop(const std::shared_ptr<JobState>& state, std::weak_ptr<ThreadedPr
       },
       new Call{state, std::move(job), std::move(call)},
       [](gpointer data) { delete static_cast<Call*>(data); });
+  g_source_attach(source, state->context);
+  g_source_unref(source);
 }
 
 struct FileSink {
@@ -149,33 +155,82 @@ DatasheetOutcome saveFile(const std::string& fileName, const std::function<std::
 using JobWork = std::function<DatasheetOutcome(const std::function<bool(int)>& pageWritten,
                                                GCancellable* cancellable)>;
 
-// Runs `work` on a thread of its own; its page count and its outcome come
-// back through the main loop of the calling thread.
-std::shared_ptr<runtime::DatasheetPrintJob> runJob(JobWork work) {
-  auto job = std::make_shared<ThreadedPrintJob>();
-  std::thread([state = job->state(), weakJob = std::weak_ptr(job),
-               work = std::move(work)]() mutable {
+// What a worker needs; the job may be gone before the worker ends.
+struct Work {
+  std::shared_ptr<JobState> state;
+  std::weak_ptr<ThreadedPrintJob> job;
+  JobWork work;
+  std::shared_ptr<Workers> workers;
+};
+
+void runWork(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* work = static_cast<Work*>(data);
+  const std::shared_ptr<JobState> state = work->state;
+  {
+    // The work (the rows and what they hold) goes with this scope, before the
+    // worker is counted as ended.
+    const JobWork run = std::move(work->work);
     auto pageWritten = [&](int pages) {
       state->pages = pages;
       if (!state->progressQueued.exchange(true))
-        onMainLoop(state, weakJob, [state](ThreadedPrintJob& job) {
+        onMainLoop(state, work->job, [state](ThreadedPrintJob& job) {
           state->progressQueued = false;
           job.signal_pages_written().emit(state->pages);
         });
       return !g_cancellable_is_cancelled(state->cancellable);
     };
-    DatasheetOutcome outcome = work(pageWritten, state->cancellable);
-    onMainLoop(state, weakJob, [outcome = std::move(outcome)](ThreadedPrintJob& job) {
+    DatasheetOutcome outcome = run(pageWritten, state->cancellable);
+    onMainLoop(state, work->job, [outcome = std::move(outcome)](ThreadedPrintJob& job) {
       job.signal_finished().emit(outcome);
     });
-  }).detach();
+  }
+  g_task_return_boolean(task, TRUE);
+  work->workers->ended(state->cancellable);
+}
+
+// Runs `work` on a worker; its page count and its outcome come back through
+// the main loop of the calling thread.
+std::shared_ptr<runtime::DatasheetPrintJob> runJob(JobWork work,
+                                                   const std::shared_ptr<Workers>& workers) {
+  auto job = std::make_shared<ThreadedPrintJob>();
+  GCancellable* cancellable = job->state()->cancellable;
+  workers->started(cancellable);
+  GTask* task = g_task_new(nullptr, cancellable, nullptr, nullptr);
+  g_task_set_task_data(task, new Work{job->state(), job, std::move(work), workers},
+                       [](gpointer data) { delete static_cast<Work*>(data); });
+  g_task_run_in_thread(task, runWork);
+  g_object_unref(task);
   return job;
 }
 
 }  // namespace
 
+void Workers::started(GCancellable* cancellable) {
+  std::lock_guard lock(mutex_);
+  running_.push_back(G_CANCELLABLE(g_object_ref(cancellable)));
+}
+
+void Workers::ended(GCancellable* cancellable) {
+  std::lock_guard lock(mutex_);
+  std::erase(running_, cancellable);
+  g_object_unref(cancellable);
+  allEnded_.notify_all();
+}
+
+void Workers::cancelAndWait() {
+  std::unique_lock lock(mutex_);
+  for (GCancellable* cancellable : running_)
+    g_cancellable_cancel(cancellable);
+  allEnded_.wait(lock, [this] { return running_.empty(); });
+}
+
 PdfDatasheetPrinter::PdfDatasheetPrinter(std::string folder)
-    : folder_(folder.empty() ? PrivateFolder::defaultPath() : std::move(folder)) {}
+    : folder_(folder.empty() ? PrivateFolder::defaultPath() : std::move(folder)),
+      workers_(std::make_shared<Workers>()) {}
+
+PdfDatasheetPrinter::~PdfDatasheetPrinter() {
+  workers_->cancelAndWait();
+}
 
 std::shared_ptr<runtime::DatasheetPrintJob> PdfDatasheetPrinter::print(Datasheet datasheet,
                                                                        std::string fontService) {
@@ -183,15 +238,18 @@ std::shared_ptr<runtime::DatasheetPrintJob> PdfDatasheetPrinter::print(Datasheet
       [sheet = std::move(datasheet), fontService = std::move(fontService), folder = folder_](
           const std::function<bool(int)>& pageWritten, GCancellable* cancellable) mutable {
         return makeDatasheet(sheet, fontService, folder, pageWritten, cancellable);
-      });
+      },
+      workers_);
 }
 
 std::shared_ptr<runtime::DatasheetPrintJob> PdfDatasheetPrinter::save(
     std::string fileName, std::function<std::string()> contents) {
-  return runJob([fileName = std::move(fileName), contents = std::move(contents), folder = folder_](
-                    const std::function<bool(int)>&, GCancellable* cancellable) {
-    return saveFile(fileName, contents, folder, cancellable);
-  });
+  return runJob(
+      [fileName = std::move(fileName), contents = std::move(contents), folder = folder_](
+          const std::function<bool(int)>&, GCancellable* cancellable) {
+        return saveFile(fileName, contents, folder, cancellable);
+      },
+      workers_);
 }
 
 void PdfDatasheetPrinter::openWithDefault(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace kivo::printing {
 namespace {
@@ -25,10 +26,15 @@ std::string PrivateFolder::defaultPath() {
     g_autofree char* path = g_build_filename(runtimeDir, "velmora", nullptr);
     return path;
   }
-  static const std::string fresh = [] {
+  // Made again under a new name when it is gone (a cleaner of old temporary
+  // files), rather than under the old name, which others have seen.
+  static std::mutex guard;
+  static std::string fresh;
+  std::lock_guard lock(guard);
+  if (fresh.empty() || !g_file_test(fresh.c_str(), G_FILE_TEST_IS_DIR)) {
     g_autofree char* made = g_dir_make_tmp("velmora-XXXXXX", nullptr);
-    return std::string(made != nullptr ? made : "");
-  }();
+    fresh = made != nullptr ? made : "";
+  }
   return fresh;
 }
 

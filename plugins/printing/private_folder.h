@@ -17,8 +17,9 @@ class PrivateFolder {
   static std::optional<PrivateFolder> open(const std::string& path, std::string& failure);
   // "velmora" in the user's runtime folder ($XDG_RUNTIME_DIR), which only the
   // user may enter. Without one, a folder of a fresh random name made under
-  // the temporary directory once per process: a predictable name there could
-  // be taken first by another user. Empty when neither can be had.
+  // the temporary directory once per process (again when it is gone): a
+  // predictable name there could be taken first by another user. Empty when
+  // neither can be had.
   static std::string defaultPath();
 
   PrivateFolder(PrivateFolder&& other) noexcept;

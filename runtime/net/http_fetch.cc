@@ -102,6 +102,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       g_bytes_unref(body);
       soup_message_add_flags(message_.get(), SOUP_MESSAGE_NO_REDIRECT);
     }
+    if (!request.followRedirects)
+      soup_message_add_flags(message_.get(), SOUP_MESSAGE_NO_REDIRECT);
     if (request.deadline)
       startDeadline(*request.deadline);
     soup_session_send_async(session_.get(), message_.get(), G_PRIORITY_DEFAULT, operation_.get(),
@@ -295,6 +297,35 @@ std::string FetchReply::takeBody() {
 
 void fetch(const FetchRequest& request, std::function<void(FetchOutcome)> done) {
   std::make_shared<Transfer>(request, std::move(done))->start(request);
+}
+
+BlockingFetcher::BlockingFetcher() : context_(g_main_context_new()) {
+  // A session belongs to the context that is the thread's default when it is made.
+  g_main_context_push_thread_default(context_);
+  session_ = soup_session_new();
+  g_main_context_pop_thread_default(context_);
+}
+
+BlockingFetcher::~BlockingFetcher() {
+  g_main_context_push_thread_default(context_);
+  soup_session_abort(session_);
+  g_object_unref(session_);
+  // What the aborted connections still had to say ends here.
+  while (g_main_context_iteration(context_, FALSE)) {
+  }
+  g_main_context_pop_thread_default(context_);
+  g_main_context_unref(context_);
+}
+
+FetchOutcome BlockingFetcher::fetch(FetchRequest request) {
+  request.session = session_;
+  std::optional<FetchOutcome> outcome;
+  g_main_context_push_thread_default(context_);
+  net::fetch(request, [&outcome](FetchOutcome done) { outcome = std::move(done); });
+  while (!outcome)
+    g_main_context_iteration(context_, TRUE);
+  g_main_context_pop_thread_default(context_);
+  return std::move(*outcome);
 }
 
 }  // namespace kivo::net

@@ -9,6 +9,7 @@
 #include <vector>
 
 typedef struct _GCancellable GCancellable;
+typedef struct _GMainContext GMainContext;
 typedef struct _SoupSession SoupSession;
 
 namespace kivo::net {
@@ -26,6 +27,8 @@ struct FetchRequest {
   std::string bodyType{};
   // Bodies beyond this are refused without being held in memory first.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
+  // False: a redirect is not followed but handed back as the reply (a 3xx status).
+  bool followRedirects = true;
   // The whole exchange (sending and receiving the full reply) must end within
   // this; then the exchange is cancelled and reported as timed out.
   std::optional<std::chrono::milliseconds> deadline{};
@@ -70,5 +73,23 @@ bool isWebAddress(const std::string& address);
 // called exactly once, never before fetch() returns; once the request's
 // cancellable is cancelled, with FetchCancelled whatever else had happened.
 void fetch(const FetchRequest& request, std::function<void(FetchOutcome)> done);
+
+// fetch() for a worker thread that may wait: each exchange runs on a main
+// context of the fetcher's own and returns its outcome. The exchanges share one
+// session (request.session is replaced), so a connection is kept for the next.
+// One thread only.
+class BlockingFetcher {
+ public:
+  BlockingFetcher();
+  ~BlockingFetcher();
+  BlockingFetcher(const BlockingFetcher&) = delete;
+  BlockingFetcher& operator=(const BlockingFetcher&) = delete;
+
+  FetchOutcome fetch(FetchRequest request);
+
+ private:
+  GMainContext* context_;
+  SoupSession* session_;
+};
 
 }  // namespace kivo::net

@@ -17,12 +17,16 @@ struct DatasheetGlyph {
   char32_t codePoint = 0;
 };
 
-// An encoded image (any format gdk-pixbuf reads), fitted into a 24-point box
-// with rounded corners. When the bytes are no image, the fallback glyph (if
-// any) stands in.
+// Pictures stand in a 24-point box at four pixels per point: a picture is
+// fitted to this many pixels on its longer side before it is handed over.
+inline constexpr int kDatasheetImagePixels = 96;
+
+// A decoded picture, fitted into a 24-point box with rounded corners:
+// premultiplied ARGB words (cairo's ARGB32), row after row without padding.
 struct DatasheetImage {
-  std::vector<std::uint8_t> bytes;
-  std::optional<char32_t> fallbackGlyph;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
 };
 
 // A text cell wraps within its column; an empty text is an empty cell.
@@ -82,8 +86,8 @@ class DatasheetPrinter {
   // Fetches the two fonts (Noto Sans Display Medium for text, Material Icons
   // for glyphs) from the web-font service at `fontService` (falling back to
   // the same families installed on this machine), lays the datasheet out on
-  // landscape US Letter pages, and writes it into the user's own folder under
-  // the temporary directory, replacing a file of the same name.
+  // landscape US Letter pages, and writes it into a folder only the user may
+  // enter (in the user's runtime folder), replacing a file of the same name.
   [[nodiscard]] virtual std::shared_ptr<DatasheetPrintJob> print(Datasheet datasheet,
                                                                  std::string fontService) = 0;
   // Writes the bytes that `contents` makes into the same folder as the

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "runtime/image/bounded_image.h"
 #include "runtime/net/http_fetch.h"
 
 namespace kivo::runtime {
@@ -19,51 +20,20 @@ namespace {
 // What a remembered failure costs: its address and the bookkeeping around it.
 constexpr std::size_t kFailureOverhead = 128;
 
-struct SizeBounds {
-  int max_dimension;
-  std::int64_t max_declared_pixels;
-  int max_declared_side;
-};
-
-// Called with the size the image declares, before its pixels are allocated.
-void cap_size(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-  const auto* bounds = static_cast<const SizeBounds*>(data);
-  if (width > bounds->max_declared_side || height > bounds->max_declared_side ||
-      std::int64_t{width} * height > bounds->max_declared_pixels) {
-    // A size of 0 makes the decoder stop with an error before it allocates;
-    // gdk-pixbuf's own file-info probe stops a load the same way.
-    gdk_pixbuf_loader_set_size(loader, 0, 0);
-    return;
-  }
-  const int limit = bounds->max_dimension;
-  if (width <= limit && height <= limit)
-    return;
-  const double scale = static_cast<double>(limit) / std::max(width, height);
-  gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(width * scale)),
-                             std::max(1, static_cast<int>(height * scale)));
-}
-
 // Runs on a worker thread: only the bytes it was given and a loader of its own.
 void decode(GTask* task, gpointer, gpointer task_data, GCancellable*) {
   auto* bytes = static_cast<GBytes*>(task_data);
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(cap_size),
-                   g_object_get_data(G_OBJECT(task), "size-bounds"));
-  GError* error = nullptr;
   gsize size = 0;
-  const auto* data = static_cast<const guchar*>(g_bytes_get_data(bytes, &size));
-  // An empty reply is no image; the loader refuses to be handed no bytes at all.
-  const bool written = size > 0 && gdk_pixbuf_loader_write(loader, data, size, &error);
-  // Close in every case so the loader does not complain about a half image.
-  const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
-  GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+  std::string failure;
+  GdkPixbuf* pixbuf = image::decodeBounded(
+      data, size,
+      *static_cast<const image::DecodeBounds*>(g_object_get_data(G_OBJECT(task), "size-bounds")),
+      failure);
   if (pixbuf)
-    g_task_return_pointer(task, g_object_ref(pixbuf), g_object_unref);
-  else if (error)
-    g_task_return_error(task, error);
+    g_task_return_pointer(task, pixbuf, g_object_unref);
   else
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "not an image");
-  g_object_unref(loader);
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "%s", failure.c_str());
 }
 
 }  // namespace
@@ -206,8 +176,11 @@ void ImageCache::start(const std::string& address, Entry& entry) {
   net::fetch(request, [this, address, load_id = entry.load_id,
                        cancellable = std::shared_ptr<GCancellable>(
                            share(entry.cancellable.get()).release(), GObjectUnref{}),
-                       bounds = SizeBounds{limits_.max_dimension, limits_.max_declared_pixels,
-                                           limits_.max_declared_side}](net::FetchOutcome outcome) {
+                       bounds = image::DecodeBounds{
+                           .maxBytes = limits_.body_bytes,
+                           .maxDeclaredPixels = limits_.max_declared_pixels,
+                           .maxDeclaredSide = limits_.max_declared_side,
+                           .fitInto = limits_.max_dimension}](net::FetchOutcome outcome) {
     if (std::holds_alternative<net::FetchCancelled>(outcome))
       return;
     auto* reply = std::get_if<net::FetchReply>(&outcome);
@@ -218,8 +191,8 @@ void ImageCache::start(const std::string& address, Entry& entry) {
     auto* body = new std::string(reply->takeBody());
     GTask* task = g_task_new(nullptr, cancellable.get(), &Decoding::on_decoded,
                              new Decoding{this, address, load_id});
-    g_object_set_data_full(G_OBJECT(task), "size-bounds", new SizeBounds(bounds),
-                           [](gpointer data) { delete static_cast<SizeBounds*>(data); });
+    g_object_set_data_full(G_OBJECT(task), "size-bounds", new image::DecodeBounds(bounds),
+                           [](gpointer data) { delete static_cast<image::DecodeBounds*>(data); });
     g_task_set_task_data(task,
                          g_bytes_new_with_free_func(
                              body->data(), body->size(),

@@ -4,7 +4,6 @@
 #include "plugins/printing/datasheet_pdf.h"
 
 #include <fcntl.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <numeric>
 #include <set>
+#include <thread>
 
 #include "plugins/printing/document_fonts.h"
 #include "plugins/printing/pdf_datasheet_printer.h"
@@ -214,11 +214,10 @@ TEST_F(DatasheetPdf, ColumnsInOrderWithinTheMarginsAndEmptyCellsKeepTheirPlace) 
 }
 
 TEST_F(DatasheetPdf, FontsEmbeddedAsSubsets) {
-  Rows rows{
-      {std::string("a"), std::string(), std::string("c")},
-      {std::string("a"), runtime::DatasheetGlyph{0xE56C}, std::string("c")},
-      // No picture in these bytes: the fallback glyph stands in.
-      {std::string("a"), runtime::DatasheetImage{{'n', 'o', 'p', 'e'}, 0xEA12}, std::string("c")}};
+  Rows rows{{std::string("a"), std::string(), std::string("c")},
+            {std::string("a"), runtime::DatasheetGlyph{0xE56C}, std::string("c")},
+            // Pixels that do not fill the picture's size draw nothing.
+            {std::string("a"), runtime::DatasheetImage{2, 2, {0xFF000000}}, std::string("c")}};
   auto pdf = write(withRows(sheet(0), std::move(rows)));
   PopplerFontInfo* info = poppler_font_info_new(pdf->document);
   PopplerFontsIter* iter = nullptr;
@@ -237,15 +236,10 @@ TEST_F(DatasheetPdf, FontsEmbeddedAsSubsets) {
   EXPECT_EQ(pdf->images(0), 0);
 }
 
-TEST_F(DatasheetPdf, PicturesAreDrawnAndBrokenOnesLeaveNoHole) {
-  // A 2 by 1 PNG, made here so that the test carries no binary.
-  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 200, 100);
-  gdk_pixbuf_fill(pixbuf, 0xff0000ff);
-  gchar* png = nullptr;
-  gsize size = 0;
-  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr));
-  Rows rows{{std::string("a"), runtime::DatasheetImage{{png, png + size}, 0xE56C}}};
-  g_free(png);
+TEST_F(DatasheetPdf, PicturesAreDrawn) {
+  // A fitted 2 by 1 picture, opaque red.
+  Rows rows{{std::string("a"),
+             runtime::DatasheetImage{96, 48, std::vector<std::uint32_t>(96 * 48, 0xFFFF0000)}}};
   auto pdf = write(withRows(sheet(0), std::move(rows)));
   EXPECT_EQ(pdf->images(0), 1);
 }
@@ -399,25 +393,47 @@ TEST(PrivateFolderTest, AFileAppearsWhole) {
   EXPECT_FALSE(PendingFile::create(*folder, "../escape.pdf", failure));
 }
 
-// A web-font service on 127.0.0.1 that offers the installed files.
+// What the web-font service below offers instead of the installed files.
+struct FontOffer {
+  // What the stylesheets name, relative to the stylesheet or absolute
+  // ("{origin}" stands for the server's own origin).
+  std::string textAddress = "t.ttf";
+  std::string iconAddress = "i.ttf";
+  // Font files answer with a redirect to this address instead.
+  std::optional<std::string> redirectTo{};
+  // The files sent for the text and the icon font; empty: the installed ones.
+  std::string textFile{};
+  std::string iconFile{};
+};
+
+// A web-font service on 127.0.0.1 that offers the installed files, or what a
+// test makes it offer instead.
 class FontServer {
  public:
-  FontServer() : server_(soup_server_new(nullptr, nullptr)) {
+  explicit FontServer(FontOffer offer = {})
+      : server_(soup_server_new(nullptr, nullptr)), offer_(std::move(offer)) {
     std::string failure;
     files_ = *installedDocumentFonts(failure);
+    if (offer_.textFile.empty())
+      offer_.textFile = files_.text;
+    if (offer_.iconFile.empty())
+      offer_.iconFile = files_.icons;
     soup_server_add_handler(server_, "/fonts", &FontServer::handle, this, nullptr);
     soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
     GSList* uris = soup_server_get_uris(server_);
-    base_ = std::string("http://127.0.0.1:") +
-            std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/fonts";
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    base_ = origin() + "/fonts";
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   }
   ~FontServer() { g_object_unref(server_); }
   FontServer(const FontServer&) = delete;
   FontServer& operator=(const FontServer&) = delete;
 
+  [[nodiscard]] std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   [[nodiscard]] const std::string& base() const { return base_; }
   [[nodiscard]] int requests() const { return requests_; }
+  [[nodiscard]] int fontFileRequests() const { return fontFileRequests_; }
+  [[nodiscard]] const DocumentFontFiles& installed() const { return files_; }
 
  private:
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
@@ -429,10 +445,18 @@ class FontServer {
     if (at == "/fonts/css2") {
       const char* family = static_cast<const char*>(g_hash_table_lookup(query, "family"));
       const bool text = family != nullptr && std::string(family).starts_with("Noto");
-      body = std::string("@font-face { src: url(") + (text ? "t.ttf" : "i.ttf") +
-             ") format('truetype'); }";
+      std::string address = text ? self->offer_.textAddress : self->offer_.iconAddress;
+      if (const auto mark = address.find("{origin}"); mark != std::string::npos)
+        address.replace(mark, 8, self->origin());
+      body = "@font-face { src: url(" + address + ") format('truetype'); }";
     } else {
-      const std::string& file = at == "/fonts/t.ttf" ? self->files_.text : self->files_.icons;
+      ++self->fontFileRequests_;
+      if (self->offer_.redirectTo) {
+        soup_server_message_set_redirect(message, 302, self->offer_.redirectTo->c_str());
+        return;
+      }
+      const std::string& file =
+          at == "/fonts/t.ttf" ? self->offer_.textFile : self->offer_.iconFile;
       std::ifstream in(file, std::ios::binary);
       body.assign(std::istreambuf_iterator<char>(in), {});
     }
@@ -442,9 +466,12 @@ class FontServer {
   }
 
   SoupServer* server_;
+  FontOffer offer_;
   DocumentFontFiles files_;
+  int port_ = 0;
   std::string base_;
   int requests_ = 0;
+  int fontFileRequests_ = 0;
 };
 
 struct Finished {
@@ -484,6 +511,84 @@ TEST(PdfDatasheetPrinterTest, FetchesTheFontsWritesTheFileAndReports) {
   Pdf pdf(std::string(std::istreambuf_iterator<char>(in), {}));
   ASSERT_NE(pdf.document, nullptr);
   EXPECT_GE(pdf.pages(), 2);
+}
+
+// fetchDocumentFonts blocks: it runs on a thread of its own while this one
+// serves the fonts.
+std::optional<DocumentFontFiles> fetchFontsFrom(const FontServer& server,
+                                                const PrivateFolder& folder, std::string& failure) {
+  std::optional<DocumentFontFiles> files;
+  std::atomic<bool> done = false;
+  std::thread fetching([&] {
+    files = fetchDocumentFonts(server.base(), folder, nullptr, failure);
+    done = true;
+  });
+  runUntil([&] { return done.load(); });
+  fetching.join();
+  return files;
+}
+
+TEST(DocumentFonts, OnlyFilesOfTheFamilyFromTheServicesOwnOrigin) {
+  std::string failure;
+  const auto installed = installedDocumentFonts(failure);
+  ASSERT_TRUE(installed) << failure;
+  FontServer elsewhere;
+  struct Case {
+    const char* name;
+    FontOffer offer;
+    bool taken;
+  };
+  const std::string woff =
+      "/usr/share/fonts/woff/material-design-icons-iconfont/"
+      "MaterialIcons-Regular.woff";
+  const Case cases[] = {
+      {"RelativeAddressOfTheService", {}, true},
+      {"AbsoluteAddressOfTheService", {.textAddress = "{origin}/fonts/t.ttf"}, true},
+      {"AnotherOrigin", {.textAddress = elsewhere.origin() + "/fonts/t.ttf"}, false},
+      {"AnotherHostNameForTheSameMachine",
+       {.textAddress = "http://localhost:" + elsewhere.origin().substr(17) + "/fonts/t.ttf"},
+       false},
+      {"RedirectedOffTheService", {.redirectTo = elsewhere.base() + "/t.ttf"}, false},
+      {"AnotherFamily", {.textFile = installed->icons}, false},
+      {"AWebFormat", {.iconFile = woff}, false},
+      {"NoFontAtAll", {.textFile = "/dev/null"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    auto folder = PrivateFolder::open(temp.path + "/fonts", failure);
+    ASSERT_TRUE(folder) << failure;
+    FontServer server(c.offer);
+    failure.clear();
+    const auto files = fetchFontsFrom(server, *folder, failure);
+    EXPECT_EQ(files.has_value(), c.taken) << failure;
+  }
+  EXPECT_EQ(elsewhere.fontFileRequests(), 0) << "nothing is fetched off the service";
+}
+
+TEST(PdfDatasheetPrinterTest, TheServicesEndStopsTheWorkerAndWaitsForIt) {
+  TempDir temp;
+  auto printer = std::make_unique<PdfDatasheetPrinter>(temp.path + "/out");
+  Datasheet sheet = withRows({.fileName = "Big.pdf",
+                              .title = "T",
+                              .stamp = "S",
+                              .logoSvg = "",
+                              .columnWidths = {1},
+                              .headings = {"Name"}},
+                             Rows(20000, {std::string("x")}));
+  // Held by the rows, which only the worker holds once printing starts.
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> held = token;
+  sheet.nextRow = [rows = std::move(sheet.nextRow), token = std::move(token)] { return rows(); };
+  auto job = printer->print(std::move(sheet), "http://127.0.0.1:9/fonts");
+  bool reported = false;
+  job->signal_pages_written().connect([&](int) { reported = true; });
+  runUntil([&] { return reported; });
+  ASSERT_TRUE(reported);
+  ASSERT_FALSE(held.expired());
+  printer.reset();
+  EXPECT_TRUE(held.expired()) << "the worker runs on after the service has gone";
+  EXPECT_TRUE(fs::is_empty(temp.path + "/out"));
 }
 
 TEST(PdfDatasheetPrinterTest, CancelledWritesNothingAndSaysNothing) {

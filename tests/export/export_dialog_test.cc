@@ -3,6 +3,7 @@
 // on, progress, failures that leave the dialog open, Cancel during a run.
 #include "app/ui/export_dialog.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
@@ -20,6 +21,16 @@ namespace {
 
 using runtime::test::pump;
 using runtime::test::run_until;
+
+// A logo the datasheet takes: a PNG of one pixel.
+std::string onePixelPng() {
+  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1);
+  gdk_pixbuf_fill(pixbuf, 0x336699ff);
+  g_autofree gchar* png = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr);
+  return std::string(png, size);
+}
 
 class RecordingJob : public runtime::DatasheetPrintJob {
  public:
@@ -103,7 +114,7 @@ class Directory {
     } else if (at.starts_with("/kivo-api/logos/")) {
       const int id = std::stoi(at.substr(16));
       status = id % 2 == 0 ? 200 : 404;
-      body = "PNG";
+      body = onePixelPng();
     } else {
       status = 404;
     }

@@ -1,13 +1,16 @@
 // The export's pure logic: columns, their order and widths, the rows, and
 // the texts made from the moment of export.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 #include "app/core/datasheet_generation.h"
+#include "app/core/datasheet_logo.h"
 #include "app/core/datasheet_rows.h"
 #include "app/core/export_columns.h"
 #include "app/core/export_moment.h"
+#include "app/core/type_icons.h"
 
 namespace kivo {
 namespace {
@@ -125,8 +128,8 @@ TEST(ExportRows, BusinessRowsWithAbsentValuesAndLogos) {
   };
   const auto columns = sortDataTypesBusiness({B::notes, B::type, B::name, B::logo});
   EXPECT_EQ(businessHeadings(columns), (std::vector<std::string>{"Logo", "Name", "Type", "Notes"}));
-  std::vector<ApiResult<std::vector<std::uint8_t>>> logos{Message{"Error 404"},
-                                                          std::vector<std::uint8_t>{1, 2, 3}};
+  const runtime::DatasheetImage picture{1, 1, {0xFF102030}};
+  const std::vector<std::optional<runtime::DatasheetImage>> logos{std::nullopt, picture};
   const auto rows = drained(businessRows(businesses, columns, logos));
   ASSERT_EQ(rows.size(), 2u);
   // A refused logo gives the type's glyph.
@@ -136,10 +139,80 @@ TEST(ExportRows, BusinessRowsWithAbsentValuesAndLogos) {
   EXPECT_EQ(std::get<std::string>(rows[0][3]), "") << "absent notes, empty cell";
   // A picture without a type has no glyph to fall back on.
   const auto& image = std::get<runtime::DatasheetImage>(rows[1][0]);
-  EXPECT_EQ(image.bytes, (std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_FALSE(image.fallbackGlyph.has_value());
+  EXPECT_EQ(image.pixels, picture.pixels);
   EXPECT_EQ(std::get<std::string>(rows[1][2]), "") << "no type, empty cell";
-  EXPECT_EQ(getPwIconFromBusinessType(BusinessType::shop), 0xEA12u);
+  // The screens' glyph of the type: a shop front with an awning for a shop.
+  auto shop = businesses;
+  shop[0].type = BusinessType::shop;
+  EXPECT_EQ(std::get<runtime::DatasheetGlyph>(drained(businessRows(shop, columns, logos))[0][0])
+                .codePoint,
+            businessTypeIcon(BusinessType::shop));
+  EXPECT_EQ(businessTypeIcon(BusinessType::shop), 0xEA12u);
+}
+
+// A picture of `width` by `height` in `format` (any gdk-pixbuf writes).
+std::vector<std::uint8_t> encoded(const char* format, int width, int height) {
+  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+  g_autofree gchar* data = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &data, &size, format, nullptr, nullptr));
+  return {data, data + size};
+}
+
+std::uint32_t crc32(const std::uint8_t* bytes, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// A small PNG whose header declares `side` by `side` pixels: a picture that
+// would be built in full before it could be shrunk.
+std::vector<std::uint8_t> declaringPng(std::uint32_t side) {
+  std::vector<std::uint8_t> png = encoded("png", 16, 16);
+  // The header chunk follows the 8-byte signature: length, "IHDR", width, height.
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+    png[20 + i] = static_cast<std::uint8_t>(side >> (24 - 8 * i));
+  }
+  const std::uint32_t crc = crc32(&png[12], 17);
+  for (int i = 0; i < 4; ++i)
+    png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
+TEST(DatasheetLogo, OnlyPngOrJpegWithinBoundsFittedToTheCell) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::pair<int, int>> size;  // none: refused
+  };
+  std::vector<std::uint8_t> overCap = encoded("png", 8, 8);
+  overCap.resize((std::size_t{8} << 20) + 1);
+  const Case cases[] = {
+      {"PngShrunkToTheCell", encoded("png", 400, 200), std::pair{96, 48}},
+      {"JpegShrunkToTheCell", encoded("jpeg", 300, 300), std::pair{96, 96}},
+      {"SmallKeptAsItIs", encoded("png", 20, 10), std::pair{20, 10}},
+      {"OtherFormatsRefused", encoded("bmp", 20, 10), std::nullopt},
+      {"DeclaredGiantRefusedBeforeDecoding", declaringPng(30000), std::nullopt},
+      {"OverTheByteCapRefused", overCap, std::nullopt},
+      {"NotAPicture", {'P', 'N', 'G'}, std::nullopt},
+      {"Empty", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto logo = datasheetLogo(c.bytes);
+    ASSERT_EQ(logo.has_value(), c.size.has_value());
+    if (!logo)
+      continue;
+    EXPECT_EQ(std::pair(logo->width, logo->height), *c.size);
+    ASSERT_EQ(logo->pixels.size(), static_cast<std::size_t>(logo->width * logo->height));
+    EXPECT_EQ(logo->pixels[0] >> 24, 0xFFu) << "opaque";
+  }
 }
 
 TEST(ExportRows, JobRowsOnePerListingInTheEntriesOrder) {
@@ -181,7 +254,13 @@ TEST(ExportSettings, FontServiceAddress) {
            Case{nullptr, "https://directory.example/kivo-api", "https://directory.example/fonts"},
            Case{"", "http://127.0.0.1:8484/kivo-api/", "http://127.0.0.1:8484/fonts"},
            Case{nullptr, "https://directory.example", "https://directory.example/fonts"},
-           Case{"http://fonts.example/css/", "https://x/kivo-api", "http://fonts.example/css"},
+           Case{"https://fonts.example/css/", "https://x/kivo-api", "https://fonts.example/css"},
+           Case{"http://localhost:9000/fonts", "https://x/kivo-api", "http://localhost:9000/fonts"},
+           // The API address's rule: plain http only to this computer; else the
+           // installed fonts are used.
+           Case{"http://fonts.example/css/", "https://x/kivo-api", ""},
+           Case{nullptr, "http://school.example/kivo-api", ""},
+           Case{"ftp://fonts.example/", "https://x/kivo-api", ""},
        })
     EXPECT_EQ(resolveFontService(c.environment, c.api), c.service) << c.api;
   EXPECT_EQ(groupedNumber(1000), "1,000");
