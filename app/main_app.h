@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/core/global_vars.h"
+#include "app/ui/shortcuts_window.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
@@ -57,6 +58,7 @@ class MainApp : public Gtk::Box {
   // Dialogs and message bars over the stack of screens, whose first is Home.
   runtime::OverlayLayer layer_;
   runtime::Navigator navigator_;
+  GlobalShortcuts shortcuts_{*this};
 };
 
 }  // namespace kivo

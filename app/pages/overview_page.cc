@@ -1,5 +1,6 @@
 #include "app/pages/overview_page.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/stylecontext.h>
 
 #include "app/core/global_vars.h"
@@ -26,7 +27,9 @@ OverviewPage<Type, Panel>::OverviewPage(Request<Groups> overviewRequest, Overvie
                .exportCallback = [this] { generatePDF(); },
                .updateLoggedIn = std::move(updateLoggedIn),
                .searchHintText = look_.searchHintText}),
-      addButton_(icons::kAdd, look_.addLabel) {
+      addButton_(icons::kAdd, look_.addLabel),
+      keys_(*this, runtime::WindowKeyHook::Phase::unhandled,
+            [this](GdkEventKey* event) { return _onKey(event); }) {
   get_style_context()->add_class("kivo-page");
   loading_.set_vexpand(true);
   loading_.show();
@@ -191,6 +194,25 @@ template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showAddButton() {
   // Wide windows carry the add button in the navigation strip.
   addButton_.set_visible(!widescreen_ && globalVars().loggedIn.value());
+}
+
+template <typename Type, typename Panel>
+bool OverviewPage<Type, Panel>::_onKey(GdkEventKey* event) {
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers != GDK_CONTROL_MASK)
+    return false;
+  switch (gdk_keyval_to_lower(event->keyval)) {
+    case GDK_KEY_n:
+      if (!globalVars().loggedIn.value())
+        return false;
+      add_.emit();
+      return true;
+    case GDK_KEY_e:
+      generatePDF();
+      return true;
+    default:
+      return false;
+  }
 }
 
 template class OverviewPage<BusinessType, BusinessDisplayPanel>;

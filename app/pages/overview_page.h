@@ -23,6 +23,7 @@
 #include "runtime/toolkit/floating_button.h"
 #include "runtime/toolkit/loading_indicator.h"
 #include "runtime/toolkit/message_panel.h"
+#include "runtime/toolkit/window_key_hook.h"
 
 namespace kivo {
 
@@ -92,6 +93,9 @@ class OverviewPage : public Gtk::Overlay {
   void _openFilterDialog();
   void _onScroll(double offset);
   void _showAddButton();
+  // Ctrl+N (a signed-in administrator's new entry) and Ctrl+E (export) on
+  // the page shown.
+  bool _onKey(GdkEventKey* event);
 
   // Declared before the top bar and the add button, which are built from it.
   OverviewPageLook look_;
@@ -122,6 +126,7 @@ class OverviewPage : public Gtk::Overlay {
   AddLabelTracker addLabel_;
   sigc::signal<void(const std::vector<Business>&)> export_;
   sigc::signal<void()> add_;
+  runtime::WindowKeyHook keys_;
 };
 
 }  // namespace kivo

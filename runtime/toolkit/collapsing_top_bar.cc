@@ -46,6 +46,9 @@ void CollapsingTopBar::update() {
     content_.remove(strip_);
   }
   set_shown_size(-1, geometry.height);
+  // A title row scrolled wholly out of sight is unmapped, so that Tab and the
+  // accessibility tree do not reach buttons nobody can see.
+  title_row_.set_child_visible(geometry.title_row_height > 0);
   if (geometry == geometry_)
     return;
   geometry_ = geometry;

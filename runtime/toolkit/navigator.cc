@@ -33,6 +33,11 @@ Navigator* Navigator::of(Gtk::Widget& widget) {
 }
 
 Screen& Navigator::push(std::unique_ptr<Screen> screen) {
+  if (!screens_.empty()) {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    openers_.push_back(share(focus ? focus->gobj() : nullptr));
+  }
   Screen& shown = show_on_top(std::move(screen));
   changed_.emit();
   return shown;
@@ -56,10 +61,18 @@ bool Navigator::pop() {
     return false;
   auto old = std::move(screens_.back());
   screens_.pop_back();
+  GObjectPtr<GtkWidget> opener = std::move(openers_.back());
+  openers_.pop_back();
   set_visible_child(*screens_.back());
   retire(std::move(old));
-  // The screen below gets the keyboard back, so Escape keeps going back.
-  screens_.back()->child_focus(Gtk::DIR_TAB_FORWARD);
+  // The screen below gets the keyboard back, on the control that opened the
+  // screen that went, so Escape keeps going back and Tab goes on from there.
+  GtkWidget* control = opener.get();
+  if (control != nullptr && gtk_widget_is_ancestor(control, GTK_WIDGET(screens_.back()->gobj())) &&
+      gtk_widget_get_mapped(control) && gtk_widget_get_can_focus(control))
+    gtk_widget_grab_focus(control);
+  else
+    screens_.back()->child_focus(Gtk::DIR_TAB_FORWARD);
   changed_.emit();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/net/gobject_ptr.h"
 #include "runtime/toolkit/screen.h"
 #include "runtime/toolkit/window_key_hook.h"
 
@@ -47,6 +48,10 @@ class Navigator : public Gtk::Stack {
   bool on_key(GdkEventKey* event);
 
   std::vector<std::unique_ptr<Screen>> screens_;
+  // For each covered screen, what had the keyboard focus when the screen
+  // above it came: it gets the focus back when that screen goes. A reference
+  // of our own, since the widget may be destroyed meanwhile.
+  std::vector<GObjectPtr<GtkWidget>> openers_;
   // Screens taken away wait here until the main loop is idle: the back control
   // that removed a screen is still inside its own click handler.
   std::vector<std::unique_ptr<Screen>> retired_;

@@ -9,6 +9,8 @@
 
 #include "app/core/global_vars.h"
 #include "app/core/preferences.h"
+#include "app/pages/create_edit_business.h"
+#include "app/pages/create_edit_listing.h"
 #include "app/pages/signin_page.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_style.h"
@@ -207,6 +209,45 @@ TEST_F(HomeTest, TheStripCarriesLogoAddButtonWhileSignedInAndTheThemeToggle) {
   EXPECT_FALSE(home.addButton().get_mapped());
   EXPECT_FALSE(home.themeButton().get_mapped());
   EXPECT_TRUE(home.businessesOverview().appBar().themeButton().get_mapped());
+}
+
+// Ctrl+E exports the page shown; Ctrl+N opens its form, for a signed-in
+// administrator only.
+TEST_F(HomeTest, ControlEAndControlNActOnThePageShown) {
+  Home& home = start();
+  fake_.businesses[0].request->complete(businessesOf(BusinessType::food, 4));
+  fake_.jobs[0].request->complete(jobsOf(JobType::education, 3));
+  std::vector<std::size_t> exported;
+  const auto record = [&exported](const std::vector<Business>& entries) {
+    exported.push_back(entries.size());
+  };
+  home.businessesOverview().signal_export().connect(record);
+  home.jobsOverview().signal_export().connect(record);
+  const auto pressInPage = [&](int page, guint key) {
+    home.state().setPageIndex(page);
+    pump();
+    press_key(*window_, key, GDK_CONTROL_MASK);
+    pump();
+  };
+
+  for (int page : {0, 1}) {
+    pressInPage(page, GDK_KEY_e);
+    // The export asks for its columns in a dialog, which takes every key.
+    ASSERT_NE(layer_.top_dialog(), nullptr);
+    layer_.top_dialog()->close();
+    pump();
+  }
+  EXPECT_EQ(exported, (std::vector<std::size_t>{4, 3}));
+
+  pressInPage(0, GDK_KEY_n);
+  EXPECT_EQ(navigator_.top(), &home) << "signed out";
+  home._updateLoggedIn(true);
+  pressInPage(0, GDK_KEY_n);
+  EXPECT_NE(dynamic_cast<CreateEditBusiness*>(navigator_.top()), nullptr);
+  navigator_.pop();
+  pressInPage(1, GDK_KEY_n);
+  EXPECT_NE(dynamic_cast<CreateEditJobListing*>(navigator_.top()), nullptr);
+  navigator_.pop();
 }
 
 TEST_F(HomeTest, TheAccountButtonOpensTheSignInScreenWhileSignedOut) {

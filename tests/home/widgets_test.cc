@@ -12,6 +12,7 @@
 #include "app/ui/about_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_style.h"
+#include "app/ui/shortcuts_window.h"
 #include "runtime/services/service_registry.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/sectioned_list.h"
@@ -121,10 +122,13 @@ TEST_F(TopBarTest, NarrowLayoutHasTitleAndToggleAboveTheSearchStripThatStaysWhen
   EXPECT_EQ(topOf(bar.searchBar()), 10);
   // The title row with its buttons has slid out of the bar.
   EXPECT_LE(topOf(bar.accountButton()) + bar.accountButton().get_allocated_height(), 0);
+  // Out of sight, out of the Tab order.
+  EXPECT_FALSE(bar.accountButton().get_mapped());
 
   scrollTo(0);
   EXPECT_EQ(bar.get_allocated_height(), 120);
   EXPECT_GE(topOf(bar.accountButton()), 0);
+  EXPECT_TRUE(bar.accountButton().get_mapped());
 }
 
 TEST_F(TopBarTest, WideLayoutIsOneRowWithTheSearchFieldAndNoThemeToggle) {
@@ -354,6 +358,55 @@ TEST_F(SearchBarTest, IsFiftyHighAndNarrowerWhereItsPlaceIsNarrower) {
   resize(360, 200);
   EXPECT_LE(bar_->get_allocated_width(), 360);
   EXPECT_TRUE(filter_.get_mapped());
+}
+
+// Ctrl+? lists every shortcut in a GtkShortcutsWindow; Ctrl+Q closes the window.
+TEST_F(TopBarTest, ControlQuestionListsTheShortcutsAndControlQCloses) {
+  Gtk::Box owner;
+  show(owner);
+  GlobalShortcuts shortcuts(owner);
+  press_key(*window_, GDK_KEY_question, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+  Gtk::Window* listing = shortcuts.shortcutsWindow();
+  ASSERT_NE(listing, nullptr);
+  EXPECT_EQ(listing->get_transient_for(), window_.get());
+  // The window also keeps copies of the lines for its search: the section holds the list.
+  const auto sections = findAll(
+      *listing, [](Gtk::Widget& widget) { return GTK_IS_SHORTCUTS_SECTION(widget.gobj()); });
+  ASSERT_EQ(sections.size(), 1u);
+  std::vector<std::string> shown;
+  for (Gtk::Widget* widget : findAll(*sections.front(), [](Gtk::Widget& widget) {
+         return GTK_IS_SHORTCUTS_SHORTCUT(widget.gobj());
+       })) {
+    g_autofree gchar* title = nullptr;
+    g_autofree gchar* accelerator = nullptr;
+    g_object_get(widget->gobj(), "title", &title, "accelerator", &accelerator, nullptr);
+    shown.push_back(std::string(title) + " = " + accelerator);
+  }
+  std::vector<std::string> expected;
+  for (const ShortcutLine& line : shortcutLines()) {
+    expected.push_back(std::string(line.title) + " = " + line.accelerators);
+    // Every name is one GTK knows, or the window shows an empty key.
+    gchar** names = g_strsplit(line.accelerators, " ", -1);
+    for (gchar** name = names; *name != nullptr; ++name) {
+      guint key = 0;
+      GdkModifierType modifiers{};
+      gtk_accelerator_parse(*name, &key, &modifiers);
+      EXPECT_NE(key, 0u) << *name;
+    }
+    g_strfreev(names);
+  }
+  EXPECT_EQ(shown, expected);
+  listing->close();
+  pump();
+  EXPECT_EQ(shortcuts.shortcutsWindow(), nullptr);
+
+  bool closing = false;
+  window_->signal_delete_event().connect([&closing](GdkEventAny*) {
+    closing = true;
+    return true;  // the fixture's window stays for its teardown
+  });
+  press_key(*window_, GDK_KEY_q, GDK_CONTROL_MASK);
+  EXPECT_TRUE(closing);
 }
 
 }  // namespace

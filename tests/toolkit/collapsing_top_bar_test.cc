@@ -49,13 +49,18 @@ TEST_F(CollapsingTopBarTest, NarrowBarShrinksToTheSearchStripAsTheListScrolls) {
   // The content moves with the scroll and meets the bar's bottom edge.
   EXPECT_EQ(top_of(content_), 90);
 
+  EXPECT_TRUE(title_.get_mapped());
+
+  // Out of sight, the title row's controls are off the screen for Tab too.
   scroll_to(400);
   EXPECT_EQ(view_.bar().get_allocated_height(), 70);
   EXPECT_EQ(top_of(view_.bar().strip()), 0);
+  EXPECT_FALSE(title_.get_mapped());
 
   scroll_to(0);
   EXPECT_EQ(view_.bar().get_allocated_height(), 120);
   EXPECT_EQ(top_of(view_.bar().title_row()), 0);
+  EXPECT_TRUE(title_.get_mapped());
 }
 
 TEST_F(CollapsingTopBarTest, WideBarIsOneRowOfSeventyAtEveryOffset) {

@@ -1,6 +1,7 @@
 #include "runtime/toolkit/navigator.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 
 #include "runtime/toolkit/scaffold.h"
@@ -88,6 +89,24 @@ TEST_F(NavigatorTest, TheRootScreenStays) {
   press_key(*window_, GDK_KEY_Escape);
   EXPECT_EQ(navigator_.top(), &home);
   EXPECT_EQ(home.back_requests, 0);
+}
+
+TEST_F(NavigatorTest, GoingBackGivesTheFocusBackToTheControlThatOpenedTheScreen) {
+  show(navigator_);
+  auto& home = push("Home");
+  Gtk::Button open("Open");
+  home.add_action(open);
+  open.show();
+  pump();
+  open.grab_focus();
+  auto& detail = push("Detail");
+  pump();
+  ASSERT_NE(window_->get_focus(), nullptr);
+  EXPECT_TRUE(window_->get_focus()->is_ancestor(detail));
+  press_key(*window_, GDK_KEY_Escape);
+  pump();
+  EXPECT_EQ(navigator_.top(), &home);
+  EXPECT_TRUE(open.is_focus());
 }
 
 struct BackKey {
