@@ -270,8 +270,12 @@ void OverviewDisplayPanel::useLayout(bool widescreen) {
   set_item_builder(
       [layout, pools = textPools] { return Gtk::make_managed<OverviewCard>(layout, pools); },
       [this](Gtk::Widget& widget, runtime::ItemPosition position) {
-        if (const Business* entry = entryAt(position))
-          static_cast<OverviewCard&>(widget).bind(entryOf_(*entry));
+        if (const Business* entry = entryAt(position)) {
+          OverviewEntry shown = entryOf_(*entry);
+          shown.spoken =
+              spokenEntry(*entry, shown.offerType.has_value(), sections_[position.section].label);
+          static_cast<OverviewCard&>(widget).bind(std::move(shown));
+        }
       });
   if (widescreen)
     set_grid(kGrid);

@@ -17,6 +17,7 @@
 #include "app/ui/offer_mark.h"
 #include "runtime/toolkit/icon.h"
 #include "runtime/toolkit/icon_button.h"
+#include "runtime/toolkit/list_item_slot.h"
 #include "runtime/toolkit/network_image.h"
 #include "runtime/toolkit/sectioned_list.h"
 #include "runtime/toolkit/text_block.h"
@@ -57,7 +58,7 @@ struct CardTextPools {
 // A tile (wide windows) or a row (narrow ones) of an overview entry: a card
 // with the logo, the title and the description; a tile adds the contact
 // buttons at its bottom. Cards are recycled: bind() sets everything shown.
-class OverviewCard : public Gtk::EventBox {
+class OverviewCard : public Gtk::EventBox, public runtime::SpokenItem {
  public:
   enum class Layout { tile, row };
 
@@ -66,6 +67,7 @@ class OverviewCard : public Gtk::EventBox {
   void bind(OverviewEntry entry);
   [[nodiscard]] const OverviewEntry& entry() const { return entry_; }
   [[nodiscard]] Layout layout() const { return layout_; }
+  [[nodiscard]] Glib::ustring spoken_name() const override { return entry_.spoken; }
 
   [[nodiscard]] runtime::TextBlock& title() { return title_; }
   [[nodiscard]] runtime::TextBlock& description() { return description_; }

@@ -18,6 +18,7 @@ OverviewEntry businessEntry(const Business& business) {
       .contactName = business.contactName,
       .contactPhone = business.contactPhone,
       .contactEmail = business.contactEmail,
+      .spoken = {},
   };
 }
 
@@ -39,7 +40,19 @@ OverviewEntry jobEntry(const Business& entry) {
       .contactName = entry.contactName,
       .contactPhone = entry.contactPhone,
       .contactEmail = entry.contactEmail,
+      .spoken = {},
   };
+}
+
+std::string spokenEntry(const Business& entry, bool listing, std::string_view groupLabel) {
+  const std::string business = entry.name.value_or("");
+  if (!listing || !entry.listings || entry.listings->empty())
+    return business + ", " + std::string(groupLabel);
+  const JobListing& offer = entry.listings->front();
+  std::string sentence = offer.name + ", " + std::string(groupLabel);
+  if (offer.offerType)
+    sentence += ", " + std::string(offerTypeLabel(*offer.offerType));
+  return sentence + " at " + business;
 }
 
 }  // namespace kivo

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/core/utils.h"
 
@@ -24,6 +25,8 @@ struct OverviewEntry {
   std::optional<std::string> contactName;
   std::optional<std::string> contactPhone;
   std::optional<std::string> contactEmail;
+  // What a screen reader says of the entry (spokenEntry).
+  std::string spoken;
 
   friend bool operator==(const OverviewEntry&, const OverviewEntry&) = default;
 };
@@ -35,5 +38,10 @@ OverviewEntry businessEntry(const Business& business);
 // only when not empty, the location name alone for the map, the contact
 // buttons from the business.
 OverviewEntry jobEntry(const Business& entry);
+
+// The entry in one sentence for a screen reader: its name and the type of the
+// group it is shown in, and for a job listing entry also the offer type and
+// the business, e.g. "Line Cook, Food Service, Internship at Oak Works".
+std::string spokenEntry(const Business& entry, bool listing, std::string_view groupLabel);
 
 }  // namespace kivo

@@ -1,5 +1,6 @@
 #include "app/ui/export_dialog.h"
 
+#include <atkmm/object.h>
 #include <giomm/resource.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
@@ -103,6 +104,8 @@ ExportSettings::ExportSettings(DatasheetServices services, int documentType, Pdf
   progress_.set_xalign(0);
   progress_.get_style_context()->add_class("export-progress");
   progress_.set_no_show_all(true);
+  // Announced when it appears, while the focus stays on the dialog's buttons.
+  progress_.get_accessible()->set_role(Atk::ROLE_NOTIFICATION);
   box_.pack_start(progress_, Gtk::PACK_SHRINK);
   add(box_);
   box_.show_all();

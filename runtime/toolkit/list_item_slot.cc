@@ -3,18 +3,51 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/window.h>
 
+#include "runtime/toolkit/list_item_accessible.h"
+
 namespace kivo::runtime {
 
-ListItemSlot::ListItemSlot() {
+namespace {
+
+void set_accessible_type(void* klass, void*) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), list_item_accessible_get_type());
+}
+
+}  // namespace
+
+ListItemSlot::ListItemSlot()
+    : Glib::ObjectBase("KivoListItemSlot"), Glib::ExtraClassInit(set_accessible_type) {
   set_can_focus(true);
   set_visible_window(true);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK |
              Gdk::TOUCH_MASK);
   get_style_context()->add_class("list-item");
-  get_accessible()->set_role(Atk::ROLE_LIST_ITEM);
   click_ = Gtk::GestureMultiPress::create(*this);
   click_->set_button(GDK_BUTTON_PRIMARY);
   click_->signal_released().connect(sigc::mem_fun(*this, &ListItemSlot::on_released));
+}
+
+ListItemSlot::~ListItemSlot() {
+  if (accessible_ != nullptr)
+    g_object_remove_weak_pointer(G_OBJECT(accessible_), reinterpret_cast<gpointer*>(&accessible_));
+}
+
+const Glib::ustring& ListItemSlot::spoken_name() {
+  const auto* item = dynamic_cast<const SpokenItem*>(get_child());
+  spoken_name_ = item ? item->spoken_name() : Glib::ustring();
+  return spoken_name_;
+}
+
+void ListItemSlot::item_changed() {
+  if (accessible_ != nullptr)
+    g_object_notify(G_OBJECT(accessible_), "accessible-name");
+}
+
+void ListItemSlot::attach_accessible(AtkObject* accessible) {
+  if (accessible_ != nullptr)
+    return;
+  accessible_ = accessible;
+  g_object_add_weak_pointer(G_OBJECT(accessible_), reinterpret_cast<gpointer*>(&accessible_));
 }
 
 void ListItemSlot::on_realize() {

@@ -1,6 +1,8 @@
 #include "runtime/toolkit/sectioned_list_canvas.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gdkmm/window.h>
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/window.h>
 
@@ -48,6 +50,7 @@ SectionedListCanvas::SectionedListCanvas() : Glib::ObjectBase("KivoSectionedList
 
 SectionedListCanvas::~SectionedListCanvas() {
   value_changed_.disconnect();
+  refocus_.disconnect();
   // Managed slots are destroyed by their unparenting; the caller's own top and
   // empty widgets go back to the caller.
   for (auto& [position, slot] : items_)
@@ -102,6 +105,8 @@ void SectionedListCanvas::set_header_height(double height) {
 
 void SectionedListCanvas::set_sections(std::vector<int> item_counts) {
   geometry_.set_sections(std::move(item_counts));
+  if (current_ && !geometry_.contains(*current_))
+    current_.reset();
   // Items in view keep their slots and are bound again to the new data.
   for (auto it = items_.begin(); it != items_.end();) {
     auto current = it++;
@@ -113,6 +118,7 @@ void SectionedListCanvas::set_sections(std::vector<int> item_counts) {
       release_item(current);
     } else {
       bind_item_(*current->second->get_child(), current->first);
+      current->second->item_changed();
     }
   }
   for (auto it = headers_.begin(); it != headers_.end();) {
@@ -230,6 +236,7 @@ ListItemSlot& SectionedListCanvas::bind_item(ItemPosition position) {
   }
   slot->set_position(position);
   bind_item_(*slot->get_child(), position);
+  slot->item_changed();
   slot->set_child_visible(true);
   items_[position] = slot;
   return *slot;
@@ -247,6 +254,15 @@ void SectionedListCanvas::drop_item_widgets() {
   if (auto* focus = get_focus_child(); focus && dynamic_cast<ListItemSlot*>(focus)) {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
       window->unset_focus();
+    // A new layout (tiles for rows) keeps the focus on the entry: once the
+    // new widgets are laid out, unless the focus went elsewhere meanwhile.
+    refocus_.disconnect();
+    refocus_ = Glib::signal_idle().connect([this] {
+      auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+      if (current_ && window && window->get_focus() == nullptr)
+        focus_item(*current_);
+      return false;
+    });
   }
   for (auto& [position, slot] : items_)
     slot->unparent();
@@ -575,6 +591,10 @@ bool SectionedListCanvas::focus_item_in(ItemPosition position, Gtk::DirectionTyp
 bool SectionedListCanvas::focus_content(Gtk::DirectionType direction) {
   if (geometry_.section_count() == 0)
     return empty_widget_ && empty_widget_->get_visible() && empty_widget_->child_focus(direction);
+  // The list is one stop of the Tab order: it is entered at the entry that
+  // had the focus last, or else at the first (last) one in view.
+  if (current_ && geometry_.contains(*current_))
+    return focus_item_in(*current_, direction);
   const auto ranges = visible_ranges();
   std::optional<ItemPosition> target;
   if (!ranges.empty())
@@ -617,11 +637,10 @@ bool SectionedListCanvas::focus_from_item(ListItemSlot& slot, Gtk::DirectionType
   std::optional<ItemPosition> next;
   switch (direction) {
     case Gtk::DIR_TAB_FORWARD:
+      // The entry, then its own buttons, then out of the list.
+      return slot.child_focus(direction);
     case Gtk::DIR_TAB_BACKWARD:
-      if (slot.child_focus(direction))
-        return true;
-      next = geometry_.step(at, direction == Gtk::DIR_TAB_FORWARD ? 1 : -1);
-      break;
+      return slot.child_focus(direction) || focus_top(direction);
     case Gtk::DIR_UP:
       next = geometry_.neighbour(at, ListGeometry::Direction::up);
       break;
@@ -637,10 +656,65 @@ bool SectionedListCanvas::focus_from_item(ListItemSlot& slot, Gtk::DirectionType
   }
   if (next)
     return focus_item_in(*next, direction);
-  // Before the first item comes the top bar.
-  if (direction == Gtk::DIR_TAB_BACKWARD || direction == Gtk::DIR_UP)
+  // Above the first row comes the top bar; past the last entry the focus stays.
+  if (direction == Gtk::DIR_UP)
     return focus_top(direction);
-  return false;
+  return true;
+}
+
+void SectionedListCanvas::on_set_focus_child(Gtk::Widget* child) {
+  Gtk::Container::on_set_focus_child(child);
+  if (auto* slot = dynamic_cast<ListItemSlot*>(child); slot && slot->position())
+    current_ = slot->position();
+}
+
+std::optional<ItemPosition> SectionedListCanvas::page_target(ItemPosition from, bool down) const {
+  const double page = std::max(viewport_height() - pinned_height_ - geometry_.header_height(), 1.0);
+  const double start = geometry_.item_rect(from).y;
+  const auto direction = down ? ListGeometry::Direction::down : ListGeometry::Direction::up;
+  std::optional<ItemPosition> target;
+  while (auto next = geometry_.neighbour(target.value_or(from), direction)) {
+    if (target && std::abs(geometry_.item_rect(*next).y - start) > page)
+      break;
+    target = next;
+  }
+  return target;
+}
+
+bool SectionedListCanvas::on_key_press_event(GdkEventKey* event) {
+  auto* slot = dynamic_cast<ListItemSlot*>(get_focus_child());
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (slot == nullptr || !slot->position() || modifiers != 0)
+    return Gtk::Container::on_key_press_event(event);
+  const ItemPosition at = *slot->position();
+  std::optional<ItemPosition> target;
+  switch (event->keyval) {
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      target = geometry_.step({0, -1}, 1);
+      break;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: {
+      const int last = geometry_.section_count() - 1;
+      target = geometry_.step({last, geometry_.item_count(last)}, -1);
+      break;
+    }
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      target = page_target(at, false);
+      break;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      target = page_target(at, true);
+      break;
+    default:
+      return Gtk::Container::on_key_press_event(event);
+  }
+  // At the first or last entry already, the key is still the list's: the
+  // scroll view must not page away from the focused entry.
+  if (target && *target != at)
+    focus_item_in(*target, Gtk::DIR_TAB_FORWARD);
+  return true;
 }
 
 }  // namespace kivo::runtime

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "runtime/toolkit/list_geometry.h"
@@ -61,6 +62,8 @@ class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
   void on_unrealize() override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_focus(Gtk::DirectionType direction) override;
+  void on_set_focus_child(Gtk::Widget* child) override;
+  bool on_key_press_event(GdkEventKey* event) override;
   void forall_vfunc(gboolean include_internals, GtkCallback callback,
                     gpointer callback_data) override;
   void on_remove(Gtk::Widget* widget) override;
@@ -82,6 +85,9 @@ class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
   bool focus_content(Gtk::DirectionType direction);
   bool focus_top(Gtk::DirectionType direction);
   bool focus_from_item(ListItemSlot& slot, Gtk::DirectionType direction);
+  // Where Page Up or Page Down goes from `from`: about one view away, and at
+  // least to the next row.
+  [[nodiscard]] std::optional<ItemPosition> page_target(ItemPosition from, bool down) const;
   [[nodiscard]] std::vector<ListGeometry::ItemRange> visible_ranges() const;
   [[nodiscard]] double viewport_height() const;
 
@@ -99,6 +105,10 @@ class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
   std::vector<Gtk::EventBox*> spare_headers_;
   Gtk::EventBox* top_slot_ = nullptr;
   Gtk::Widget* empty_widget_ = nullptr;
+  // The entry that had the focus last: Tab into the list comes back to it.
+  std::optional<ItemPosition> current_;
+  // Gives the focus back to the entry once widgets of a new factory show it.
+  sigc::connection refocus_;
   int top_minimum_ = 0;
 
   Glib::RefPtr<Gdk::Window> window_;

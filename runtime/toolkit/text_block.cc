@@ -1,11 +1,12 @@
 #include "runtime/toolkit/text_block.h"
 
-#include <atkmm/object.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "runtime/toolkit/text_block_accessible.h"
 
 namespace kivo::runtime {
 
@@ -35,10 +36,40 @@ void TextLayoutPool::give(const Glib::ustring& text, Glib::RefPtr<Pango::Layout>
   }
 }
 
+namespace {
+
+void set_accessible_type(void* klass, void*) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), text_block_accessible_get_type());
+}
+
+}  // namespace
+
 TextBlock::TextBlock(int max_lines, std::shared_ptr<TextLayoutPool> pool)
-    : Glib::ObjectBase("KivoTextBlock"), max_lines_(max_lines), pool_(std::move(pool)) {
+    : Glib::ObjectBase("KivoTextBlock"),
+      Glib::ExtraClassInit(set_accessible_type),
+      max_lines_(max_lines),
+      pool_(std::move(pool)) {
   set_has_window(false);
-  get_accessible()->set_role(Atk::ROLE_LABEL);
+}
+
+TextBlock::~TextBlock() {
+  if (accessible_ != nullptr)
+    g_object_remove_weak_pointer(G_OBJECT(accessible_), reinterpret_cast<gpointer*>(&accessible_));
+}
+
+void TextBlock::attach_accessible(AtkObject* accessible) {
+  if (accessible_ != nullptr)
+    return;
+  accessible_ = accessible;
+  g_object_add_weak_pointer(G_OBJECT(accessible_), reinterpret_cast<gpointer*>(&accessible_));
+}
+
+void TextBlock::announce_text_change(int old_length) {
+  if (accessible_ == nullptr)
+    return;
+  g_signal_emit_by_name(accessible_, "text-changed::delete", 0, old_length);
+  g_signal_emit_by_name(accessible_, "text-changed::insert", 0, static_cast<int>(text_.size()));
+  g_object_notify(G_OBJECT(accessible_), "accessible-name");
 }
 
 void TextBlock::set_text(const Glib::ustring& text) {
@@ -51,12 +82,11 @@ void TextBlock::set_text(const Glib::ustring& text) {
     if (Glib::RefPtr<Pango::Layout> kept = pool_->take(text); kept && suits(kept))
       layout_ = std::move(kept);
   }
+  const int old_length = static_cast<int>(text_.size());
   text_ = text;
   if (layout_ && layout_->get_text() != text_)
     layout_->set_text(text_);
-  // Through the C object: wrapping it for C++ on every rebind costs more
-  // than naming it.
-  atk_object_set_name(gtk_widget_get_accessible(gobj()), text_.c_str());
+  announce_text_change(old_length);
   queue_resize();
 }
 
@@ -136,22 +166,26 @@ void TextBlock::on_size_allocate(Gtk::Allocation& allocation) {
   set_layout_width(allocation.get_width());
 }
 
-bool TextBlock::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  if (text_.empty())
-    return false;
+TextBlock::Point TextBlock::text_origin() const {
   Pango::Rectangle ink;
   Pango::Rectangle logical;
   layout()->get_pixel_extents(ink, logical);
-  const int height = get_allocated_height();
   // Left-aligned: the layout's own left edge.
   const double x = -logical.get_x();
   // Centred in a taller allocation; a text of several lines shows its top
   // when it gets less height than it needs, as a label does.
-  const double spare = height - logical.get_height();
+  const double spare = get_allocated_height() - logical.get_height();
   const double y =
       std::floor(layout_->get_line_count() == 1 ? spare / 2 : std::max(spare / 2, 0.0)) -
       logical.get_y();
-  get_style_context()->render_layout(cr, x, y, layout_);
+  return {x, y};
+}
+
+bool TextBlock::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (text_.empty())
+    return false;
+  const Point origin = text_origin();
+  get_style_context()->render_layout(cr, origin.x, origin.y, layout_);
   return false;
 }
 

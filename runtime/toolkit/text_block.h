@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atk/atk.h>
+#include <glibmm/extraclassinit.h>
 #include <glibmm/ustring.h>
 #include <gtkmm/widget.h>
 #include <pangomm/layout.h>
@@ -48,19 +50,30 @@ class TextLayoutPool {
 // unwrapped text would shape it once more), so it belongs where the width is
 // given, e.g. an expanding child of a box. Set vertically inside a taller
 // allocation it is centred, as a label is. Assistive technologies read it as
-// a label named by its text.
-class TextBlock : public Gtk::Widget {
+// a label named by its text, with ATK's text interface (text_block_accessible).
+class TextBlock : public Glib::ExtraClassInit, public Gtk::Widget {
  public:
   // `max_lines` 0: as many lines as the text needs; otherwise the text is cut
   // to that many lines and ends in an ellipsis. With a pool, the layout of a
   // text the block stops showing goes to the pool, and a text kept there is
   // not shaped again.
   explicit TextBlock(int max_lines = 0, std::shared_ptr<TextLayoutPool> pool = nullptr);
+  ~TextBlock() override;
 
   void set_text(const Glib::ustring& text);
   [[nodiscard]] const Glib::ustring& get_text() const { return text_; }
   // The layout as drawn, at the width last given.
   [[nodiscard]] Glib::RefPtr<Pango::Layout> get_layout() const;
+
+  struct Point {
+    double x = 0;
+    double y = 0;
+  };
+  // Where the layout's top left corner is drawn, in the block's coordinates.
+  [[nodiscard]] Point text_origin() const;
+  // Called by the block's accessible when GTK makes it: from then on the
+  // block tells it when its text changes.
+  void attach_accessible(AtkObject* accessible);
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -81,11 +94,15 @@ class TextBlock : public Gtk::Widget {
   // the pool's layouts keep the Pango context of the block that made them.
   [[nodiscard]] bool suits(const Glib::RefPtr<Pango::Layout>& layout);
 
+  void announce_text_change(int old_length);
+
   int max_lines_;
   std::shared_ptr<TextLayoutPool> pool_;
   Glib::ustring text_;
   // Made on first use; measuring (a const query) lays it out.
   mutable Glib::RefPtr<Pango::Layout> layout_;
+  // Weak: set only once an assistive technology has asked for it.
+  AtkObject* accessible_ = nullptr;
 };
 
 }  // namespace kivo::runtime

@@ -70,6 +70,8 @@ TextField::TextField(const Glib::ustring& label, Lines lines)
   error_.set_xalign(0);
   error_.set_line_wrap(true);
   error_.set_no_show_all(true);
+  // Announced when it appears: screen readers speak a notification that shows.
+  error_.get_accessible()->set_role(Atk::ROLE_NOTIFICATION);
   counter_.get_style_context()->add_class("text-field-counter");
   counter_.set_no_show_all(true);
   counter_.set_valign(Gtk::ALIGN_START);
@@ -145,6 +147,8 @@ void TextField::set_formatter(std::shared_ptr<const text::TextInputFormatter> fo
 void TextField::set_error_text(const std::optional<Glib::ustring>& text) {
   error_.set_text(text.value_or(""));
   error_.set_visible(text.has_value());
+  // Read again with the field's name whenever the field gets the focus.
+  editor().get_accessible()->set_description(text.value_or(""));
   set_style_class(row_, "error", text.has_value());
 }
 

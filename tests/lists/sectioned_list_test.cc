@@ -242,14 +242,11 @@ TEST_F(SectionedListTest, ArrowsAndTabMoveFocusAndScrollIntoView) {
     EXPECT_EQ(focused_position(), step.expected) << "key " << step.key;
   }
 
-  // Tab goes into the item's button, then on to the next item.
+  // Tab goes into the item's button; Shift+Tab back to the item.
   test::press_key(window, GDK_KEY_Tab);
   EXPECT_TRUE(static_cast<Item*>(list.item_widget({0, 0}))->button.has_focus());
-  test::press_key(window, GDK_KEY_Tab);
-  test::settle(window);
-  EXPECT_EQ(focused_position(), (ItemPosition{0, 1}));
   test::press_key(window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
-  EXPECT_TRUE(static_cast<Item*>(list.item_widget({0, 0}))->button.has_focus());
+  EXPECT_EQ(focused_position(), (ItemPosition{0, 0}));
 
   // Focus far down scrolls there; the focused item keeps its widget while the
   // list is scrolled away from it.
@@ -265,6 +262,86 @@ TEST_F(SectionedListTest, ArrowsAndTabMoveFocusAndScrollIntoView) {
   test::settle(window);
   EXPECT_EQ(focused_position(), (ItemPosition{1, 251}));
   EXPECT_GT(list.scroll_offset(), 0);
+}
+
+TEST_F(SectionedListTest, PageKeysHomeAndEndMoveFocusAndScrollIntoView) {
+  list.set_sections({3, 300});
+  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(list.focus_item({1, 0}));
+  test::settle(window);
+  struct Step {
+    guint key;
+    ItemPosition expected;
+  };
+  // Rows of 250 and a gap of 4: two rows fit in the 605 pixels below the
+  // pinned top bar and a header, so a page is two rows, in the same column.
+  const Step steps[] = {
+      {GDK_KEY_Page_Down, {1, 8}}, {GDK_KEY_Page_Down, {1, 16}}, {GDK_KEY_Page_Up, {1, 8}},
+      {GDK_KEY_End, {1, 299}},     {GDK_KEY_End, {1, 299}},      {GDK_KEY_Page_Down, {1, 299}},
+      {GDK_KEY_Home, {0, 0}},      {GDK_KEY_Page_Up, {0, 0}},    {GDK_KEY_KP_Page_Down, {1, 4}},
+  };
+  for (const Step& step : steps) {
+    test::press_key(window, step.key);
+    test::settle(window);
+    Gtk::Widget* item = list.item_widget(step.expected);
+    ASSERT_NE(item, nullptr) << "key " << step.key;
+    EXPECT_TRUE(item->get_parent()->has_focus()) << "key " << step.key;
+    const Gtk::Allocation slot = slot_of(item);
+    EXPECT_GE(slot.get_y(), 140) << "key " << step.key;
+    EXPECT_LE(slot.get_y() + slot.get_height(), list.get_allocated_height()) << "key " << step.key;
+  }
+}
+
+// The list is one stop of the Tab order: Tab leaves it after the focused
+// entry's own buttons, and coming back finds the entry that had the focus.
+TEST_F(SectionedListTest, TabLeavesTheListAndReturnsToItsEntry) {
+  Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+  Gtk::Button before("before");
+  Gtk::Button after("after");
+  window.remove();
+  box.pack_start(before, Gtk::PACK_SHRINK);
+  box.pack_start(list, Gtk::PACK_EXPAND_WIDGET);
+  box.pack_start(after, Gtk::PACK_SHRINK);
+  window.add(box);
+  window.show_all();
+  list.set_sections({3, 300});
+  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(list.focus_item({1, 6}));
+  test::settle(window);
+
+  test::press_key(window, GDK_KEY_Tab);
+  EXPECT_TRUE(static_cast<Item*>(list.item_widget({1, 6}))->button.has_focus());
+  test::press_key(window, GDK_KEY_Tab);
+  EXPECT_TRUE(after.has_focus());
+  test::press_key(window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(static_cast<Item*>(list.item_widget({1, 6}))->button.has_focus());
+  test::press_key(window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(list.item_widget({1, 6})->get_parent()->has_focus());
+  test::press_key(window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(before.has_focus());
+  test::press_key(window, GDK_KEY_Tab);
+  test::settle(window);
+  EXPECT_TRUE(list.item_widget({1, 6})->get_parent()->has_focus());
+  window.remove();
+  box.remove(list);
+  window.add(list);
+}
+
+// Widgets of a new factory (tiles in place of rows) keep the focus on its entry.
+TEST_F(SectionedListTest, ANewLayoutKeepsTheFocusedEntry) {
+  list.set_sections({3, 300});
+  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(list.focus_item({1, 6}));
+  test::settle(window);
+  list.set_item_builder([] { return Gtk::make_managed<Item>(); },
+                        [](Gtk::Widget& widget, ItemPosition position) {
+                          static_cast<Item&>(widget).text.set_text(label_of(position));
+                        });
+  list.set_rows(60);
+  test::settle(window);
+  Gtk::Widget* item = list.item_widget({1, 6});
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->get_parent()->is_focus());
 }
 
 TEST_F(SectionedListTest, NewDataRebindsWhatIsInView) {

@@ -414,6 +414,23 @@ TEST(JobPanel, ApprenticeshipsWearARedA) {
   auto& tile = *static_cast<OverviewCard*>(panel.item_widget({0, 0}));
   EXPECT_EQ(tile.title().get_text(), "Welder (Apprenticeship)");
   EXPECT_FALSE(tile.linkButton().get_visible());
+  // The focusable slot around the tile is what a screen reader announces.
+  AtkObject* item = gtk_widget_get_accessible(GTK_WIDGET(tile.get_parent()->gobj()));
+  EXPECT_EQ(atk_object_get_role(item), ATK_ROLE_LIST_ITEM);
+  EXPECT_STREQ(atk_object_get_name(item), "Welder, Manufacturing, Apprenticeship at Oak Works");
+  std::vector<std::string> renamed;
+  g_signal_connect(item, "notify::accessible-name",
+                   G_CALLBACK(+[](AtkObject* object, GParamSpec*, std::vector<std::string>* log) {
+                     log->push_back(atk_object_get_name(object));
+                   }),
+                   &renamed);
+  Business machinist = welder;
+  machinist.listings->front().name = "Machinist";
+  const JobsByType renamedGroups{{JobType::manufacturing, {machinist}}};
+  panel.setGroups(filterBySearch(renamedGroups, "", listingSearchName), true);
+  EXPECT_EQ(renamed,
+            std::vector<std::string>{"Machinist, Manufacturing, Apprenticeship at Oak Works"});
+  panel.setGroups(filterBySearch(groups, "", listingSearchName), true);
   const Gdk::Rectangle mark = tile.offerMarkArea();
   EXPECT_EQ(mark.get_height(), 24);
   int x = 0;

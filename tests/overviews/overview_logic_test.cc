@@ -162,6 +162,27 @@ TEST(OverviewEntries, ButtonsAndTextsFollowTheRecord) {
   EXPECT_EQ(job.contactEmail, "hr@oak.example");
 }
 
+TEST(OverviewEntries, AScreenReaderSaysEachEntryInOneSentence) {
+  struct Case {
+    Business entry;
+    bool listing;
+    const char* group;
+    const char* spoken;
+  };
+  Business noOffer = jobEntryNamed(3, "Pine Hall", "Tutor", JobType::education);
+  noOffer.listings->front().offerType.reset();
+  const Case cases[] = {
+      {business(1, "Oak Works"), false, "Food Related", "Oak Works, Food Related"},
+      {jobEntryNamed(2, "Oak Works", "Welder", JobType::manufacturing, OfferType::apprenticeship),
+       true, "Manufacturing", "Welder, Manufacturing, Apprenticeship at Oak Works"},
+      {noOffer, true, "Education", "Tutor, Education at Pine Hall"},
+      // A business overview entry that carries listings is still read as a business.
+      {jobEntryNamed(4, "Elm Cafe", "Cook"), false, "Shops", "Elm Cafe, Shops"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(spokenEntry(c.entry, c.listing, c.group), c.spoken);
+}
+
 TEST(ContactUris, AreFormedAsTheDesktopExpects) {
   struct Case {
     std::optional<std::string> uri;

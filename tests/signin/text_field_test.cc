@@ -2,12 +2,14 @@
 // it takes as the focus and the pointer come and go.
 #include "runtime/toolkit/text_field.h"
 
+#include <atkmm/object.h>
 #include <gdkmm/seat.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include <functional>
 #include <string>
 
 #include "app/main_app.h"
@@ -121,10 +123,26 @@ TEST_F(TextFieldTest, AnErrorTextShowsUnderTheFieldInTheErrorColour) {
   pump();
   ASSERT_EQ(field_.error_text(), "Required");
   EXPECT_EQ(labelColour(), "#B00020");
+  // A screen reader speaks it as it appears, and with the field when focused.
+  std::function<Gtk::Label*(Gtk::Widget&)> shownError = [&](Gtk::Widget& widget) -> Gtk::Label* {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
+        label && label->get_mapped() && label->get_text() == "Required")
+      return label;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+      for (auto* child : container->get_children())
+        if (auto* found = shownError(*child))
+          return found;
+    return nullptr;
+  };
+  Gtk::Label* error = shownError(field_);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->get_accessible()->get_role(), Atk::ROLE_NOTIFICATION);
+  EXPECT_EQ(field_.editor().get_accessible()->get_description(), "Required");
   field_.set_error_text(std::nullopt);
   pump();
   EXPECT_EQ(field_.error_text(), std::nullopt);
   EXPECT_EQ(labelColour(), "#616161");
+  EXPECT_EQ(field_.editor().get_accessible()->get_description(), "");
 }
 
 }  // namespace

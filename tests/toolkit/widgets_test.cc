@@ -358,6 +358,103 @@ TEST_F(WidgetsTest, TextBlocksTakeUpLayoutsGivenBackInTheirOwnFontOnly) {
   EXPECT_TRUE(pool->take("Two"));
 }
 
+// What a screen reader's review commands read: the text by characters, words,
+// sentences and the lines as laid out, and where each character is drawn.
+TEST_F(WidgetsTest, TextBlockOffersTheTextInterfaceAsALabelDoes) {
+  const Glib::ustring text = "Oak Works builds boats. Café open daily, from seven to late.";
+  TextBlock block;
+  block.set_text("first");
+  block.set_text(text);
+  // Binding texts makes no accessible: GTK makes it when one is asked for.
+  EXPECT_EQ(g_object_get_data(G_OBJECT(block.gobj()), "gtk-accessible-object"), nullptr);
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  frame.pack_start(block, Gtk::PACK_SHRINK);
+  show(frame, 150, 400);
+  ASSERT_GT(block.get_layout()->get_line_count(), 2);
+
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(block.gobj()));
+  ASSERT_TRUE(ATK_IS_TEXT(accessible));
+  AtkText* atk_text = ATK_TEXT(accessible);
+  EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_LABEL);
+  EXPECT_STREQ(atk_object_get_name(accessible), text.c_str());
+  EXPECT_EQ(atk_text_get_character_count(atk_text), static_cast<int>(text.size()));
+  EXPECT_EQ(atk_text_get_character_at_offset(atk_text, 27), gunichar(0xE9));  // é
+  EXPECT_EQ(atk_text_get_caret_offset(atk_text), 0);
+  const auto owned = [](gchar* chars) {
+    std::string result = chars ? chars : "(null)";
+    g_free(chars);
+    return result;
+  };
+  EXPECT_EQ(owned(atk_text_get_text(atk_text, 0, -1)), text.raw());
+  EXPECT_EQ(owned(atk_text_get_text(atk_text, 24, 28)), "Café");
+
+  // The older call by boundary, which the accessibility bus still makes
+  // (ATK deprecates its wrapper, not the interface's member).
+  const auto text_at = [atk_text](int offset, AtkTextBoundary boundary, gint* start, gint* end) {
+    return ATK_TEXT_GET_IFACE(atk_text)->get_text_at_offset(atk_text, offset, boundary, start, end);
+  };
+  struct Case {
+    int offset;
+    AtkTextBoundary boundary;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, ATK_TEXT_BOUNDARY_CHAR, "O"},
+      {27, ATK_TEXT_BOUNDARY_CHAR, "é"},
+      {6, ATK_TEXT_BOUNDARY_WORD_START, "Works "},
+      {24, ATK_TEXT_BOUNDARY_WORD_START, "Café "},
+      {5, ATK_TEXT_BOUNDARY_WORD_END, " Works"},
+      {3, ATK_TEXT_BOUNDARY_SENTENCE_START, "Oak Works builds boats. "},
+      {30, ATK_TEXT_BOUNDARY_SENTENCE_START, "Café open daily, from seven to late."},
+  };
+  for (const Case& c : cases) {
+    gint start = -1;
+    gint end = -1;
+    EXPECT_EQ(owned(text_at(c.offset, c.boundary, &start, &end)), c.expected)
+        << c.offset << " " << c.boundary;
+    EXPECT_EQ(owned(atk_text_get_text(atk_text, start, end)), c.expected);
+  }
+  gint start = -1;
+  gint end = -1;
+  EXPECT_EQ(
+      owned(atk_text_get_string_at_offset(atk_text, 26, ATK_TEXT_GRANULARITY_WORD, &start, &end)),
+      "Café ");
+
+  // Lines as Pango laid them out, each read whole from any of its offsets.
+  PangoLayout* layout = block.get_layout()->gobj();
+  std::string lines_read;
+  for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+    const int first = static_cast<int>(g_utf8_pointer_to_offset(
+        text.c_str(), text.c_str() + static_cast<PangoLayoutLine*>(line->data)->start_index));
+    lines_read += owned(text_at(first + 1, ATK_TEXT_BOUNDARY_LINE_START, &start, &end));
+    EXPECT_EQ(start, first);
+  }
+  EXPECT_EQ(lines_read, text.raw());
+
+  // A character's box on screen leads back to that character.
+  for (int offset : {0, 10, 27, static_cast<int>(text.size()) - 1}) {
+    gint x = 0;
+    gint y = 0;
+    gint width = 0;
+    gint height = 0;
+    atk_text_get_character_extents(atk_text, offset, &x, &y, &width, &height, ATK_XY_WINDOW);
+    EXPECT_GT(width, 0) << offset;
+    EXPECT_GT(height, 0) << offset;
+    EXPECT_EQ(atk_text_get_offset_at_point(atk_text, x + width / 4, y + height / 2, ATK_XY_WINDOW),
+              offset);
+  }
+
+  // Once an assistive technology listens, a new text is announced.
+  std::vector<std::string> changes;
+  const auto record = +[](AtkObject*, gint position, gint length, std::vector<std::string>* log) {
+    log->push_back(std::to_string(position) + "+" + std::to_string(length));
+  };
+  g_signal_connect(accessible, "text-changed::insert", G_CALLBACK(record), &changes);
+  block.set_text("Pine Hall");
+  EXPECT_EQ(changes, std::vector<std::string>{"0+9"});
+  EXPECT_STREQ(atk_object_get_name(accessible), "Pine Hall");
+}
+
 TEST_F(WidgetsTest, MessagePanelCentresTheMessageAboveAFilledRetry) {
   Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
   MessagePanel panel("Error 500! Please try again later!");
