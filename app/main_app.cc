@@ -15,6 +15,7 @@ Theme lightTheme() {
   theme.brightness = Brightness::light;
   theme.primary = Color::rgb(0x1976D2);
   theme.on_primary = Color::rgb(0xFFFFFF);
+  theme.primary_text = Color::rgb(0x1562AF);
   theme.secondary = Color::rgb(0x64B5F6);
   theme.on_secondary = Color::rgb(0x000000);
   theme.tertiary = Color::rgb(0x4CAF50);
@@ -29,8 +30,9 @@ Theme lightTheme() {
   theme.icon = Color::rgb(0x000000);
   theme.text_field_fill = Color::rgb(0x9E9E9E, 0.25);
   theme.text_field_label = Color::rgb(0x616161);
-  theme.text_field_focused_label = Color::rgb(0x1976D2);
-  theme.link = Color::rgb(0x2196F3);
+  // #1976D2 gives 3.5:1 on the fill; the shade of the primary text passes.
+  theme.text_field_focused_label = theme.primary_text;
+  theme.link = Color::rgb(0x1565C0);
   return theme;
 }
 
@@ -39,6 +41,7 @@ Theme darkTheme() {
   theme.brightness = Brightness::dark;
   theme.primary = Color::rgb(0x1976D2);
   theme.on_primary = Color::rgb(0xFFFFFF);
+  theme.primary_text = Color::rgb(0x5A9DDF);
   theme.secondary = Color::rgb(0x0D47A1);
   theme.on_secondary = Color::rgb(0xFFFFFF);
   theme.tertiary = Color::rgb(0x1B5E20);
@@ -53,7 +56,8 @@ Theme darkTheme() {
   theme.icon = Color::rgb(0xFFFFFF);
   theme.text_field_fill = Color::rgb(0x9E9E9E, 0.10);
   theme.text_field_label = Color::rgb(0x9E9E9E);
-  theme.text_field_focused_label = Color::rgb(0x1976D2);
+  // #1976D2 gives 3.0:1 on the fill; the shade of the primary text passes.
+  theme.text_field_focused_label = theme.primary_text;
   theme.link = Color::rgb(0x2196F3);
   return theme;
 }

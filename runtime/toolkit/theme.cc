@@ -16,6 +16,7 @@ namespace {
 constexpr std::pair<const char*, Color Theme::*> kRoles[] = {
     {"primary", &Theme::primary},
     {"on_primary", &Theme::on_primary},
+    {"primary_text", &Theme::primary_text},
     {"secondary", &Theme::secondary},
     {"on_secondary", &Theme::on_secondary},
     {"tertiary", &Theme::tertiary},

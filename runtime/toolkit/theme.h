@@ -36,6 +36,9 @@ struct Theme {
   Brightness brightness = Brightness::light;
   Color primary;
   Color on_primary;
+  // The primary colour where it is text, an icon or the focus ring on the
+  // surfaces: a shade of it that keeps 4.5:1 against them.
+  Color primary_text;
   Color secondary;
   Color on_secondary;
   Color tertiary;

@@ -11,6 +11,8 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/core/preferences.h"
@@ -35,6 +37,78 @@ using kivo::test::runUntil;
 namespace {
 
 bool haveDisplay = false;
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(const Color& colour) {
+  const auto linear = [](double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
+}
+
+double contrast(const Color& a, const Color& b) {
+  const double first = luminance(a);
+  const double second = luminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// `top`, with its alpha, laid over an opaque `below`.
+Color over(const Color& top, const Color& below) {
+  const auto mix = [&top](double a, double b) { return a * top.alpha + b * (1 - top.alpha); };
+  return {mix(top.red, below.red), mix(top.green, below.green), mix(top.blue, below.blue), 1};
+}
+
+constexpr double kText = 4.5;
+// Text of 18 pt, or 14 pt bold, and icons.
+constexpr double kLargeTextOrIcon = 3;
+
+// Every text and icon colour of the style sheets against what lies under it,
+// in both themes.
+TEST(ThemeContrast, TextAndIconsStandOutFromTheirBackgrounds) {
+  for (const Theme& theme : {kivo::lightTheme(), kivo::darkTheme()}) {
+    const char* name = theme.brightness == kivo::runtime::Brightness::light ? "light" : "dark";
+    // Text fields sit on cards and dialogs: their fill is seen over the surface.
+    const Color field = over(theme.text_field_fill, theme.surface);
+    const Color indicator =
+        over(Color{theme.primary.red, theme.primary.green, theme.primary.blue, 0.5}, theme.surface);
+    struct Pair {
+      const char* where;
+      Color text;
+      Color background;
+      double minimum;
+    };
+    const Pair pairs[] = {
+        {"window text", theme.on_background, theme.background, kText},
+        {"page text", theme.on_background, theme.page_background, kText},
+        {"screen text", theme.on_surface, theme.page_background, kText},
+        {"cards, top bars, dialogs", theme.on_surface, theme.surface, kText},
+        {"search field, bottom bar", theme.on_surface, theme.surface_container, kText},
+        {"section headers, filled and floating buttons", theme.on_primary, theme.primary, kText},
+        {"chosen chips", theme.on_secondary, theme.secondary, kText},
+        {"dialog text buttons", theme.primary_text, theme.surface, kText},
+        {"highlighted filter icon", theme.primary_text, theme.surface_container, kLargeTextOrIcon},
+        {"refresh spinner", theme.primary_text, theme.surface_container, kLargeTextOrIcon},
+        {"focus ring on a page", theme.primary_text, theme.page_background, kLargeTextOrIcon},
+        {"focus ring on a card", theme.primary_text, theme.surface, kLargeTextOrIcon},
+        {"focus ring on a filled button", theme.on_primary, theme.primary, kLargeTextOrIcon},
+        {"message bar", theme.surface, theme.on_surface, kText},
+        {"error under a field", theme.error, theme.surface, kText},
+        {"error on a page", theme.error, theme.page_background, kText},
+        {"text on the error colour", theme.on_error, theme.error, kText},
+        {"typed text", theme.on_background, field, kText},
+        {"field label", theme.text_field_label, field, kText},
+        {"floating label of the focused field", theme.text_field_focused_label, field, kText},
+        {"field counter", theme.text_field_label, theme.surface, kText},
+        {"links on cards", theme.link, theme.surface, kText},
+        {"icons on cards", theme.icon, theme.surface, kLargeTextOrIcon},
+        {"icons on pages", theme.icon, theme.page_background, kLargeTextOrIcon},
+        {"selected destination's icon", theme.on_surface, indicator, kLargeTextOrIcon},
+    };
+    for (const Pair& pair : pairs)
+      EXPECT_GE(contrast(pair.text, pair.background), pair.minimum)
+          << name << " theme: " << pair.where;
+  }
+}
 
 class DisplayTest : public ::testing::Test {
  protected:
@@ -180,6 +254,7 @@ TEST_F(DisplayTest, EveryRoleIsANamedColour) {
   const std::pair<const char*, Color> roles[] = {
       {"primary", dark.primary},
       {"on_primary", dark.on_primary},
+      {"primary_text", dark.primary_text},
       {"secondary", dark.secondary},
       {"on_secondary", dark.on_secondary},
       {"tertiary", dark.tertiary},

@@ -106,7 +106,7 @@ TEST_F(TextFieldTest, TheLabelTakesThePrimaryColourOnlyWhileFocusedAndNotPointed
   field_.entry().grab_focus();
   pump();
   EXPECT_TRUE(field_.label_focused());
-  EXPECT_EQ(labelColour(), "#1976D2");
+  EXPECT_EQ(labelColour(), "#1562AF");
   pointerTo(field_.entry());
   EXPECT_FALSE(field_.label_focused());
   EXPECT_EQ(labelColour(), "#616161");
@@ -115,7 +115,7 @@ TEST_F(TextFieldTest, TheLabelTakesThePrimaryColourOnlyWhileFocusedAndNotPointed
   EXPECT_FALSE(field_.label_focused());
   pointerTo(elsewhere_);
   EXPECT_TRUE(field_.label_focused());
-  EXPECT_EQ(labelColour(), "#1976D2");
+  EXPECT_EQ(labelColour(), "#1562AF");
 }
 
 TEST_F(TextFieldTest, AnErrorTextShowsUnderTheFieldInTheErrorColour) {
