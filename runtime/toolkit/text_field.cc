@@ -69,13 +69,14 @@ TextField::TextField(const Glib::ustring& label, Lines lines)
   error_.get_style_context()->add_class("text-field-error");
   error_.set_xalign(0);
   error_.set_line_wrap(true);
-  error_.set_no_show_all(true);
-  // Announced when it appears: screen readers speak a notification that shows.
-  error_.get_accessible()->set_role(Atk::ROLE_NOTIFICATION);
+  error_area_.pack_start(error_, Gtk::PACK_EXPAND_WIDGET);
+  error_.show();
+  error_area_.set_no_show_all(true);
+  error_area_.get_accessible()->set_role(Atk::ROLE_NOTIFICATION);
   counter_.get_style_context()->add_class("text-field-counter");
   counter_.set_no_show_all(true);
   counter_.set_valign(Gtk::ALIGN_START);
-  under_.pack_start(error_, Gtk::PACK_EXPAND_WIDGET);
+  under_.pack_start(error_area_, Gtk::PACK_EXPAND_WIDGET);
   under_.pack_end(counter_, Gtk::PACK_SHRINK);
   pack_start(frame_, Gtk::PACK_SHRINK);
   pack_start(under_, Gtk::PACK_SHRINK);
@@ -146,14 +147,15 @@ void TextField::set_formatter(std::shared_ptr<const text::TextInputFormatter> fo
 
 void TextField::set_error_text(const std::optional<Glib::ustring>& text) {
   error_.set_text(text.value_or(""));
-  error_.set_visible(text.has_value());
+  error_area_.get_accessible()->set_name(text.value_or(""));
+  error_area_.set_visible(text.has_value());
   // Read again with the field's name whenever the field gets the focus.
   editor().get_accessible()->set_description(text.value_or(""));
   set_style_class(row_, "error", text.has_value());
 }
 
 std::optional<Glib::ustring> TextField::error_text() const {
-  if (!error_.get_visible())
+  if (!error_area_.get_visible())
     return std::nullopt;
   return error_.get_text();
 }

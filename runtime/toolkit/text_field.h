@@ -111,6 +111,9 @@ class TextField : public Gtk::Box {
   Gtk::Label label_;
   Gtk::Box trailing_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box under_{Gtk::ORIENTATION_HORIZONTAL};
+  // Around the error text: a notification, which screen readers speak when
+  // it appears.
+  Gtk::Box error_area_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label error_;
   Gtk::Label counter_;
   std::optional<std::size_t> max_length_;

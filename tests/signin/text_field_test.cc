@@ -136,7 +136,10 @@ TEST_F(TextFieldTest, AnErrorTextShowsUnderTheFieldInTheErrorColour) {
   };
   Gtk::Label* error = shownError(field_);
   ASSERT_NE(error, nullptr);
-  EXPECT_EQ(error->get_accessible()->get_role(), Atk::ROLE_NOTIFICATION);
+  ASSERT_NE(error->get_parent(), nullptr);
+  const auto area = error->get_parent()->get_accessible();
+  EXPECT_EQ(area->get_role(), Atk::ROLE_NOTIFICATION);
+  EXPECT_EQ(area->get_name(), "Required");
   EXPECT_EQ(field_.editor().get_accessible()->get_description(), "Required");
   field_.set_error_text(std::nullopt);
   pump();
