@@ -17,7 +17,8 @@ import urllib.request
 
 import pyatspi
 
-from velmora_e2e import JourneyFailure, check, describe, extents, main, wait_until
+from velmora_e2e import (JourneyFailure, check, children, describe, extents, main,
+                         wait_until, walk_showing)
 
 ADMIN = "careers-office"
 ADMIN_PASSWORD = "Kestrel harbour 42"
@@ -184,11 +185,48 @@ def sign_in(journey, remember, wrong_password_first=False):
 # --- the journeys ------------------------------------------------------------------------------
 
 
+TYPE_LABELS = {"food": "Food Related", "shop": "Shops", "outdoors": "Outdoors",
+               "manufacturing": "Manufacturing", "entertainment": "Entertainment",
+               "other": "Other"}
+
+
+def check_spoken(item, *parts):
+    """A screen reader reads an entry as one sentence holding each of `parts`."""
+    check(item.name and all(part in item.name for part in parts),
+          f"the entry is read as {item.name!r}, not as a sentence with {parts}")
+
+
+def move_in_list(journey, key, accept, what):
+    """Presses an arrow (or Home, End) in the list; the newly focused entry, on screen."""
+    journey.key(key)
+    focused = wait_until(what, lambda: (lambda f: f if f is not None and
+                                        f.getRoleName() == "list item" and accept(f)
+                                        else None)(journey.focused()), 5)
+    journey.check_on_screen(focused)
+    return focused
+
+
 def keyboard_browse(journey):
-    """Open a business, its listing and its business again, search and filter: keys only."""
+    """Open a business, its listing and its business again, move in the list, search,
+    filter, the shortcuts window and quitting: keys only."""
     journey.start()
     journey.wait_for("list item", timeout=30)
-    open_first_business_and_back(journey)
+    first_title = open_first_business_and_back(journey)
+
+    # The arrows move between entries: Right within a row, Down to the next row.
+    first = journey.wait_focus("list item")
+    check(entry_title(first) == first_title, f"Escape left the focus on {describe(first)}")
+    business = server_business_by_name(journey, first_title)
+    check_spoken(first, first_title, TYPE_LABELS[business["type"]])
+    x, y, _, _ = extents(first)
+    right = move_in_list(journey, "Right", lambda f: extents(f)[0] > x and extents(f)[1] == y,
+                         "Right to the next entry of the row")
+    move_in_list(journey, "Down", lambda f: extents(f)[0] == extents(right)[0] and
+                 extents(f)[1] > y, "Down to the entry below")
+    move_in_list(journey, "End", lambda f: entry_title(f) != first_title,
+                        "End to the last entry")
+    move_in_list(journey, "Home", lambda f: entry_title(f) == first_title,
+                 "Home to the first entry")
 
     # Search by typing: the field narrows what is loaded, by the letters of the names.
     overview = business_overview(journey)
@@ -219,6 +257,22 @@ def keyboard_browse(journey):
     check(journey.find("label", "Food Related") is None,
           "the Food Related section is still shown with the Shops filter")
     journey.wait_for("label", "Shops")
+
+    # Ctrl+? lists the shortcuts; Escape closes the list, Ctrl+Q the program.
+    journey.key("ctrl+question")
+    wait_until("the shortcuts window", lambda: shortcut_listed(journey, "Search the overview"))
+    journey.key("Escape")
+    wait_until("the shortcuts window to close",
+               lambda: not shortcut_listed(journey, "Search the overview"))
+    journey.key("ctrl+q")
+    status = wait_until("kivo_ui to end", lambda: (lambda code: (code,) if code is not None
+                                                   else None)(journey.velmora.process.poll()))
+    check(status == (0,), f"kivo_ui ended with {status[0]} after Ctrl+Q")
+
+
+def shortcut_listed(journey, title):
+    return any(a.name == title for window in children(journey.velmora.app)
+               for a in walk_showing(window))
 
 
 def is_showing_safe(accessible):
@@ -356,9 +410,8 @@ def edit_entries(journey):
     business_name = NEW_BUSINESS["Business Name (required)"]
     listing_name = NEW_LISTING["Job Listing Name (required)"]
 
-    # Create the business from the navigation strip's add button.
-    focus_on(journey, "push button", "Add", key="shift+Tab")
-    journey.key("Return")
+    # Ctrl+N: a new business from the businesses overview.
+    journey.key("ctrl+n")
     wait_screen(journey, "Add New Business")
     # Saved at once, the form stays and says what is missing.
     journey.key("ctrl+s")
@@ -462,12 +515,15 @@ JOB_COLUMNS = ["Business Name", "Job Listing Name", "Description", "Job Type", "
 FILE_NAME = r"^{kind} Data - \d{{1,2}}-\d{{1,2}}-\d{{4}} \d{{1,2}}:\d{{2}}[AP]M\.{extension}$"
 
 
-def export(journey, chips, spreadsheet=False):
-    """Export with the top bar's button, choosing `chips` in the given order and, when
-    `spreadsheet`, the CSV format; the path of the file handed to the desktop."""
+def export(journey, chips, spreadsheet=False, shortcut=False):
+    """Export with the top bar's button (or Ctrl+E), choosing `chips` in the given order
+    and, when `spreadsheet`, the CSV format; the path of the file handed to the desktop."""
     opened_before = len(journey.opened_files())
-    focus_on(journey, "push button", "Export")
-    journey.key("Return")
+    if shortcut:
+        journey.key("ctrl+e")
+    else:
+        focus_on(journey, "push button", "Export")
+        journey.key("Return")
     dialog = journey.wait_for("dialog", "Export Settings")
     journey.wait_for("label", "Data columns you want to export:")
     for name in chips:
@@ -559,7 +615,7 @@ def export_datasheets(journey):
     first = wait_entry_titles(journey, "the job listings", lambda titles: titles)[0]
     jobs = server_get(journey, "/businessdata/overview/jobs")
     listing_count = sum(len(business["listings"]) for business in jobs)
-    path = export(journey, [])
+    path = export(journey, [], shortcut=True)
     body = check_datasheet(path, "Job Listing", JOB_COLUMNS,
                            [re.sub(r" \((Job|Internship|Apprenticeship)\)$", "", first)])
     for business in jobs:
@@ -634,9 +690,11 @@ def dark_and_narrow(journey):
 
     # Down the list far enough that it scrolls, then back up to the search field:
     # the focus never rests on a control the user cannot see.
+    item = journey.tab_to("list item")
     for _ in range(6):
-        journey.tab_to("list item")
-        check_focus_on_screen(journey)
+        below = extents(item)[1]
+        item = move_in_list(journey, "Down", lambda f: extents(f)[1] > below,
+                            "Down to the next entry")
     for _ in range(60):
         journey.key("shift+Tab")
         check_focus_on_screen(journey)
@@ -653,6 +711,11 @@ def dark_and_narrow(journey):
     item = journey.tab_to("list item")
     check_focus_on_screen(journey)
     title = entry_title(item)
+    listing_name = re.sub(r" \((Job|Internship|Apprenticeship)\)$", "", title)
+    offer = title[len(listing_name) + 2:-1]
+    owner = next(business["name"] for business in server_get(journey, "/businessdata/overview/jobs")
+                 if any(listing["name"] == listing_name for listing in business["listings"]))
+    check_spoken(item, listing_name, offer, owner)
     journey.key("Return")
     wait_screen(journey, re.sub(r" \((Job|Internship|Apprenticeship)\)$", "", title))
     journey.screenshot("narrow-dark-listing")
