@@ -814,6 +814,133 @@ def contact_actions(journey):
                                        f"not {address!r}")
 
 
+def tab_cycle(journey, key):
+    """Presses `key` until the focus comes back to where it started: the controls met."""
+    start = journey.wait_focus()
+    met = []
+    for _ in range(80):
+        journey.key(key)
+        time.sleep(0.05)
+        focused = wait_until("a focused control", journey.focused, 5)
+        journey.check_on_screen(focused)
+        if focused == start:
+            return met
+        met.append(focused)
+    raise JourneyFailure(f"{key} did not come back to {describe(start)} in 80 presses")
+
+
+def record_tab_order(journey, screen, out):
+    """Tab goes round the screen and Shift+Tab the same way back; both are written down."""
+    start = journey.wait_focus()
+    forward = tab_cycle(journey, "Tab")
+    backward = tab_cycle(journey, "shift+Tab")
+    forward_names = [describe(a) for a in forward + [start]]
+    backward_names = [describe(a) for a in reversed(backward)] + [describe(start)]
+    check(forward_names == backward_names,
+          f"{screen}: Shift+Tab does not retrace Tab:\n  Tab:       {forward_names}\n"
+          f"  Shift+Tab: {backward_names}")
+    out.write(f"## {screen}\n")
+    for accessible in [start] + forward:
+        out.write(f"- {describe(accessible)}\n")
+    out.write("\n")
+
+
+def tab_order(journey):
+    """Every screen's Tab order, which Shift+Tab retraces; written to the artifacts."""
+    os.makedirs(journey.artifacts, exist_ok=True)
+    path = os.path.join(journey.artifacts, "tab-order.md")
+    journey.server.add_administrator(ADMIN, ADMIN_PASSWORD)
+    with open(path, "w") as out:
+        journey.start()
+        journey.wait_for("list item", timeout=30)
+        focus_on(journey, "push button", "Businesses")
+        record_tab_order(journey, "Businesses overview", out)
+        for button, dialog in (("Filter Options", "Filter Options"), ("Export", "Export Settings"),
+                               ("About", "About")):
+            focus_on(journey, "push button", button)
+            journey.key("Return")
+            journey.wait_for("dialog", dialog)
+            journey.wait_focus()
+            record_tab_order(journey, f"Dialog {dialog!r}", out)
+            journey.key("Escape")
+            journey.wait_gone("dialog", dialog)
+        item = journey.tab_to("list item")
+        title = entry_title(item)
+        journey.key("Return")
+        wait_screen(journey, title)
+        record_tab_order(journey, "Business detail", out)
+        journey.key("Escape")
+        wait_until("the businesses overview", lambda: on_overview(journey))
+        focus_on(journey, "push button", "Sign in", key="shift+Tab")
+        journey.key("Return")
+        wait_screen(journey, "Admin Sign In")
+        record_tab_order(journey, "Sign-in screen", out)
+        focus_on(journey, "text", "Username")
+        journey.type(ADMIN)
+        focus_on(journey, "password text", "Password")
+        journey.type(ADMIN_PASSWORD)
+        journey.key("Return")
+        journey.wait_for("push button", "Account", timeout=30)
+
+        focus_on(journey, "push button", "Businesses", key="shift+Tab")
+        record_tab_order(journey, "Businesses overview, administrator", out)
+        focus_on(journey, "push button", "Account")
+        journey.key("Return")
+        journey.wait_for("dialog", f"Hi, {ADMIN}!")
+        journey.wait_focus()
+        record_tab_order(journey, "Dialog 'Hi, {username}!'", out)
+        journey.key("Escape")
+        journey.wait_gone("dialog", f"Hi, {ADMIN}!")
+
+        item = journey.tab_to("list item")
+        journey.key("Return")
+        wait_screen(journey, title)
+        record_tab_order(journey, "Business detail, administrator", out)
+        focus_on(journey, "push button", "Delete")
+        journey.key("Return")
+        journey.wait_for("dialog", "Are You Sure?")
+        journey.wait_focus()
+        record_tab_order(journey, "Dialog 'Are You Sure?'", out)
+        journey.key("Escape")
+        journey.wait_gone("dialog", "Are You Sure?")
+        listing = server_business_by_name(journey, title)["listings"][0]["name"]
+        focus_on(journey, "push button", listing)
+        journey.key("Return")
+        wait_screen(journey, listing)
+        record_tab_order(journey, "Job listing detail, administrator", out)
+        focus_on(journey, "push button", "Edit")
+        journey.key("Return")
+        wait_screen(journey, f"Edit {listing}")
+        journey.wait_for("push button", "Offering Business", timeout=30)
+        journey.wait_focus()
+        record_tab_order(journey, "Job listing form", out)
+        journey.key("Escape")
+        wait_screen(journey, listing)
+        focus_on(journey, "push button", title)
+        journey.key("Return")
+        journey.wait_for("label", re.compile(r"^Available Postitions"))
+        focus_on(journey, "push button", "Edit")
+        journey.key("Return")
+        wait_screen(journey, f"Edit {title}")
+        journey.wait_focus()
+        record_tab_order(journey, "Business form", out)
+        # Form, business, listing, business: Escape four times to the overview.
+        for _ in range(4):
+            journey.key("Escape")
+            time.sleep(0.5)
+        wait_until("the businesses overview", lambda: on_overview(journey))
+
+        focus_on(journey, "push button", "Job Listings", key="shift+Tab")
+        journey.key("Return")
+        journey.wait_for("text", "Search Job Listings", timeout=30)
+        record_tab_order(journey, "Job listings overview, administrator", out)
+        journey.velmora.resize(599, 720)
+        journey.wait_for("label", "Velmora")
+        journey.tab_to("text", "Search Job Listings")
+        record_tab_order(journey, "Job listings overview, 599 wide, administrator", out)
+    print(f"Tab order of every screen: {path}")
+
+
 def main_journeys():
     return {
         "keyboard_browse": keyboard_browse,
@@ -823,6 +950,7 @@ def main_journeys():
         "dark_and_narrow": dark_and_narrow,
         "server_outage": server_outage,
         "contact_actions": contact_actions,
+        "tab_order": tab_order,
     }
 
 
