@@ -6,11 +6,7 @@
 # its full stack matches a library-lifetime cache in tests/lsan.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-if [[ ! -f build-asan/CMakeCache.txt ]]; then
-  CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKIVO_SANITIZE=ON -DKIVO_FUZZ=ON -DKIVO_BUILD_BENCH=OFF >/dev/null
-fi
+scripts/configure-asan.sh
 cmake --build build-asan -j"$(nproc)" --target memory_tests
 
 # Every process writes its reports to a file of its own, so that those of the
