@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, checks the formatting, runs every
-# test headless (in lanes side by side) and the Debian packages' test, then the
-# memory tests under the sanitizers and the fuzzer.
+# test headless (in lanes side by side), the end-to-end journeys and the Debian
+# packages' test, then the memory tests under the sanitizers and the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,8 +9,19 @@ scripts/build.sh
 
 git ls-files -z '*.cc' '*.h' | xargs -0 -r clang-format --dry-run --Werror
 
-scripts/headless-ctest.sh build -LE package --output-on-failure --timeout 120
-ctest --test-dir build -L package --output-on-failure
+# The end-to-end journeys run one at a time, each on a screen and session of its
+# own; they mostly wait on the program, so they run beside the lanes of the others.
+# (ctest itself needs a display too: it lists the tests of the window test programs.)
+(KIVO_XVFB_SERVERNUM=999 scripts/headless.sh ctest --test-dir build -L e2e --output-on-failure 2>&1 |
+  sed -u 's/^/[e2e] /') &
+journeys=$!
+status=0
+scripts/headless-ctest.sh build -LE 'package|e2e' --output-on-failure --timeout 120 || status=1
+wait "$journeys" || status=1
+scripts/headless.sh ctest --test-dir build -L package --output-on-failure || status=1
+if ((status != 0)); then
+  exit "$status"
+fi
 
 scripts/sanitize.sh
 
