@@ -9,6 +9,8 @@
 #include "app/core/overview_search.h"
 #include "app/core/overview_state.h"
 #include "app/core/reply_readers.h"
+#include "app/pages/business_display_panel.h"
+#include "app/pages/job_display_panel.h"
 #include "app/pages/overview_display_panel.h"
 #include "app/pages/overview_entry.h"
 #include "app/ui/app_icons.h"
@@ -96,11 +98,7 @@ TEST(OverviewSections, FollowTheEnumerationWhateverTheServersOrder) {
                                     {BusinessType::food, {business(2, "Y")}},
                                     {BusinessType::shop, {business(3, "Z")}}};
   const auto sections = sectionsInEnumerationOrder(
-      filterBySearch(businesses, "", businessSearchName),
-      [](BusinessType type, std::vector<const Business*> entries) {
-        return OverviewSection{std::string(businessTypeLabel(type)), businessTypeIcon(type),
-                               std::move(entries)};
-      });
+      filterBySearch(businesses, "", businessSearchName), &BusinessHeader);
   ASSERT_EQ(sections.size(), 3u);
   EXPECT_EQ(sections[0].entries[0]->id, 2);
   EXPECT_EQ(sections[1].entries[0]->id, 3);
@@ -109,12 +107,11 @@ TEST(OverviewSections, FollowTheEnumerationWhateverTheServersOrder) {
   const JobsByType jobs{{JobType::other, {jobEntryNamed(1, "B", "X", JobType::other)}},
                         {JobType::retail, {jobEntryNamed(2, "B", "Y", JobType::retail)}}};
   const auto jobSections =
-      sectionsInEnumerationOrder(filterBySearch(jobs, "", listingSearchName),
-                                 [](JobType type, std::vector<const Business*> entries) {
-                                   return OverviewSection{std::string(jobTypeLabel(type)),
-                                                          jobTypeIcon(type), std::move(entries)};
-                                 });
+      sectionsInEnumerationOrder(filterBySearch(jobs, "", listingSearchName), &JobHeader);
   EXPECT_EQ(jobSections[0].label, jobTypeLabel(JobType::retail));
+  EXPECT_EQ(jobSections[0].icon, jobTypeIcon(JobType::retail));
+  EXPECT_EQ(sections[0].label, businessTypeLabel(BusinessType::food));
+  EXPECT_EQ(sections[0].icon, businessTypeIcon(BusinessType::food));
 }
 
 TEST(OverviewGrid, ColumnsAimAtTilesNoWiderThan400) {
