@@ -272,7 +272,9 @@ TEST_F(RememberedSignInTest, SignOutForgetsEverything) {
   store.clear([&] { done = true; });
   ASSERT_TRUE(runUntil([&] { return done; }));
   EXPECT_EQ(storedItem(), std::nullopt);
+  // The two keys may reach the file in two writes: wait for both.
   ASSERT_TRUE(fileHas("\"rememberMe\": false"));
+  ASSERT_TRUE(fileHas("\"admin\"", false));
   auto reloaded = storeWith("");
   Preferences::Ptr preferences;
   Preferences::load(file_.string(), [&](const Preferences::Ptr& p) { preferences = p; });
