@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/main_loop.h"
+
 namespace kivo::test {
 
 // What the loopback server answers to every request until told otherwise.
@@ -79,13 +81,5 @@ class DeadAddress {
   GSocket* socket_;
   std::uint16_t port_ = 0;
 };
-
-// Runs the default main context until `done()` holds or `limit` has passed; false
-// when the limit ran out.
-bool runUntil(const std::function<bool()>& done,
-              std::chrono::milliseconds limit = std::chrono::seconds(10));
-
-// Runs the default main context for `duration`.
-void runFor(std::chrono::milliseconds duration);
 
 }  // namespace kivo::test

@@ -2,31 +2,14 @@
 
 #include <glib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 
-namespace kivo::test {
+#include "tests/main_loop.h"
 
-// Runs the default main context until `done` holds or `limit` has passed;
-// returns whether `done` held.
-inline bool runUntil(const std::function<bool()>& done,
-                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const gint64 deadline = g_get_monotonic_time() + limit.count() * 1000;
-  // Wakes the loop up every 10 ms so that the deadline is seen.
-  guint tick = g_timeout_add(
-      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool held = done();
-  while (!held && g_get_monotonic_time() < deadline) {
-    g_main_context_iteration(nullptr, TRUE);
-    held = done();
-  }
-  g_source_remove(tick);
-  return held;
-}
+namespace kivo::test {
 
 // A fresh directory removed at the end of the scope.
 class TempDir {
