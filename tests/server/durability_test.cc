@@ -49,10 +49,15 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
                        {"locationAddress", nullptr}};
           try {
             auto reply = httpPost(server.apiAddress() + "/createbusiness", body.dump(), token);
-            if (reply.status == 200) {
-              std::lock_guard lock(mutex);
-              acknowledged.emplace_back(json::parse(reply.body)["id"].get<std::int64_t>(), name);
-            }
+            if (reply.status != 200)
+              continue;
+            // A server killed between the status line and the end of the body
+            // acknowledged nothing.
+            auto answer = json::parse(reply.body, nullptr, false);
+            if (answer.is_discarded() || !answer.contains("id") || !answer["id"].is_number())
+              return;
+            std::lock_guard lock(mutex);
+            acknowledged.emplace_back(answer["id"].get<std::int64_t>(), name);
           } catch (const std::runtime_error&) {
             return;  // the server is gone
           }
