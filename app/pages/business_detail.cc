@@ -1,5 +1,6 @@
 #include "app/pages/business_detail.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/stylecontext.h>
 
 #include <utility>
@@ -33,8 +34,11 @@ JobListItem::JobListItem(const JobListing& listing, bool loggedIn)
   row_.secondLabel().set_lines(2);
   row_.secondLabel().set_ellipsize(Pango::ELLIPSIZE_END);
   pack_start(row_, Gtk::PACK_EXPAND_WIDGET);
-  if (runtime::IconButton* edit = getEditIcon(loggedIn))
+  if (runtime::IconButton* edit = getEditIcon(loggedIn)) {
+    // Every row has one: its name says which listing it edits.
+    edit->get_accessible()->set_name("Edit " + listing.name);
     pack_end(*edit, Gtk::PACK_SHRINK);
+  }
   show_all_children();
 }
 
@@ -175,6 +179,7 @@ void BusinessDetail::detailBody(const Business& business) {
   auto location = std::make_unique<DetailCard>();
   locationRow_ = Gtk::make_managed<DetailRow>(icons::kPlace, business.locationName,
                                               Glib::ustring(business.locationAddress.value_or("")));
+  locationRow_->get_accessible()->set_name("Show " + business.locationName + " on map");
   locationRow_->signal_clicked().connect(
       [search = businessMapSearchText(business.locationName, business.locationAddress)] {
         openMapSearch(search);

@@ -7,6 +7,7 @@
 #include "app/pages/business_display_panel.h"
 #include "app/pages/job_display_panel.h"
 #include "app/ui/app_icons.h"
+#include "runtime/toolkit/focus_order.h"
 
 namespace kivo {
 
@@ -194,6 +195,13 @@ template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showAddButton() {
   // Wide windows carry the add button in the navigation strip.
   addButton_.set_visible(!widescreen_ && globalVars().loggedIn.value());
+}
+
+template <typename Type, typename Panel>
+bool OverviewPage<Type, Panel>::on_focus(Gtk::DirectionType direction) {
+  if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD)
+    return Gtk::Overlay::on_focus(direction);
+  return runtime::focus_in_order({&panel_, &addButton_}, direction);
 }
 
 template <typename Type, typename Panel>

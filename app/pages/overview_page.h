@@ -85,6 +85,10 @@ class OverviewPage : public Gtk::Overlay {
   [[nodiscard]] virtual std::vector<FilterChips> _filterChips() const = 0;
   virtual void _applyFilterChips(const std::vector<FilterChips>& chips) = 0;
 
+  // Tab goes through the bar and the list before the floating add button,
+  // which floats over the list's bottom.
+  bool on_focus(Gtk::DirectionType direction) override;
+
  private:
   void _showRequestState();
   void _showGroups();

@@ -106,6 +106,8 @@ ContactInformationCard::ContactInformationCard(const Business& business) {
   name_.show();
   if (business.contactPhone) {
     phone_ = Gtk::make_managed<DetailRow>(icons::kPhone, *business.contactPhone);
+    // The rows show their values; their names say what pressing them does.
+    phone_->get_accessible()->set_name("Call or text " + *business.contactPhone);
     phone_->signal_clicked().connect(
         [this, name = business.contactName, phone = *business.contactPhone] {
           showCallOrTextDialog(*this, name, phone);
@@ -115,6 +117,7 @@ ContactInformationCard::ContactInformationCard(const Business& business) {
   }
   if (business.contactEmail) {
     email_ = Gtk::make_managed<DetailRow>(icons::kEmail, *business.contactEmail);
+    email_->get_accessible()->set_name("Send e-mail to " + *business.contactEmail);
     email_->signal_clicked().connect([address = *business.contactEmail] { openEmail(address); });
     pack_start(*email_, Gtk::PACK_SHRINK);
     email_->show();

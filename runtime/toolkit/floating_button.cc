@@ -57,6 +57,9 @@ ExtendedFloatingButton::ExtendedFloatingButton(char32_t codepoint, const Glib::u
   add(clip_);
   show_all_children();
   get_accessible()->set_name(label);
+  // The tooltip it gets while icon-only repeats the name: no description to
+  // read out as well.
+  get_accessible()->set_description("");
   use_hand_cursor(*this);
 }
 

@@ -8,6 +8,9 @@ namespace kivo::runtime {
 void set_accessible_label(Gtk::Widget& widget, const Glib::ustring& label) {
   widget.set_tooltip_text(label);
   widget.get_accessible()->set_name(label);
+  // GTK offers the tooltip as the description when none is set; a screen
+  // reader would then read the label twice.
+  widget.get_accessible()->set_description("");
 }
 
 IconButton::IconButton(char32_t codepoint, const Glib::ustring& label, int icon_size)

@@ -2,6 +2,7 @@
 
 #include <gtkmm/stylecontext.h>
 
+#include "runtime/toolkit/focus_order.h"
 #include "runtime/toolkit/navigator.h"
 
 namespace kivo::runtime {
@@ -75,6 +76,12 @@ void Scaffold::on_map() {
   auto* nav = navigator();
   back_.set_visible(nav != nullptr && nav->can_go_back() && nav->top() == this);
   Screen::on_map();
+}
+
+bool Scaffold::on_focus(Gtk::DirectionType direction) {
+  if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD)
+    return Screen::on_focus(direction);
+  return focus_in_order({&back_, &actions_, body_.get_child(), floating_}, direction);
 }
 
 }  // namespace kivo::runtime

@@ -32,6 +32,8 @@ class Scaffold : public Screen {
 
  protected:
   void on_map() override;
+  // Tab goes back control, actions, body, floating button: top to bottom.
+  bool on_focus(Gtk::DirectionType direction) override;
 
  private:
   Gtk::Box top_bar_{Gtk::ORIENTATION_HORIZONTAL};

@@ -170,16 +170,18 @@ TEST_F(DetailScreenTest, RowsLaunchWhatIsStored) {
   BusinessDetail& detail = openLoaded(business);
   EXPECT_EQ(detail.websiteRow()->secondLabel().get_text(), "cafeluna.example/a b");
 
+  // The contact rows are found by the names a screen reader gives them: what
+  // pressing them does, with the value they show.
   click(*detail.websiteRow());
-  click(*detail.locationRow());
-  click(*findButton(detail, "ada@cafeluna.example"));
+  click(*findButton(detail, "Show Cafe Luna on map"));
+  click(*findButton(detail, "Send e-mail to ada@cafeluna.example"));
   EXPECT_EQ(launcher_->uris,
             (std::vector<std::string>{
                 "http://www.cafeluna.example/a%20b",
                 "https://www.google.com/maps/search/?api=1&query=Cafe%20Luna%201%20Main%20St",
                 "mailto:ada@cafeluna.example"}));
 
-  click(*findButton(detail, "(555) 555-0101"));
+  click(*findButton(detail, "Call or text (555) 555-0101"));
   ASSERT_NE(layer_.top_dialog(), nullptr);
   EXPECT_EQ(layer_.top_dialog()->title(), "Contact Ada Park");
 }
@@ -198,12 +200,14 @@ TEST_F(DetailScreenTest, AdministratorControlsFollowTheSignIn) {
   globalVars().loggedIn.set(true);
   pump();
   EXPECT_EQ(controls(), std::vector<bool>(5, true));
-  // Icon-only controls carry their names; edit comes before delete.
+  // Icon-only controls carry their names, a row's edit the name of what it
+  // edits; edit comes before delete.
   for (auto [button, name] : std::vector<std::pair<Gtk::Widget*, const char*>>{
            {&detail.editButton(), "Edit"},
            {&detail.deleteButton(), "Delete"},
            {detail.listingsTitle()->addButton(), "Add job listing"},
-           {detail.jobList()->items()[0]->editButton(), "Edit"},
+           {detail.jobList()->items()[0]->editButton(), "Edit Welder"},
+           {detail.jobList()->items()[1]->editButton(), "Edit Barista"},
            {&detail.back_button(), "Back"}}) {
     EXPECT_EQ(button->get_accessible()->get_name(), name);
     EXPECT_TRUE(button->get_can_focus()) << name;
@@ -412,6 +416,32 @@ TEST_F(DetailScreenTest, TheKeyboardReachesAndOpensEveryRowAndGoesBack) {
   openLoaded(cafeLuna());
   press_key(*window_, GDK_KEY_Left, GDK_MOD1_MASK);
   EXPECT_EQ(navigator_.depth(), 1u);
+}
+
+// Tab from nowhere, as on a screen just opened, goes along the top bar from
+// its start (back, then the actions) and then into the body: the back control
+// is not left for last.
+TEST_F(DetailScreenTest, TabStartsAtBackThenTheActionsThenTheBody) {
+  globalVars().loggedIn.set(true);
+  const Business business = Business::fromJson(cafeLuna());
+  auto firstStops = [&] {
+    window_->unset_focus();
+    std::vector<Gtk::Widget*> met;
+    for (int i = 0; i < 4; ++i) {
+      press_key(*window_, GDK_KEY_Tab);
+      met.push_back(window_->get_focus());
+    }
+    return met;
+  };
+  BusinessDetail& businessDetail = openLoaded(cafeLuna());
+  EXPECT_EQ(firstStops(), (std::vector<Gtk::Widget*>{
+                              &businessDetail.back_button(), &businessDetail.editButton(),
+                              &businessDetail.deleteButton(), businessDetail.websiteRow()}));
+  JobListingDetail& listingDetail = openListing((*business.listings)[0], business);
+  EXPECT_EQ(window_->get_focus(), &listingDetail.back_button()) << "where a new screen starts";
+  EXPECT_EQ(firstStops(), (std::vector<Gtk::Widget*>{
+                              &listingDetail.back_button(), &listingDetail.editButton(),
+                              &listingDetail.deleteButton(), listingDetail.businessName()}));
 }
 
 // The job listing screen: its records as they came, no request of its own.

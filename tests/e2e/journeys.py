@@ -829,6 +829,10 @@ def tab_cycle(journey, key):
     raise JourneyFailure(f"{key} did not come back to {describe(start)} in 80 presses")
 
 
+# Stands for the list's entry (one Tab stop, whichever entry it is) in a recorded order.
+LIST_ENTRY = "<list entry>"
+
+
 def record_tab_order(journey, screen, out):
     """Tab goes round the screen and Shift+Tab the same way back; both are written down."""
     start = journey.wait_focus()
@@ -839,10 +843,24 @@ def record_tab_order(journey, screen, out):
     check(forward_names == backward_names,
           f"{screen}: Shift+Tab does not retrace Tab:\n  Tab:       {forward_names}\n"
           f"  Shift+Tab: {backward_names}")
+    repeated = [describe(a) for a in [start] + forward if a.description and a.description == a.name]
+    check(not repeated, f"{screen}: a description repeats the name, read out twice: {repeated}")
     out.write(f"## {screen}\n")
     for accessible in [start] + forward:
         out.write(f"- {describe(accessible)}\n")
     out.write("\n")
+    return [LIST_ENTRY if a.getRoleName() == "list item" else a.name for a in [start] + forward]
+
+
+def check_order(screen, names, expected):
+    """`expected` are the first names of the recorded order, as the screen shows them."""
+    check(names[:len(expected)] == expected,
+          f"{screen}: the Tab order starts {names[:len(expected)]}, not {expected}")
+
+
+def check_unambiguous(screen, names):
+    twice = sorted({name for name in names if names.count(name) > 1})
+    check(not twice, f"{screen}: controls that share a name: {twice}")
 
 
 def tab_order(journey):
@@ -882,8 +900,12 @@ def tab_order(journey):
         journey.key("Return")
         journey.wait_for("push button", "Account", timeout=30)
 
-        focus_on(journey, "push button", "Businesses", key="shift+Tab")
-        record_tab_order(journey, "Businesses overview, administrator", out)
+        # The strip's add button is the screen's first control, above its destinations.
+        focus_on(journey, "push button", "Add", key="shift+Tab")
+        names = record_tab_order(journey, "Businesses overview, administrator", out)
+        check_order("Businesses overview, administrator", names,
+                    ["Add", "Businesses", "Job Listings", "Switch theme", "Search Businesses",
+                     "Filter Options", "Export", "About", "Account", LIST_ENTRY])
         focus_on(journey, "push button", "Account")
         journey.key("Return")
         journey.wait_for("dialog", f"Hi, {ADMIN}!")
@@ -895,7 +917,9 @@ def tab_order(journey):
         item = journey.tab_to("list item")
         journey.key("Return")
         wait_screen(journey, title)
-        record_tab_order(journey, "Business detail, administrator", out)
+        names = record_tab_order(journey, "Business detail, administrator", out)
+        check_order("Business detail, administrator", names, ["Back", "Edit", "Delete"])
+        check_unambiguous("Business detail, administrator", names)
         focus_on(journey, "push button", "Delete")
         journey.key("Return")
         journey.wait_for("dialog", "Are You Sure?")
@@ -907,13 +931,15 @@ def tab_order(journey):
         focus_on(journey, "push button", listing)
         journey.key("Return")
         wait_screen(journey, listing)
-        record_tab_order(journey, "Job listing detail, administrator", out)
+        names = record_tab_order(journey, "Job listing detail, administrator", out)
+        check_order("Job listing detail, administrator", names, ["Back", "Edit", "Delete", title])
         focus_on(journey, "push button", "Edit")
         journey.key("Return")
         wait_screen(journey, f"Edit {listing}")
         journey.wait_for("push button", "Offering Business", timeout=30)
         journey.wait_focus()
-        record_tab_order(journey, "Job listing form", out)
+        names = record_tab_order(journey, "Job listing form", out)
+        check_order("Job listing form", names, ["Back", "Offering Business"])
         journey.key("Escape")
         wait_screen(journey, listing)
         focus_on(journey, "push button", title)
@@ -923,7 +949,8 @@ def tab_order(journey):
         journey.key("Return")
         wait_screen(journey, f"Edit {title}")
         journey.wait_focus()
-        record_tab_order(journey, "Business form", out)
+        names = record_tab_order(journey, "Business form", out)
+        check_order("Business form", names, ["Back", "Business Name (required)"])
         # Form, business, listing, business: Escape four times to the overview.
         for _ in range(4):
             journey.key("Escape")
@@ -933,11 +960,19 @@ def tab_order(journey):
         focus_on(journey, "push button", "Job Listings", key="shift+Tab")
         journey.key("Return")
         journey.wait_for("text", "Search Job Listings", timeout=30)
+        focus_on(journey, "push button", "Add", key="shift+Tab")
         record_tab_order(journey, "Job listings overview, administrator", out)
         journey.velmora.resize(599, 720)
         journey.wait_for("label", "Velmora")
-        journey.tab_to("text", "Search Job Listings")
-        record_tab_order(journey, "Job listings overview, 599 wide, administrator", out)
+        focus_on(journey, "push button", "Switch theme")
+        names = record_tab_order(journey, "Job listings overview, 599 wide, administrator", out)
+        # Top to bottom: the title row, the search strip, the list, the add
+        # button floating over its bottom, the bottom bar.
+        check_order("Job listings overview, 599 wide, administrator", names,
+                    ["Switch theme", "Export", "About", "Account", "Search Job Listings",
+                     "Filter Options", LIST_ENTRY])
+        check(names[-3:] == ["Add Job Listing", "Businesses", "Job Listings"],
+              f"599 wide: the Tab order ends {names[-3:]}, not with the add button and the bottom bar")
     print(f"Tab order of every screen: {path}")
 
 

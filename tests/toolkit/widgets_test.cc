@@ -168,13 +168,19 @@ TEST_F(WidgetsTest, IconOnlyButtonsCarryTheirNameAsTooltipAndAccessibleName) {
   Gtk::Box frame(Gtk::ORIENTATION_HORIZONTAL);
   IconButton about(0xE8FD, "About");
   FloatingButton add(0xE145, "Add");
+  ExtendedFloatingButton addBusiness(0xE145, "Add Business");
+  addBusiness.set_label_shown(false);
   frame.pack_start(about, Gtk::PACK_SHRINK);
   frame.pack_start(add, Gtk::PACK_SHRINK);
+  frame.pack_start(addBusiness, Gtk::PACK_SHRINK);
   show(frame);
-  for (auto [button, name] :
-       {std::pair<Gtk::Widget*, const char*>{&about, "About"}, {&add, "Add"}}) {
+  for (auto [button, name] : {std::pair<Gtk::Widget*, const char*>{&about, "About"},
+                              {&add, "Add"},
+                              {&addBusiness, "Add Business"}}) {
     EXPECT_EQ(button->get_tooltip_text(), name);
     EXPECT_EQ(button->get_accessible()->get_name(), name);
+    // The tooltip is not offered as a description too: it would be read twice.
+    EXPECT_EQ(button->get_accessible()->get_description(), "") << name;
   }
   EXPECT_EQ(add.get_allocated_width(), 56);
   EXPECT_EQ(add.get_allocated_height(), 56);
