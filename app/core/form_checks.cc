@@ -36,6 +36,13 @@ bool found(const GRegex* regex, std::string_view text) {
   return g_regex_match(regex, terminated.c_str(), GRegexMatchFlags{}, nullptr) != FALSE;
 }
 
+// `message` for a picker left without a choice.
+std::optional<std::string> unlessChosen(bool chosen, const char* message) {
+  if (chosen)
+    return std::nullopt;
+  return std::string(message);
+}
+
 }  // namespace
 
 std::optional<std::string> required(std::string_view text, const char* message, Blank blank) {
@@ -84,6 +91,32 @@ std::optional<std::string> contactEmail(std::string_view text, bool hasPhone) {
   if (text::countGraphemes(address) > kMaxEmailLength)
     return std::string(kEmailTooLong);
   return std::nullopt;
+}
+
+BusinessFormMessages checkBusinessForm(const BusinessForm& form) {
+  return {
+      .type = unlessChosen(form.hasType, kBusinessTypeRequired),
+      .name = required(form.name, kNameRequired, Blank::fails),
+      .description = required(form.description, kDescriptionRequired, Blank::fails),
+      .website = website(form.website),
+      .contactName = required(form.contactName, kContactNameRequired, Blank::fails),
+      .contactPhone = contactPhone(form.contactPhone, form.hasEmail),
+      .contactEmail = contactEmail(form.contactEmail, form.hasPhone),
+      .locationName = required(form.locationName, kLocationNameRequired, Blank::fails),
+      .locationAddress = required(form.locationAddress, kLocationAddressRequired, Blank::fails),
+  };
+}
+
+ListingFormMessages checkListingForm(const ListingForm& form) {
+  return {
+      .business = unlessChosen(form.hasBusiness, kBusinessRequired),
+      .jobType = unlessChosen(form.hasJobType, kJobTypeRequired),
+      .offerType = unlessChosen(form.hasOfferType || !form.hasBusiness || !form.hasJobType,
+                                kOfferTypeRequired),
+      .name = required(form.name, kNameRequired, Blank::passes),
+      .description = required(form.description, kDescriptionRequired, Blank::passes),
+      .link = website(form.link),
+  };
 }
 
 }  // namespace form_checks

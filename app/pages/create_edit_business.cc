@@ -40,11 +40,6 @@ std::optional<std::string> trimmedOrNone(const Glib::ustring& text) {
   return trimmed;
 }
 
-void showCheck(runtime::TextField& field, const std::optional<std::string>& message, bool& passed) {
-  field.set_error_text(message ? std::optional<Glib::ustring>(*message) : std::nullopt);
-  passed = passed && !message;
-}
-
 }  // namespace
 
 CreateEditBusiness::CreateEditBusiness(std::optional<Business> inputBusiness,
@@ -75,12 +70,7 @@ CreateEditBusiness::CreateEditBusiness(std::optional<Business> inputBusiness,
   _contactEmailController.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
   _contactEmailController.set_autocorrect(false);
 
-  std::vector<Glib::ustring> typeLabels;
-  for (BusinessType type : kBusinessTypes)
-    typeLabels.emplace_back(std::string(businessTypeLabel(type)));
-  typePicker_.set_entries(typeLabels);
-  if (business_.type)
-    typePicker_.set_selected(static_cast<std::size_t>(*business_.type));
+  fillEnumPicker(typePicker_, kBusinessTypes, businessTypeLabel, business_.type);
 
   _addField(_nameController);
   _addField(_descriptionController);
@@ -143,15 +133,26 @@ void CreateEditBusiness::_save() {
 }
 
 void CreateEditBusiness::_saveBusiness() {
-  if (!business_.type) {
-    typeError_ = kTypeRequired;
-    _redraw();
-    _checkFields();
-    return;
-  }
-  typeError_.reset();
+  const form_checks::BusinessFormMessages messages = form_checks::checkBusinessForm({
+      .name = _nameController.text().raw(),
+      .description = _descriptionController.text().raw(),
+      .website = _websiteController.text().raw(),
+      .contactName = _contactNameController.text().raw(),
+      .contactPhone = _contactPhoneController.text().raw(),
+      .contactEmail = _contactEmailController.text().raw(),
+      .locationName = _locationNameController.text().raw(),
+      .locationAddress = _locationAddressController.text().raw(),
+      .hasType = business_.type.has_value(),
+      .hasPhone = business_.contactPhone.has_value(),
+      .hasEmail = business_.contactEmail.has_value(),
+  });
+  typeError_ = messages.type;
   _redraw();
-  if (!_checkFields()) {
+  const bool fieldsPassed = _showFieldMessages(messages);
+  // A missing type is shown under its picker, without the bar.
+  if (messages.type)
+    return;
+  if (!fieldsPassed) {
     _showCheckFailed();
     return;
   }
@@ -161,35 +162,16 @@ void CreateEditBusiness::_saveBusiness() {
                        : services().api.createBusiness(business_));
 }
 
-bool CreateEditBusiness::_checkFields() {
-  using form_checks::Blank;
-  using form_checks::required;
+bool CreateEditBusiness::_showFieldMessages(const form_checks::BusinessFormMessages& messages) {
   bool passed = true;
-  showCheck(_nameController,
-            required(_nameController.text().raw(), "Name is required", Blank::fails), passed);
-  showCheck(_descriptionController,
-            required(_descriptionController.text().raw(), "Description is required", Blank::fails),
-            passed);
-  showCheck(_websiteController, form_checks::website(_websiteController.text().raw()), passed);
-  showCheck(_contactNameController,
-            required(_contactNameController.text().raw(), "Contact name is required", Blank::fails),
-            passed);
-  showCheck(_contactPhoneController,
-            form_checks::contactPhone(_contactPhoneController.text().raw(),
-                                      business_.contactEmail.has_value()),
-            passed);
-  showCheck(_contactEmailController,
-            form_checks::contactEmail(_contactEmailController.text().raw(),
-                                      business_.contactPhone.has_value()),
-            passed);
-  showCheck(
-      _locationNameController,
-      required(_locationNameController.text().raw(), "Location name is required", Blank::fails),
-      passed);
-  showCheck(_locationAddressController,
-            required(_locationAddressController.text().raw(), "Location Address is required",
-                     Blank::fails),
-            passed);
+  showCheck(_nameController, messages.name, passed);
+  showCheck(_descriptionController, messages.description, passed);
+  showCheck(_websiteController, messages.website, passed);
+  showCheck(_contactNameController, messages.contactName, passed);
+  showCheck(_contactPhoneController, messages.contactPhone, passed);
+  showCheck(_contactEmailController, messages.contactEmail, passed);
+  showCheck(_locationNameController, messages.locationName, passed);
+  showCheck(_locationAddressController, messages.locationAddress, passed);
   return passed;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "app/core/form_checks.h"
 #include "app/core/utils.h"
 #include "app/pages/form_screen.h"
 #include "runtime/toolkit/dropdown.h"
@@ -22,7 +23,6 @@ class CreateEditBusiness : public FormScreen {
   static constexpr std::size_t kMaxNameLength = 30;
   static constexpr std::size_t kMaxDescriptionLength = 500;
   static constexpr std::size_t kMaxNotesLength = 300;
-  static constexpr const char* kTypeRequired = "Business type is required";
 
   explicit CreateEditBusiness(std::optional<Business> inputBusiness,
                               FormServices services = FormServices::session());
@@ -45,7 +45,8 @@ class CreateEditBusiness : public FormScreen {
   void _save() override;
   void _saveBusiness();
   // Runs every field's check and shows its message; true when all passed.
-  bool _checkFields();
+  // Shows each field's message; whether every field passed.
+  bool _showFieldMessages(const form_checks::BusinessFormMessages& messages);
   void _connectFields();
   void _redraw();
 

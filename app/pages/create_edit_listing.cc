@@ -37,27 +37,6 @@ JobListing startingCopy(const std::optional<JobListing>& inputJobListing,
   return listing;
 }
 
-template <typename Enum, std::size_t N>
-std::vector<Glib::ustring> labelsOf(const std::array<Enum, N>& values,
-                                    std::string_view (*label)(Enum)) {
-  std::vector<Glib::ustring> labels;
-  for (Enum value : values)
-    labels.emplace_back(std::string(label(value)));
-  return labels;
-}
-
-template <typename Enum, std::size_t N>
-std::optional<std::size_t> indexOf(const std::array<Enum, N>& values, std::optional<Enum> value) {
-  if (!value)
-    return std::nullopt;
-  return static_cast<std::size_t>(std::find(values.begin(), values.end(), *value) - values.begin());
-}
-
-void showCheck(runtime::TextField& field, const std::optional<std::string>& message, bool& passed) {
-  field.set_error_text(message ? std::optional<Glib::ustring>(*message) : std::nullopt);
-  passed = passed && !message;
-}
-
 }  // namespace
 
 std::vector<BusinessName> sortedBusinessNames(std::vector<BusinessName> names) {
@@ -89,10 +68,8 @@ CreateEditJobListing::CreateEditJobListing(std::optional<JobListing> inputJobLis
   _linkController.set_input_purpose(Gtk::INPUT_PURPOSE_URL);
   _linkController.set_autocorrect(false);
 
-  jobTypePicker_.set_entries(labelsOf(kJobTypes, jobTypeLabel));
-  jobTypePicker_.set_selected(indexOf(kJobTypes, listing_.type));
-  offerTypePicker_.set_entries(labelsOf(kOfferTypes, offerTypeLabel));
-  offerTypePicker_.set_selected(indexOf(kOfferTypes, listing_.offerType));
+  fillEnumPicker(jobTypePicker_, kJobTypes, jobTypeLabel, listing_.type);
+  fillEnumPicker(offerTypePicker_, kOfferTypes, offerTypeLabel, listing_.offerType);
   typeRow_.add(jobTypePicker_);
   typeRow_.add(offerTypePicker_);
   jobTypePicker_.show();
@@ -232,26 +209,31 @@ void CreateEditJobListing::_save() {
 }
 
 void CreateEditJobListing::_saveListing() {
-  if (!listing_.type || !listing_.businessId) {
-    if (!listing_.type)
-      typeError_ = kJobTypeRequired;
-    if (!listing_.businessId)
-      businessError_ = kBusinessRequired;
+  const form_checks::ListingFormMessages messages = form_checks::checkListingForm({
+      .name = _nameController.text().raw(),
+      .description = _descriptionController.text().raw(),
+      .link = _linkController.text().raw(),
+      .hasBusiness = listing_.businessId.has_value(),
+      .hasJobType = listing_.type.has_value(),
+      .hasOfferType = listing_.offerType.has_value(),
+  });
+  // A missing choice is shown under its picker, without the bar; a message
+  // already shown stays until that picker gets a choice.
+  if (messages.business || messages.jobType || messages.offerType) {
+    if (messages.jobType)
+      typeError_ = messages.jobType;
+    if (messages.business)
+      businessError_ = messages.business;
+    if (messages.offerType)
+      offerError_ = messages.offerType;
     _redraw();
-    _checkFields();
-    return;
-  }
-  // The server needs an offer type as much as a job type: refused the same way.
-  if (!listing_.offerType) {
-    offerError_ = kOfferTypeRequired;
-    _redraw();
-    _checkFields();
+    _showFieldMessages(messages);
     return;
   }
   typeError_.reset();
   businessError_.reset();
   _redraw();
-  if (!_checkFields()) {
+  if (!_showFieldMessages(messages)) {
     _showCheckFailed();
     return;
   }
@@ -259,16 +241,11 @@ void CreateEditJobListing::_saveListing() {
                          : services().api.createListing(listing_));
 }
 
-bool CreateEditJobListing::_checkFields() {
-  using form_checks::Blank;
-  using form_checks::required;
+bool CreateEditJobListing::_showFieldMessages(const form_checks::ListingFormMessages& messages) {
   bool passed = true;
-  showCheck(_nameController,
-            required(_nameController.text().raw(), "Name is required", Blank::passes), passed);
-  showCheck(_descriptionController,
-            required(_descriptionController.text().raw(), "Description is required", Blank::passes),
-            passed);
-  showCheck(_linkController, form_checks::website(_linkController.text().raw()), passed);
+  showCheck(_nameController, messages.name, passed);
+  showCheck(_descriptionController, messages.description, passed);
+  showCheck(_linkController, messages.link, passed);
   return passed;
 }
 

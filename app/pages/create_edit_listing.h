@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/form_checks.h"
 #include "app/core/overview_state.h"
 #include "app/core/utils.h"
 #include "app/pages/form_screen.h"
@@ -31,9 +32,6 @@ class CreateEditJobListing : public FormScreen {
  public:
   static constexpr std::size_t kMaxNameLength = 40;
   static constexpr std::size_t kMaxDescriptionLength = 500;
-  static constexpr const char* kJobTypeRequired = "Job type is required";
-  static constexpr const char* kOfferTypeRequired = "Offer type is required";
-  static constexpr const char* kBusinessRequired = "Business is required";
 
   CreateEditJobListing(std::optional<JobListing> inputJobListing,
                        std::optional<Business> inputBusiness,
@@ -60,7 +58,8 @@ class CreateEditJobListing : public FormScreen {
  private:
   void _save() override;
   void _saveListing();
-  bool _checkFields();
+  // Shows each field's message; whether every field passed.
+  bool _showFieldMessages(const form_checks::ListingFormMessages& messages);
   void _onWidthChanged(int width) override;
   void _watchBusinessNames(Request<std::vector<BusinessName>> request);
   void _onBusinessNamesCompleted();

@@ -8,12 +8,15 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/api_logic.h"
+#include "runtime/toolkit/dropdown.h"
 #include "runtime/toolkit/floating_button.h"
 #include "runtime/toolkit/icon.h"
 #include "runtime/toolkit/max_width_bin.h"
@@ -36,6 +39,29 @@ struct FormServices {
 
   static FormServices session();
 };
+
+// Offers the labels of `values` in `picker`, with `chosen` selected when there is one.
+template <typename Enum, std::size_t N>
+void fillEnumPicker(runtime::Dropdown& picker, const std::array<Enum, N>& values,
+                    std::string_view (*label)(Enum), std::optional<Enum> chosen) {
+  std::vector<Glib::ustring> labels;
+  for (Enum value : values)
+    labels.emplace_back(std::string(label(value)));
+  picker.set_entries(labels);
+  if (chosen)
+    picker.set_selected(static_cast<std::size_t>(std::find(values.begin(), values.end(), *chosen) -
+                                                 values.begin()));
+  else
+    picker.set_selected(std::nullopt);
+}
+
+// Shows `message` under `control` (or clears it); `passed` stays true only while
+// every control passes.
+template <typename Control>
+void showCheck(Control& control, const std::optional<std::string>& message, bool& passed) {
+  control.set_error_text(message ? std::optional<Glib::ustring>(*message) : std::nullopt);
+  passed = passed && !message;
+}
 
 // The card at the top of a form: a 48 by 48 logo with rounded corners (or the
 // record's type icon while there is no logo to show), and beside it the title

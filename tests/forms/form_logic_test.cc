@@ -1,5 +1,6 @@
 // The pure pieces of the two forms: the phone formatter, the website and link
-// encodings, the field checks, the pickers' widths and character counting.
+// encodings, the field checks, each form's rules, the pickers' widths and
+// character counting.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -211,6 +212,124 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"RequiredBlankPasses", requiredAsTyped, " ", std::nullopt},
         CheckCase{"RequiredEmpty", requiredAsTyped, "", "Name is required"},
         CheckCase{"RequiredFilled", requiredTrimmed, " x ", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A business form that passes every check; each row spoils what it names.
+form_checks::BusinessForm completeBusiness() {
+  return {.name = "Bakery",
+          .description = "Bread",
+          .website = "",
+          .contactName = "Ann",
+          .contactPhone = "(123) 456-7890",
+          .contactEmail = "",
+          .locationName = "Main St",
+          .locationAddress = "1 Main St",
+          .hasType = true,
+          .hasPhone = true,
+          .hasEmail = false};
+}
+
+struct BusinessFormCase {
+  const char* name;
+  void (*spoil)(form_checks::BusinessForm&);
+  form_checks::BusinessFormMessages messages;
+};
+
+class BusinessFormTable : public testing::TestWithParam<BusinessFormCase> {};
+
+TEST_P(BusinessFormTable, GivesEachControlsMessage) {
+  form_checks::BusinessForm form = completeBusiness();
+  GetParam().spoil(form);
+  EXPECT_EQ(form_checks::checkBusinessForm(form), GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, BusinessFormTable,
+    testing::Values(BusinessFormCase{"Complete", [](form_checks::BusinessForm&) {}, {}},
+                    BusinessFormCase{"NoType",
+                                     [](form_checks::BusinessForm& f) { f.hasType = false; },
+                                     {.type = "Business type is required"}},
+                    BusinessFormCase{"BlankTexts",
+                                     [](form_checks::BusinessForm& f) {
+                                       f.name = " ";
+                                       f.description = "\t";
+                                       f.contactName = "";
+                                       f.locationName = "  ";
+                                       f.locationAddress = "\n";
+                                     },
+                                     {.name = "Name is required",
+                                      .description = "Description is required",
+                                      .contactName = "Contact name is required",
+                                      .locationName = "Location name is required",
+                                      .locationAddress = "Location Address is required"}},
+                    BusinessFormCase{"NoContactMethod",
+                                     [](form_checks::BusinessForm& f) {
+                                       f.contactPhone = "";
+                                       f.hasPhone = false;
+                                     },
+                                     {.contactPhone = kContact, .contactEmail = kContact}},
+                    BusinessFormCase{"EmailInsteadOfPhone",
+                                     [](form_checks::BusinessForm& f) {
+                                       f.contactPhone = "";
+                                       f.hasPhone = false;
+                                       f.contactEmail = "ann@example.com";
+                                       f.hasEmail = true;
+                                     },
+                                     {}},
+                    BusinessFormCase{"BadWebsiteAndPhone",
+                                     [](form_checks::BusinessForm& f) {
+                                       f.website = "bakery";
+                                       f.contactPhone = "(123) 4";
+                                     },
+                                     {.website = kBadWebsite, .contactPhone = kBadPhone}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ListingFormCase {
+  const char* name;
+  form_checks::ListingForm form;
+  form_checks::ListingFormMessages messages;
+};
+
+class ListingFormTable : public testing::TestWithParam<ListingFormCase> {};
+
+TEST_P(ListingFormTable, GivesEachControlsMessage) {
+  EXPECT_EQ(form_checks::checkListingForm(GetParam().form), GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ListingFormTable,
+    testing::Values(ListingFormCase{"Complete",
+                                    {.name = "Baker",
+                                     .description = "Bake",
+                                     .link = "",
+                                     .hasBusiness = true,
+                                     .hasJobType = true,
+                                     .hasOfferType = true},
+                                    {}},
+                    // The offer type waits for the other two choices.
+                    ListingFormCase{"NothingChosen",
+                                    {.name = "", .description = "", .link = "jobs"},
+                                    {.business = "Business is required",
+                                     .jobType = "Job type is required",
+                                     .name = "Name is required",
+                                     .description = "Description is required",
+                                     .link = kBadWebsite}},
+                    ListingFormCase{"OnlyOfferTypeMissing",
+                                    {.name = "Baker",
+                                     .description = "Bake",
+                                     .link = "example.com/jobs",
+                                     .hasBusiness = true,
+                                     .hasJobType = true},
+                                    {.offerType = "Offer type is required"}},
+                    // Unlike the business form, white space fills the listing's texts.
+                    ListingFormCase{"BlankTextsTakenAsTyped",
+                                    {.name = " ",
+                                     .description = " ",
+                                     .link = "",
+                                     .hasBusiness = true,
+                                     .hasJobType = true,
+                                     .hasOfferType = true},
+                                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PickerWidths, FollowTheWindow) {
