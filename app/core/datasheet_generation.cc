@@ -10,6 +10,7 @@
 #include "app/core/csv_table.h"
 #include "app/core/datasheet_logo.h"
 #include "app/core/global_vars.h"
+#include "app/core/reply_text.h"
 
 namespace kivo {
 
@@ -112,7 +113,7 @@ void DatasheetGeneration::onBusinesses() {
   if (const auto* message = result.message())
     return fail(message->text);
   if (const auto* error = result.error())
-    return fail("Error when loading data! Error: " + error->text);
+    return fail(loadErrorText(*error));
   std::ranges::move(*result.data(), std::back_inserter(records_));
   businesses_.reset();
   fetchNextBusinesses();

@@ -61,4 +61,12 @@ std::string shownServerText(std::string_view text) {
   return std::string(text);
 }
 
+std::string loadErrorText(const Error& error) {
+  return "Error when loading data! Error: " + error.text;
+}
+
+std::string detailLoadErrorText(const Error& error) {
+  return "\nError: " + error.text;
+}
+
 }  // namespace kivo

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/api_result.h"
+
 namespace kivo {
 
 // Turns a reply body into UTF-8 text. `charset` is the charset parameter of the
@@ -23,5 +25,11 @@ inline constexpr std::size_t kMaxShownServerCharacters = 300;
 // `text` (UTF-8) cut after kMaxShownServerCharacters characters (code points),
 // with "…" standing for the rest; as it is when it is no longer.
 std::string shownServerText(std::string_view text);
+
+// The words around an unforeseen error that stopped a load: on the overviews,
+// the listing form and the datasheet.
+std::string loadErrorText(const Error& error);
+// The business screen's words for the same, under its top bar.
+std::string detailLoadErrorText(const Error& error);
 
 }  // namespace kivo

@@ -7,6 +7,7 @@
 
 #include "app/core/detail_texts.h"
 #include "app/core/global_vars.h"
+#include "app/core/reply_text.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/contact_actions.h"
 
@@ -65,6 +66,8 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name)
       name_(std::move(name)),
       edit_(icons::kEdit, "Edit"),
       delete_(icons::kDelete, "Delete"),
+      requestState_({.errorWording = detailLoadErrorText, .errorStyleClass = "detail-error"},
+                    [this] { _retry(); }),
       deleteConfirmation_(*this, [id] { return sessionApi().deleteBusiness(id); }) {
   add_action(edit_);
   add_action(delete_);
@@ -77,18 +80,9 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name)
       deleteConfirmation_.open(loaded->name.value_or(""));
   });
 
-  loading_.set_vexpand(true);
-  messagePanel_.set_valign(Gtk::ALIGN_START);
-  messagePanel_.signal_retry().connect(sigc::mem_fun(*this, &BusinessDetail::_retry));
-  errorText_.get_style_context()->add_class("detail-error");
-  errorText_.set_line_wrap(true);
-  errorText_.set_justify(Gtk::JUSTIFY_CENTER);
-  errorText_.set_halign(Gtk::ALIGN_CENTER);
-  errorText_.set_valign(Gtk::ALIGN_CENTER);
-  errorText_.property_margin() = 16;
-  for (Gtk::Widget* widget :
-       std::initializer_list<Gtk::Widget*>{&loading_, &messagePanel_, &errorText_, &body_})
-    widget->show();
+  requestState_.loading().set_vexpand(true);
+  requestState_.messagePanel().set_valign(Gtk::ALIGN_START);
+  body_.show();
 
   loadBusiness_ = sessionApi().fetchBusiness(id_);
   loadCompleted_ =
@@ -114,15 +108,12 @@ void BusinessDetail::_onLoaded() {
     // The repeated request is the screen's request from now on; a later
     // message may be retried again.
     loadBusiness_ = std::exchange(retrying_, nullptr);
-    retryGuard_.release();
+    requestState_.retryHandedOver();
   }
   _redraw();
 }
 
 void BusinessDetail::_retry() {
-  // A second press while the repeated request runs starts nothing.
-  if (!retryGuard_.begin())
-    return;
   retrying_ = sessionApi().fetchBusiness(id_);
   loadCompleted_ =
       retrying_->signal_completed().connect(sigc::mem_fun(*this, &BusinessDetail::_onLoaded));
@@ -133,23 +124,12 @@ void BusinessDetail::_redraw() {
   // A business without a name keeps the name the screen was opened with.
   set_title(loaded && loaded->name ? Glib::ustring(*loaded->name) : name_);
   getActions(loaded);
-  switch (loadBusiness_->state()) {
-    case RequestState::pending:
-      _show(loading_);
-      break;
-    case RequestState::message:
-      messagePanel_.set_message(loadBusiness_->result().message()->text);
-      _show(messagePanel_);
-      break;
-    case RequestState::error:
-      errorText_.set_text("\nError: " + loadBusiness_->result().error()->text);
-      _show(errorText_);
-      break;
-    case RequestState::data:
-      detailBody(*loaded);
-      _show(body_);
-      break;
+  if (Gtk::Widget* standIn = requestState_.standIn(*loadBusiness_)) {
+    _show(*standIn);
+    return;
   }
+  detailBody(*loaded);
+  _show(body_);
 }
 
 void BusinessDetail::getActions(const Business* business) {

@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "app/core/api_logic.h"
-#include "app/core/overview_state.h"
 #include "app/ui/delete_confirmation.h"
 #include "app/ui/detail_cards.h"
+#include "app/ui/request_state_view.h"
 #include "runtime/toolkit/icon_button.h"
-#include "runtime/toolkit/loading_indicator.h"
-#include "runtime/toolkit/message_panel.h"
 #include "runtime/toolkit/scaffold.h"
 
 namespace kivo {
@@ -91,8 +89,8 @@ class BusinessDetail : public runtime::Scaffold {
   // What the body shows now: the loading indicator, the message panel, the
   // error text or the scrolling detail body.
   [[nodiscard]] Gtk::Widget* content() const { return content_; }
-  [[nodiscard]] runtime::MessagePanel& messagePanel() { return messagePanel_; }
-  [[nodiscard]] Gtk::Label& errorText() { return errorText_; }
+  [[nodiscard]] runtime::MessagePanel& messagePanel() { return requestState_.messagePanel(); }
+  [[nodiscard]] Gtk::Label& errorText() { return requestState_.errorText(); }
   [[nodiscard]] DetailBody& body() { return body_; }
   [[nodiscard]] runtime::IconButton& editButton() { return edit_; }
   [[nodiscard]] runtime::IconButton& deleteButton() { return delete_; }
@@ -138,15 +136,12 @@ class BusinessDetail : public runtime::Scaffold {
   Request<Business> loadBusiness_;
   // The repeated request while it runs; the message panel stays meanwhile.
   Request<Business> retrying_;
-  RetryGuard retryGuard_;
   sigc::connection loadCompleted_;
   sigc::connection loggedInChanged_;
 
   runtime::IconButton edit_;
   runtime::IconButton delete_;
-  runtime::LoadingIndicator loading_;
-  runtime::MessagePanel messagePanel_{""};
-  Gtk::Label errorText_;
+  RequestStateView requestState_;
   DetailBody body_;
   Gtk::Widget* content_ = nullptr;
   GetListingsTitle* listingsTitle_ = nullptr;

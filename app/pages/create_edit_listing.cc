@@ -9,6 +9,7 @@
 #include "app/core/api_logic.h"
 #include "app/core/detail_texts.h"
 #include "app/core/form_checks.h"
+#include "app/core/reply_text.h"
 #include "app/core/web_address.h"
 #include "app/ui/app_icons.h"
 
@@ -54,6 +55,10 @@ CreateEditJobListing::CreateEditJobListing(std::optional<JobListing> inputJobLis
       inputBusiness_(std::move(inputBusiness)),
       listing_(startingCopy(inputJobListing_, inputBusiness_)),
       businessName_(inputBusiness_ ? inputBusiness_->name.value_or("") : kNoBusinessName),
+      requestState_({.errorWording = loadErrorText,
+                     .errorStyleClass = "form-load-error",
+                     .centredError = false},
+                    [this] { _watchBusinessNames(services().api.fetchBusinessNames()); }),
       typeRow_(kTypeRowSpacing),
       businessLine_(header().addLine("form-header-business")),
       descriptionLine_(header().addLine("form-header-subtitle")) {
@@ -82,10 +87,6 @@ CreateEditJobListing::CreateEditJobListing(std::optional<JobListing> inputJobLis
   _addField(_wageController);
   _addField(_linkController);
 
-  errorLabel_.set_line_wrap(true);
-  errorLabel_.set_justify(Gtk::JUSTIFY_CENTER);
-  errorLabel_.get_style_context()->add_class("form-load-error");
-  messagePanel_.signal_retry().connect(sigc::mem_fun(*this, &CreateEditJobListing::_retry));
   _connectFields();
   _redraw();
   _watchBusinessNames(services().api.fetchBusinessNames());
@@ -139,7 +140,7 @@ void CreateEditJobListing::_watchBusinessNames(Request<std::vector<BusinessName>
 void CreateEditJobListing::_onBusinessNamesCompleted() {
   namesCompleted_.disconnect();
   getBusinessNameMapping_ = std::exchange(retryRequest_, nullptr);
-  retryGuard_.release();
+  requestState_.retryHandedOver();
   if (const auto* names = getBusinessNameMapping_->result().data()) {
     businessNames_ = sortedBusinessNames(*names);
     _fillBusinessPicker();
@@ -147,31 +148,12 @@ void CreateEditJobListing::_onBusinessNamesCompleted() {
   _showRequestState();
 }
 
-void CreateEditJobListing::_retry() {
-  if (!retryGuard_.begin())
-    return;
-  // The message and "Retry" stay until the new request has completed.
-  _watchBusinessNames(services().api.fetchBusinessNames());
-}
-
 void CreateEditJobListing::_showRequestState() {
-  switch (getBusinessNameMapping_->state()) {
-    case RequestState::pending:
-      _showInstead(loading_);
-      return;
-    case RequestState::message:
-      messagePanel_.set_message(getBusinessNameMapping_->result().message()->text);
-      _showInstead(messagePanel_);
-      return;
-    case RequestState::error:
-      errorLabel_.set_text("Error when loading data! Error: " +
-                           getBusinessNameMapping_->result().error()->text);
-      _showInstead(errorLabel_);
-      return;
-    case RequestState::data:
-      _showForm();
-      return;
-  }
+  // The message and "Retry" stay until a repeated request has completed.
+  if (Gtk::Widget* standIn = requestState_.standIn(*getBusinessNameMapping_))
+    _showInstead(*standIn);
+  else
+    _showForm();
 }
 
 void CreateEditJobListing::_fillBusinessPicker() {

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "app/core/form_checks.h"
-#include "app/core/overview_state.h"
 #include "app/core/utils.h"
 #include "app/pages/form_screen.h"
+#include "app/ui/request_state_view.h"
 #include "runtime/toolkit/dropdown.h"
-#include "runtime/toolkit/loading_indicator.h"
-#include "runtime/toolkit/message_panel.h"
 #include "runtime/toolkit/text_field.h"
 #include "runtime/toolkit/wrap_box.h"
 
@@ -51,9 +49,9 @@ class CreateEditJobListing : public FormScreen {
   [[nodiscard]] runtime::TextField& descriptionField() { return _descriptionController; }
   [[nodiscard]] runtime::TextField& wageField() { return _wageController; }
   [[nodiscard]] runtime::TextField& linkField() { return _linkController; }
-  [[nodiscard]] runtime::MessagePanel& messagePanel() { return messagePanel_; }
-  [[nodiscard]] Gtk::Label& errorLabel() { return errorLabel_; }
-  [[nodiscard]] runtime::LoadingIndicator& loadingIndicator() { return loading_; }
+  [[nodiscard]] runtime::MessagePanel& messagePanel() { return requestState_.messagePanel(); }
+  [[nodiscard]] Gtk::Label& errorLabel() { return requestState_.errorText(); }
+  [[nodiscard]] runtime::LoadingIndicator& loadingIndicator() { return requestState_.loading(); }
 
  private:
   void _save() override;
@@ -63,7 +61,6 @@ class CreateEditJobListing : public FormScreen {
   void _onWidthChanged(int width) override;
   void _watchBusinessNames(Request<std::vector<BusinessName>> request);
   void _onBusinessNamesCompleted();
-  void _retry();
   void _showRequestState();
   void _fillBusinessPicker();
   void _connectFields();
@@ -78,14 +75,11 @@ class CreateEditJobListing : public FormScreen {
   Request<std::vector<BusinessName>> retryRequest_;
   sigc::connection namesCompleted_;
   std::vector<BusinessName> businessNames_;
-  RetryGuard retryGuard_;
   std::optional<Glib::ustring> typeError_;
   std::optional<Glib::ustring> offerError_;
   std::optional<Glib::ustring> businessError_;
 
-  runtime::LoadingIndicator loading_;
-  runtime::MessagePanel messagePanel_{""};
-  Gtk::Label errorLabel_;
+  RequestStateView requestState_;
   runtime::Dropdown businessPicker_{"Offering Business"};
   runtime::WrapBox typeRow_;
   runtime::Dropdown jobTypePicker_{"Job Type"};

@@ -4,6 +4,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "app/core/global_vars.h"
+#include "app/core/reply_text.h"
 #include "app/pages/business_display_panel.h"
 #include "app/pages/job_display_panel.h"
 #include "app/ui/app_icons.h"
@@ -22,6 +23,8 @@ OverviewPage<Type, Panel>::OverviewPage(Request<Groups> overviewRequest, Overvie
                                         std::function<void()> themeCallback,
                                         sigc::slot<void(bool)> updateLoggedIn)
     : look_(std::move(look)),
+      requestState_({.errorWording = loadErrorText},
+                    [this] { _repeatRequest([this] { requestState_.retryHandedOver(); }); }),
       appBar_(filterButton_,
               {.searchCallback = [this](const Glib::ustring& text) { setSearch(text); },
                .themeCallback = std::move(themeCallback),
@@ -32,16 +35,7 @@ OverviewPage<Type, Panel>::OverviewPage(Request<Groups> overviewRequest, Overvie
       keys_(*this, runtime::WindowKeyHook::Phase::unhandled,
             [this](GdkEventKey* event) { return _onKey(event); }) {
   get_style_context()->add_class("kivo-page");
-  loading_.set_vexpand(true);
-  loading_.show();
-  messagePanel_.show();
-  errorText_.set_line_wrap(true);
-  errorText_.set_justify(Gtk::JUSTIFY_CENTER);
-  errorText_.set_halign(Gtk::ALIGN_CENTER);
-  errorText_.set_valign(Gtk::ALIGN_CENTER);
-  errorText_.property_margin() = 16;
-  errorText_.show();
-  messagePanel_.signal_retry().connect(sigc::mem_fun(*this, &OverviewPage::_retry));
+  requestState_.loading().set_vexpand(true);
   filterButton_.signal_clicked().connect(sigc::mem_fun(*this, &OverviewPage::_openFilterDialog));
 
   appBar_.show();
@@ -80,34 +74,24 @@ void OverviewPage<Type, Panel>::setOverviewRequest(Request<Groups> overviewReque
 
 template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showRequestState() {
-  switch (overviewRequest_->state()) {
-    case RequestState::data: {
-      // The panel points into the groups it shows: the old ones go only once
-      // it shows the new ones.
-      const Request<Groups> previous = std::exchange(loaded_, overviewRequest_);
-      searchIndex_.emplace(*loaded_->result().data(), look_.searchName);
-      hasLoadedData_ = true;
-      _showGroups();
-      break;
-    }
-    case RequestState::message:
-      hasLoadedData_ = false;
-      messagePanel_.set_message(overviewRequest_->result().message()->text);
-      _showInstead(messagePanel_);
-      break;
-    case RequestState::error:
-      errorText_.set_text("Error when loading data! Error: " +
-                          overviewRequest_->result().error()->text);
-      _showInstead(errorText_);
-      break;
-    case RequestState::pending:
-      // A list already on screen stays there while a new result is on its way.
-      if (hasLoadedData_)
-        _showGroups();
-      else
-        _showInstead(loading_);
-      break;
+  const RequestState state = overviewRequest_->state();
+  if (state == RequestState::data) {
+    // The panel points into the groups it shows: the old ones go only once
+    // it shows the new ones.
+    const Request<Groups> previous = std::exchange(loaded_, overviewRequest_);
+    searchIndex_.emplace(*loaded_->result().data(), look_.searchName);
+    hasLoadedData_ = true;
+    _showGroups();
+    return;
   }
+  // A list already on screen stays there while a new result is on its way.
+  if (state == RequestState::pending && hasLoadedData_) {
+    _showGroups();
+    return;
+  }
+  if (state == RequestState::message)
+    hasLoadedData_ = false;
+  _showInstead(*requestState_.standIn(*overviewRequest_));
 }
 
 template <typename Type, typename Panel>
@@ -161,14 +145,6 @@ void OverviewPage<Type, Panel>::generatePDF() {
   if (!searchIndex_)
     return;
   export_.emit(entriesInOrder(searchIndex_->filterBySearch(searchQuery_.raw())));
-}
-
-template <typename Type, typename Panel>
-void OverviewPage<Type, Panel>::_retry() {
-  // A second press while the retry runs starts no second request.
-  if (!retryGuard_.begin())
-    return;
-  _repeatRequest([this] { retryGuard_.release(); });
 }
 
 template <typename Type, typename Panel>

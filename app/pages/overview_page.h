@@ -19,10 +19,9 @@
 #include "app/core/overview_state.h"
 #include "app/pages/filter_dialog.h"
 #include "app/pages/overview_top_bar.h"
+#include "app/ui/request_state_view.h"
 #include "runtime/toolkit/collapsing_top_bar.h"
 #include "runtime/toolkit/floating_button.h"
-#include "runtime/toolkit/loading_indicator.h"
-#include "runtime/toolkit/message_panel.h"
 #include "runtime/toolkit/window_key_hook.h"
 
 namespace kivo {
@@ -93,7 +92,6 @@ class OverviewPage : public Gtk::Overlay {
   void _showRequestState();
   void _showGroups();
   void _showInstead(Gtk::Widget& widget);
-  void _retry();
   void _openFilterDialog();
   void _onScroll(double offset);
   void _showAddButton();
@@ -103,10 +101,8 @@ class OverviewPage : public Gtk::Overlay {
 
   // Declared before the top bar and the add button, which are built from it.
   OverviewPageLook look_;
-  // Declared before the panel, which lets go of them when it goes.
-  runtime::LoadingIndicator loading_;
-  runtime::MessagePanel messagePanel_{""};
-  Gtk::Label errorText_;
+  // Declared before the panel, which lets go of its stand-ins when it goes.
+  RequestStateView requestState_;
   // Declared before the top bar, which shows it in its search field.
   FilterIconButton filterButton_;
   MainSliverAppBar appBar_;
@@ -126,7 +122,6 @@ class OverviewPage : public Gtk::Overlay {
   // As the top bar starts: narrow.
   bool widescreen_ = false;
   Glib::ustring searchQuery_;
-  RetryGuard retryGuard_;
   AddLabelTracker addLabel_;
   sigc::signal<void(const std::vector<Business>&)> export_;
   sigc::signal<void()> add_;
