@@ -64,21 +64,17 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name)
     : runtime::Scaffold(name),
       id_(id),
       name_(std::move(name)),
-      edit_(icons::kEdit, "Edit"),
-      delete_(icons::kDelete, "Delete"),
+      actions_(
+          *this,
+          [this]() -> std::optional<DetailActions::Target> {
+            if (const Business* loaded = business())
+              return DetailActions::Target{.name = loaded->name.value_or("")};
+            return std::nullopt;
+          },
+          [id] { return sessionApi().deleteBusiness(id); }),
       requestState_({.errorWording = detailLoadErrorText, .errorStyleClass = "detail-error"},
-                    [this] { _retry(); }),
-      deleteConfirmation_(*this, [id] { return sessionApi().deleteBusiness(id); }) {
-  add_action(edit_);
-  add_action(delete_);
-  edit_.signal_clicked().connect([this] {
-    if (const Business* loaded = business())
-      edit_signal_.emit(*loaded);
-  });
-  delete_.signal_clicked().connect([this] {
-    if (const Business* loaded = business())
-      deleteConfirmation_.open(loaded->name.value_or(""));
-  });
+                    [this] { _retry(); }) {
+  actions_.signal_edit().connect([this] { edit_signal_.emit(*business()); });
 
   requestState_.loading().set_vexpand(true);
   requestState_.messagePanel().set_valign(Gtk::ALIGN_START);
@@ -87,7 +83,8 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name)
   loadBusiness_ = sessionApi().fetchBusiness(id_);
   loadCompleted_ =
       loadBusiness_->signal_completed().connect(sigc::mem_fun(*this, &BusinessDetail::_onLoaded));
-  // Every administrator control follows a sign-in or sign-out made elsewhere.
+  // The body's administrator controls follow a sign-in or sign-out made
+  // elsewhere too.
   loggedInChanged_ = globalVars().loggedIn.signal_changed().connect(
       sigc::mem_fun(*this, &BusinessDetail::_redraw));
   _redraw();
@@ -123,7 +120,7 @@ void BusinessDetail::_redraw() {
   const Business* loaded = business();
   // A business without a name keeps the name the screen was opened with.
   set_title(loaded && loaded->name ? Glib::ustring(*loaded->name) : name_);
-  getActions(loaded);
+  actions_.refresh();
   if (Gtk::Widget* standIn = requestState_.standIn(*loadBusiness_)) {
     _show(*standIn);
     return;
@@ -132,17 +129,20 @@ void BusinessDetail::_redraw() {
   _show(body_);
 }
 
-void BusinessDetail::getActions(const Business* business) {
-  const bool shown = business != nullptr && globalVars().loggedIn.value();
-  edit_.set_visible(shown);
-  delete_.set_visible(shown);
-}
-
 void BusinessDetail::_show(Gtk::Widget& widget) {
   if (content_ == &widget)
     return;
   content_ = &widget;
   set_body(widget);
+}
+
+void BusinessDetail::_addListing() {
+  addListing_.emit(*business());
+}
+
+void BusinessDetail::_handOverListing(ListingSignal& signal, std::size_t index) {
+  const Business& loaded = *business();
+  signal.emit((*loaded.listings)[index], loaded);
 }
 
 void BusinessDetail::detailBody(const Business& business) {
@@ -156,7 +156,6 @@ void BusinessDetail::detailBody(const Business& business) {
     body_.add_card(listingsCard(business, loggedIn));
   body_.add_card(std::make_unique<ContactInformationCard>(business));
 
-  auto location = std::make_unique<DetailCard>();
   locationRow_ = Gtk::make_managed<DetailRow>(icons::kPlace, business.locationName,
                                               Glib::ustring(business.locationAddress.value_or("")));
   locationRow_->get_accessible()->set_name("Show " + business.locationName + " on map");
@@ -164,55 +163,22 @@ void BusinessDetail::detailBody(const Business& business) {
       [search = businessMapSearchText(business.locationName, business.locationAddress)] {
         openMapSearch(search);
       });
-  location->pack_start(*locationRow_, Gtk::PACK_SHRINK);
-  locationRow_->show();
-  body_.add_card(std::move(location));
+  body_.add_card(std::make_unique<DetailCard>(*locationRow_));
 
-  if (business.notes && !business.notes->empty()) {
-    auto notes = std::make_unique<DetailCard>();
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
-    row->get_style_context()->add_class("detail-text-row");
-    auto* icon = Gtk::make_managed<runtime::Icon>(icons::kNotes);
-    icon->set_valign(Gtk::ALIGN_START);
-    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    texts->pack_start(makeDetailLabel("Additional Notes", "detail-section-title"),
-                      Gtk::PACK_SHRINK);
-    texts->pack_start(makeDetailLabel(*business.notes, "detail-text"), Gtk::PACK_SHRINK);
-    row->pack_start(*icon, Gtk::PACK_SHRINK);
-    row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    notes->pack_start(*row, Gtk::PACK_SHRINK);
-    row->show_all();
-    body_.add_card(std::move(notes));
-  }
+  if (business.notes && !business.notes->empty())
+    body_.add_card(std::make_unique<DetailCard>(*Gtk::make_managed<DetailTextRow>(
+        icons::kNotes, "Additional Notes", *business.notes, DetailTextRow::Look::section)));
 }
 
 std::unique_ptr<DetailCard> BusinessDetail::headCard(const Business& business) {
-  auto card = std::make_unique<DetailCard>();
-  auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
-  heading->get_style_context()->add_class("detail-text-row");
-  logo_ = Gtk::make_managed<DetailLogo>(
-      business.id, businessTypeIcon(business.type.value_or(BusinessType::other)));
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   // The screen expects a name and a description; a missing one shows as an
   // empty text.
-  texts->pack_start(makeDetailLabel(business.name.value_or(""), "detail-heading"),
-                    Gtk::PACK_SHRINK);
-  texts->pack_start(makeDetailLabel(business.description.value_or(""), "detail-text"),
-                    Gtk::PACK_SHRINK);
-  heading->pack_start(*logo_, Gtk::PACK_SHRINK);
-  heading->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-  card->pack_start(*heading, Gtk::PACK_SHRINK);
-  heading->show_all();
-
-  websiteRow_ = nullptr;
-  if (business.website) {
-    websiteRow_ =
-        Gtk::make_managed<DetailRow>(icons::kLink, "Website", websiteDisplayText(*business.website),
-                                     DetailRow::SecondLine::link);
-    websiteRow_->signal_clicked().connect([address = *business.website] { openWebsite(address); });
-    card->pack_start(*websiteRow_, Gtk::PACK_SHRINK);
-    websiteRow_->show();
-  }
+  auto card = std::make_unique<DetailHeadCard>(
+      business.id, businessTypeIcon(business.type.value_or(BusinessType::other)), std::nullopt,
+      business.name.value_or(""));
+  logo_ = &card->logo();
+  card->addLine(makeDetailLabel(business.description.value_or(""), "detail-text"));
+  websiteRow_ = business.website ? &card->addLinkRow("Website", *business.website) : nullptr;
   return card;
 }
 
@@ -220,26 +186,18 @@ std::unique_ptr<DetailCard> BusinessDetail::listingsCard(const Business& busines
   auto card = std::make_unique<DetailCard>();
   listingsTitle_ = Gtk::make_managed<GetListingsTitle>(business, loggedIn);
   if (runtime::IconButton* add = listingsTitle_->addButton())
-    add->signal_clicked().connect([this] { addListing_.emit(*this->business()); });
-  card->pack_start(*listingsTitle_, Gtk::PACK_SHRINK);
-  listingsTitle_->show();
+    add->signal_clicked().connect(sigc::mem_fun(*this, &BusinessDetail::_addListing));
+  card->addRow(*listingsTitle_);
 
   if (business.listings) {
     jobList_ = Gtk::make_managed<JobList>(business, loggedIn);
     for (std::size_t i = 0; i < jobList_->items().size(); ++i) {
       JobListItem& item = *jobList_->items()[i];
-      item.row().signal_clicked().connect([this, i] {
-        const Business& loaded = *this->business();
-        openListing_.emit((*loaded.listings)[i], loaded);
-      });
+      item.row().signal_clicked().connect([this, i] { _handOverListing(openListing_, i); });
       if (runtime::IconButton* edit = item.editButton())
-        edit->signal_clicked().connect([this, i] {
-          const Business& loaded = *this->business();
-          editListing_.emit((*loaded.listings)[i], loaded);
-        });
+        edit->signal_clicked().connect([this, i] { _handOverListing(editListing_, i); });
     }
-    card->pack_start(*jobList_, Gtk::PACK_SHRINK);
-    jobList_->show();
+    card->addRow(*jobList_);
   } else {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->get_style_context()->add_class("detail-text-row");
@@ -247,10 +205,10 @@ std::unique_ptr<DetailCard> BusinessDetail::listingsCard(const Business& busines
     addOne_ = Gtk::make_managed<Gtk::Button>("add one?");
     addOne_->get_style_context()->add_class("text-button");
     addOne_->set_relief(Gtk::RELIEF_NONE);
-    addOne_->signal_clicked().connect([this] { addListing_.emit(*this->business()); });
+    addOne_->signal_clicked().connect(sigc::mem_fun(*this, &BusinessDetail::_addListing));
     row->pack_start(*addOne_, Gtk::PACK_SHRINK);
-    card->pack_start(*row, Gtk::PACK_SHRINK);
-    row->show_all();
+    addOne_->show();
+    card->addRow(*row);
   }
   return card;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/core/api_logic.h"
-#include "app/ui/delete_confirmation.h"
+#include "app/ui/detail_actions.h"
 #include "app/ui/detail_cards.h"
 #include "app/ui/request_state_view.h"
 #include "runtime/toolkit/icon_button.h"
@@ -92,8 +92,8 @@ class BusinessDetail : public runtime::Scaffold {
   [[nodiscard]] runtime::MessagePanel& messagePanel() { return requestState_.messagePanel(); }
   [[nodiscard]] Gtk::Label& errorText() { return requestState_.errorText(); }
   [[nodiscard]] DetailBody& body() { return body_; }
-  [[nodiscard]] runtime::IconButton& editButton() { return edit_; }
-  [[nodiscard]] runtime::IconButton& deleteButton() { return delete_; }
+  [[nodiscard]] runtime::IconButton& editButton() { return actions_.editButton(); }
+  [[nodiscard]] runtime::IconButton& deleteButton() { return actions_.deleteButton(); }
   // The pieces of the body as last drawn; null when not drawn.
   [[nodiscard]] GetListingsTitle* listingsTitle() const { return listingsTitle_; }
   [[nodiscard]] JobList* jobList() const { return jobList_; }
@@ -101,7 +101,7 @@ class BusinessDetail : public runtime::Scaffold {
   [[nodiscard]] DetailRow* websiteRow() const { return websiteRow_; }
   [[nodiscard]] DetailRow* locationRow() const { return locationRow_; }
   [[nodiscard]] DetailLogo* logo() const { return logo_; }
-  [[nodiscard]] DeleteConfirmation& deleteConfirmation() { return deleteConfirmation_; }
+  [[nodiscard]] DeleteConfirmation& deleteConfirmation() { return actions_.deleteConfirmation(); }
 
   // The edit button: the business form with the loaded business.
   sigc::signal<void(const Business&)>& signal_edit() { return edit_signal_; }
@@ -116,7 +116,7 @@ class BusinessDetail : public runtime::Scaffold {
     return openListing_;
   }
   // The business was deleted on the server.
-  sigc::signal<void()>& signal_deleted() { return deleteConfirmation_.signal_deleted(); }
+  sigc::signal<void()>& signal_deleted() { return actions_.signal_deleted(); }
 
  private:
   void _watch(const Request<Business>& request);
@@ -124,9 +124,10 @@ class BusinessDetail : public runtime::Scaffold {
   void _retry();
   void _redraw();
   void _show(Gtk::Widget& widget);
-  // The top bar's edit and delete: shown only for a loaded business while an
-  // administrator is signed in.
-  void getActions(const Business* business);
+  void _addListing();
+  using ListingSignal = sigc::signal<void(const JobListing&, const Business&)>;
+  // Hands the loaded business's listing at `index` and the business to `signal`.
+  void _handOverListing(ListingSignal& signal, std::size_t index);
   void detailBody(const Business& business);
   std::unique_ptr<DetailCard> headCard(const Business& business);
   std::unique_ptr<DetailCard> listingsCard(const Business& business, bool loggedIn);
@@ -139,8 +140,8 @@ class BusinessDetail : public runtime::Scaffold {
   sigc::connection loadCompleted_;
   sigc::connection loggedInChanged_;
 
-  runtime::IconButton edit_;
-  runtime::IconButton delete_;
+  // Acts on the loaded business only.
+  DetailActions actions_;
   RequestStateView requestState_;
   DetailBody body_;
   Gtk::Widget* content_ = nullptr;
@@ -150,7 +151,6 @@ class BusinessDetail : public runtime::Scaffold {
   DetailRow* websiteRow_ = nullptr;
   DetailRow* locationRow_ = nullptr;
   DetailLogo* logo_ = nullptr;
-  DeleteConfirmation deleteConfirmation_;
 
   sigc::signal<void(const Business&)> edit_signal_;
   sigc::signal<void(const Business&)> addListing_;

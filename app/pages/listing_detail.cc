@@ -7,7 +7,6 @@
 #include "app/core/detail_texts.h"
 #include "app/core/global_vars.h"
 #include "app/ui/app_icons.h"
-#include "app/ui/contact_actions.h"
 #include "runtime/toolkit/floating_button.h"
 
 namespace kivo {
@@ -23,52 +22,25 @@ JobListingDetail::JobListingDetail(JobListing listing, Business business)
     : runtime::Scaffold(listing.name),
       listing_(std::move(listing)),
       business_(std::move(business)),
-      edit_(icons::kEdit, "Edit"),
-      delete_(icons::kDelete, "Delete"),
-      deleteConfirmation_(
-          *this, [id = listing_.id.value_or(0)] { return sessionApi().deleteListing(id); }) {
-  add_action(edit_);
-  add_action(delete_);
-  edit_.signal_clicked().connect([this] { edit_signal_.emit(listing_, business_); });
-  delete_.signal_clicked().connect([this] { deleteConfirmation_.open(listing_.name); });
+      actions_(
+          *this,
+          [this] {
+            return DetailActions::Target{.name = listing_.name,
+                                         .deletable = listing_.id.has_value()};
+          },
+          [id = listing_.id.value_or(0)] { return sessionApi().deleteListing(id); }) {
+  actions_.signal_edit().connect([this] { edit_signal_.emit(listing_, business_); });
   set_body(body_);
-  loggedInChanged_ = globalVars().loggedIn.signal_changed().connect(
-      sigc::mem_fun(*this, &JobListingDetail::_redraw));
   detailBody();
-  _redraw();
-}
-
-JobListingDetail::~JobListingDetail() {
-  loggedInChanged_.disconnect();
-}
-
-void JobListingDetail::_redraw() {
-  getActions();
-}
-
-void JobListingDetail::getActions() {
-  const bool loggedIn = globalVars().loggedIn.value();
-  edit_.set_visible(loggedIn);
-  // A listing that has no id was never stored: there is nothing to delete.
-  delete_.set_visible(loggedIn && listing_.id.has_value());
+  actions_.refresh();
 }
 
 void JobListingDetail::detailBody() {
   body_.add_card(summaryCard());
   wageCard_ = nullptr;
   if (hasText(listing_.wage)) {
-    auto card = std::make_unique<DetailCard>();
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
-    row->get_style_context()->add_class("detail-text-row");
-    auto* icon = Gtk::make_managed<runtime::Icon>(icons::kAttachMoney);
-    icon->set_valign(Gtk::ALIGN_CENTER);
-    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    texts->pack_start(makeDetailLabel("Wage Information", "detail-row-title"), Gtk::PACK_SHRINK);
-    texts->pack_start(makeDetailLabel(*listing_.wage, "detail-row-subtitle"), Gtk::PACK_SHRINK);
-    row->pack_start(*icon, Gtk::PACK_SHRINK);
-    row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    card->pack_start(*row, Gtk::PACK_SHRINK);
-    row->show_all();
+    auto card = std::make_unique<DetailCard>(*Gtk::make_managed<DetailTextRow>(
+        icons::kAttachMoney, "Wage Information", *listing_.wage, DetailTextRow::Look::item));
     wageCard_ = card.get();
     body_.add_card(std::move(card));
   }
@@ -76,15 +48,12 @@ void JobListingDetail::detailBody() {
 }
 
 std::unique_ptr<DetailCard> JobListingDetail::summaryCard() {
-  auto card = std::make_unique<DetailCard>();
-  auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
-  heading->get_style_context()->add_class("detail-text-row");
   // The business's logo; the listing's job type stands in for it.
-  logo_ = Gtk::make_managed<DetailLogo>(
-      business_.id, jobTypeIcon(listing_.type.value_or(JobType::other)), listing_.offerType);
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  heading_ = &makeDetailLabel(listingTitle(listing_), "detail-heading");
-  texts->pack_start(*heading_, Gtk::PACK_SHRINK);
+  auto card = std::make_unique<DetailHeadCard>(business_.id,
+                                               jobTypeIcon(listing_.type.value_or(JobType::other)),
+                                               listing_.offerType, listingTitle(listing_));
+  logo_ = &card->logo();
+  heading_ = &card->heading();
 
   // The screen expects the business's name; without one the line is empty.
   businessName_ = Gtk::make_managed<Gtk::Button>(business_.name.value_or(""));
@@ -98,22 +67,10 @@ std::unique_ptr<DetailCard> JobListingDetail::summaryCard() {
   runtime::use_hand_cursor(*businessName_);
   businessName_->signal_clicked().connect(
       [this] { openBusiness_.emit(business_.id, business_.name.value_or("")); });
-  texts->pack_start(*businessName_, Gtk::PACK_SHRINK);
-  texts->pack_start(makeDetailLabel(listing_.description, "detail-text"), Gtk::PACK_SHRINK);
-  heading->pack_start(*logo_, Gtk::PACK_SHRINK);
-  heading->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-  card->pack_start(*heading, Gtk::PACK_SHRINK);
-  heading->show_all();
-
-  linkRow_ = nullptr;
-  if (hasText(listing_.link)) {
-    linkRow_ = Gtk::make_managed<DetailRow>(icons::kLink, "More Information",
-                                            websiteDisplayText(*listing_.link),
-                                            DetailRow::SecondLine::link);
-    linkRow_->signal_clicked().connect([address = *listing_.link] { openWebsite(address); });
-    card->pack_start(*linkRow_, Gtk::PACK_SHRINK);
-    linkRow_->show();
-  }
+  card->addLine(*businessName_);
+  card->addLine(makeDetailLabel(listing_.description, "detail-text"));
+  linkRow_ =
+      hasText(listing_.link) ? &card->addLinkRow("More Information", *listing_.link) : nullptr;
   return card;
 }
 

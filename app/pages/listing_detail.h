@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/core/utils.h"
-#include "app/ui/delete_confirmation.h"
+#include "app/ui/detail_actions.h"
 #include "app/ui/detail_cards.h"
 #include "runtime/toolkit/icon_button.h"
 #include "runtime/toolkit/scaffold.h"
@@ -23,21 +23,20 @@ namespace kivo {
 class JobListingDetail : public runtime::Scaffold {
  public:
   JobListingDetail(JobListing listing, Business business);
-  ~JobListingDetail() override;
 
   [[nodiscard]] const JobListing& listing() const { return listing_; }
   [[nodiscard]] const Business& business() const { return business_; }
 
   [[nodiscard]] DetailBody& body() { return body_; }
-  [[nodiscard]] runtime::IconButton& editButton() { return edit_; }
-  [[nodiscard]] runtime::IconButton& deleteButton() { return delete_; }
+  [[nodiscard]] runtime::IconButton& editButton() { return actions_.editButton(); }
+  [[nodiscard]] runtime::IconButton& deleteButton() { return actions_.deleteButton(); }
   [[nodiscard]] DetailLogo* logo() const { return logo_; }
   [[nodiscard]] Gtk::Label* heading() const { return heading_; }
   [[nodiscard]] Gtk::Button* businessName() const { return businessName_; }
   // Null when the listing has no link or no wage.
   [[nodiscard]] DetailRow* linkRow() const { return linkRow_; }
   [[nodiscard]] Gtk::Widget* wageCard() const { return wageCard_; }
-  [[nodiscard]] DeleteConfirmation& deleteConfirmation() { return deleteConfirmation_; }
+  [[nodiscard]] DeleteConfirmation& deleteConfirmation() { return actions_.deleteConfirmation(); }
 
   // The edit button: the listing form with this listing and its business.
   sigc::signal<void(const JobListing&, const Business&)>& signal_edit() { return edit_signal_; }
@@ -46,26 +45,21 @@ class JobListingDetail : public runtime::Scaffold {
     return openBusiness_;
   }
   // The listing was deleted on the server.
-  sigc::signal<void()>& signal_deleted() { return deleteConfirmation_.signal_deleted(); }
+  sigc::signal<void()>& signal_deleted() { return actions_.signal_deleted(); }
 
  private:
-  void _redraw();
-  void getActions();
   void detailBody();
   std::unique_ptr<DetailCard> summaryCard();
 
   JobListing listing_;
   Business business_;
-  sigc::connection loggedInChanged_;
-  runtime::IconButton edit_;
-  runtime::IconButton delete_;
+  DetailActions actions_;
   DetailBody body_;
   DetailLogo* logo_ = nullptr;
   Gtk::Label* heading_ = nullptr;
   Gtk::Button* businessName_ = nullptr;
   DetailRow* linkRow_ = nullptr;
   Gtk::Widget* wageCard_ = nullptr;
-  DeleteConfirmation deleteConfirmation_;
   sigc::signal<void(const JobListing&, const Business&)> edit_signal_;
   sigc::signal<void(std::int64_t, const Glib::ustring&)> openBusiness_;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/core/api_logic.h"
+#include "app/core/detail_texts.h"
 #include "app/core/global_vars.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/contact_actions.h"
@@ -20,6 +21,12 @@ void wrapLeft(Gtk::Label& label) {
   label.set_xalign(0);
   label.set_line_wrap(true);
   label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+}
+
+void setDetailLabel(Gtk::Label& label, const Glib::ustring& text, const char* styleClass) {
+  label.set_text(text);
+  wrapLeft(label);
+  label.get_style_context()->add_class(styleClass);
 }
 
 }  // namespace
@@ -60,6 +67,15 @@ DetailCard::DetailCard() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("detail-card");
 }
 
+DetailCard::DetailCard(Gtk::Widget& row) : DetailCard() {
+  addRow(row);
+}
+
+void DetailCard::addRow(Gtk::Widget& row) {
+  pack_start(row, Gtk::PACK_SHRINK);
+  row.show();
+}
+
 DetailRow::DetailRow(char32_t icon, const Glib::ustring& title,
                      const std::optional<Glib::ustring>& secondLine, SecondLine look)
     : icon_(icon) {
@@ -89,21 +105,35 @@ DetailRow::DetailRow(char32_t icon, const Glib::ustring& title,
   get_accessible()->set_name(title);
 }
 
+DetailTextRow::DetailTextRow(char32_t icon, const Glib::ustring& title, const Glib::ustring& text,
+                             Look look)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16) {
+  const bool section = look == Look::section;
+  get_style_context()->add_class("detail-text-row");
+  auto* glyph = Gtk::make_managed<runtime::Icon>(icon);
+  // A section's title is larger than its text: the icon keeps to the title.
+  glyph->set_valign(section ? Gtk::ALIGN_START : Gtk::ALIGN_CENTER);
+  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  texts->pack_start(makeDetailLabel(title, section ? "detail-section-title" : "detail-row-title"),
+                    Gtk::PACK_SHRINK);
+  texts->pack_start(makeDetailLabel(text, section ? "detail-text" : "detail-row-subtitle"),
+                    Gtk::PACK_SHRINK);
+  pack_start(*glyph, Gtk::PACK_SHRINK);
+  pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+  show_all_children();
+}
+
 Gtk::Label& makeDetailLabel(const Glib::ustring& text, const char* styleClass) {
-  auto* label = Gtk::make_managed<Gtk::Label>(text);
-  wrapLeft(*label);
-  label->get_style_context()->add_class(styleClass);
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  setDetailLabel(*label, text, styleClass);
   label->show();
   return *label;
 }
 
 ContactInformationCard::ContactInformationCard(const Business& business) {
   // The screen expects a contact name; without one the line stays empty.
-  name_.set_text(business.contactName.value_or(""));
-  wrapLeft(name_);
-  name_.get_style_context()->add_class("detail-section-title");
-  pack_start(name_, Gtk::PACK_SHRINK);
-  name_.show();
+  setDetailLabel(name_, business.contactName.value_or(""), "detail-section-title");
+  addRow(name_);
   if (business.contactPhone) {
     phone_ = Gtk::make_managed<DetailRow>(icons::kPhone, *business.contactPhone);
     // The rows show their values; their names say what pressing them does.
@@ -112,15 +142,13 @@ ContactInformationCard::ContactInformationCard(const Business& business) {
         [this, name = business.contactName, phone = *business.contactPhone] {
           showCallOrTextDialog(*this, name, phone);
         });
-    pack_start(*phone_, Gtk::PACK_SHRINK);
-    phone_->show();
+    addRow(*phone_);
   }
   if (business.contactEmail) {
     email_ = Gtk::make_managed<DetailRow>(icons::kEmail, *business.contactEmail);
     email_->get_accessible()->set_name("Send e-mail to " + *business.contactEmail);
     email_->signal_clicked().connect([address = *business.contactEmail] { openEmail(address); });
-    pack_start(*email_, Gtk::PACK_SHRINK);
-    email_->show();
+    addRow(*email_);
   }
 }
 
@@ -163,6 +191,33 @@ bool DetailLogo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 void DetailLogo::on_style_updated() {
   Gtk::Box::on_style_updated();
   letter_.reset();
+}
+
+DetailHeadCard::DetailHeadCard(std::int64_t businessId, char32_t fallbackIcon,
+                               std::optional<OfferType> offerType, const Glib::ustring& heading)
+    : logo_(businessId, fallbackIcon, offerType) {
+  row_.set_spacing(16);
+  row_.get_style_context()->add_class("detail-text-row");
+  texts_.set_spacing(4);
+  setDetailLabel(heading_, heading, "detail-heading");
+  texts_.pack_start(heading_, Gtk::PACK_SHRINK);
+  row_.pack_start(logo_, Gtk::PACK_SHRINK);
+  row_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
+  row_.show_all();
+  addRow(row_);
+}
+
+void DetailHeadCard::addLine(Gtk::Widget& line) {
+  texts_.pack_start(line, Gtk::PACK_SHRINK);
+  line.show_all();
+}
+
+DetailRow& DetailHeadCard::addLinkRow(const Glib::ustring& title, const std::string& address) {
+  auto* row = Gtk::make_managed<DetailRow>(icons::kLink, title, websiteDisplayText(address),
+                                           DetailRow::SecondLine::link);
+  row->signal_clicked().connect([address] { openWebsite(address); });
+  addRow(*row);
+  return *row;
 }
 
 }  // namespace kivo

@@ -53,6 +53,11 @@ class DetailBody : public Gtk::ScrolledWindow {
 class DetailCard : public Gtk::Box {
  public:
   DetailCard();
+  // A card of this one row.
+  explicit DetailCard(Gtk::Widget& row);
+
+  // Shows `row` below the others.
+  void addRow(Gtk::Widget& row);
 };
 
 // A tappable row of a card: an icon, a title and an optional second line. It
@@ -76,6 +81,17 @@ class DetailRow : public Gtk::Button {
   runtime::Icon icon_;
   Gtk::Label title_;
   Gtk::Label second_;
+};
+
+// A row of a card that is only read, not pressed: an icon in front of a title
+// with a text under it. A `section` row heads a section of its own (the title
+// as large as the contact name, the icon beside its first line); an `item` row
+// reads like a DetailRow's two lines (the icon centred beside them).
+class DetailTextRow : public Gtk::Box {
+ public:
+  enum class Look { section, item };
+
+  DetailTextRow(char32_t icon, const Glib::ustring& title, const Glib::ustring& text, Look look);
 };
 
 // A left-aligned wrapping label with the given style classes.
@@ -124,6 +140,31 @@ class DetailLogo : public Gtk::Box {
   runtime::NetworkImage image_;
   runtime::Icon fallback_;
   Glib::RefPtr<Pango::Layout> letter_;
+};
+
+// The first card of a detail screen: the logo in front, beside it the heading
+// (24, bold) over the lines the screen adds, and under them the link rows the
+// record has.
+class DetailHeadCard : public DetailCard {
+ public:
+  // The logo's arguments are DetailLogo's.
+  DetailHeadCard(std::int64_t businessId, char32_t fallbackIcon, std::optional<OfferType> offerType,
+                 const Glib::ustring& heading);
+
+  // Shows `line` under the heading and the lines added before it.
+  void addLine(Gtk::Widget& line);
+  // The row titled `title` that opens `address` as stored; its second line
+  // shows the address without its scheme and "www.".
+  DetailRow& addLinkRow(const Glib::ustring& title, const std::string& address);
+
+  [[nodiscard]] DetailLogo& logo() { return logo_; }
+  [[nodiscard]] Gtk::Label& heading() { return heading_; }
+
+ private:
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL};
+  DetailLogo logo_;
+  Gtk::Label heading_;
 };
 
 }  // namespace kivo

@@ -508,6 +508,35 @@ TEST_F(DetailScreenTest, AListingWithoutLinkOrWageShowsNeither) {
   EXPECT_EQ(detail.heading()->get_text(), "Barista (Job)");
 }
 
+// A listing that was never stored can be edited but has nothing to delete.
+TEST_F(DetailScreenTest, AListingsTopBarControlsFollowTheSignInAndWhetherItWasStored) {
+  struct Case {
+    const char* name;
+    bool loggedIn;
+    bool stored;
+    bool edit;
+    bool remove;
+  };
+  const std::vector<Case> cases{
+      {"stored, signed out", false, true, false, false},
+      {"stored, signed in", true, true, true, true},
+      {"never stored, signed out", false, false, false, false},
+      {"never stored, signed in", true, false, true, false},
+  };
+  const Business business = Business::fromJson(cafeLuna());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    globalVars().loggedIn.set(c.loggedIn);
+    JobListing listing = (*business.listings)[0];
+    if (!c.stored)
+      listing.id.reset();
+    JobListingDetail& detail = openListing(listing, business);
+    EXPECT_EQ(detail.editButton().get_visible(), c.edit);
+    EXPECT_EQ(detail.deleteButton().get_visible(), c.remove);
+    navigator_.pop();
+  }
+}
+
 TEST_F(DetailScreenTest, AListingsBusinessNameAndControlsHandOver) {
   const Business business = Business::fromJson(cafeLuna());
   JobListingDetail& detail = openListing((*business.listings)[0], business);
