@@ -119,7 +119,6 @@ class BusinessDetail : public runtime::Scaffold {
   sigc::signal<void()>& signal_deleted() { return actions_.signal_deleted(); }
 
  private:
-  void _watch(const Request<Business>& request);
   void _onLoaded();
   void _retry();
   void _redraw();
