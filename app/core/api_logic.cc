@@ -173,10 +173,19 @@ bool hasItems(const std::optional<std::vector<Enum>>& items) {
 
 constexpr std::string_view kSignInRefusalMark = "Error:";
 
+// A line break would end the header early and start another one.
+bool fitsInHeader(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 }  // namespace
 
 bool isSignInRefusal(std::string_view text) {
   return text.find(kSignInRefusalMark) != std::string_view::npos;
+}
+
+bool isUsableToken(std::string_view text) {
+  return !trimWhiteSpace(text).empty() && fitsInHeader(text);
 }
 
 std::string logoAddress(std::string_view apiAddress, std::int64_t id) {
@@ -207,8 +216,7 @@ Request<Nothing> ApiClient::write(const char* path, std::string body) const {
   std::optional<std::string> token = context_.jwt ? context_.jwt() : std::nullopt;
   if (!token)
     return failLater<Nothing>("no sign-in token has been set");
-  // A line break would end the header early and start another one.
-  if (token->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+  if (!fitsInHeader(*token))
     return failLater<Nothing>("the sign-in token cannot be sent in a header");
   HttpRequest request;
   request.method = HttpRequest::Method::post;

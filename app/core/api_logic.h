@@ -38,6 +38,11 @@ inline constexpr std::chrono::milliseconds kRequestTimeLimit{20000};
 // and so does whatever the client makes of a non-200 status; a token never does.
 bool isSignInRefusal(std::string_view text);
 
+// Whether a text signIn() gave can serve as the session's token: it is not blank and
+// can go out as the writes' "Authorization" header. Anything else would show the
+// administrator's controls while every save fails.
+bool isUsableToken(std::string_view text);
+
 // The largest logo read, as the overviews read them.
 inline constexpr std::size_t kMaxLogoBytes = std::size_t{8} << 20;
 

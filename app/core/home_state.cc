@@ -19,38 +19,20 @@ HomeOperations HomeOperations::session() {
     return sessionApi().fetchBusinessDataOverviewJobs(typeFilters, offerFilters);
   };
   operations.loadRememberedSignIn = [](auto done) { kivo::loadRememberedSignIn(std::move(done)); };
-  operations.signIn = [](const std::string& userName, const std::string& password) {
-    return sessionApi().signIn(userName, password);
-  };
+  operations.signInServices = programSignInServices();
   return operations;
 }
 
 void initialLogin(const HomeOperations& operations) {
-  // Copies of what the chain needs, so that it ends even when the home shell is gone.
-  operations.loadRememberedSignIn(
-      [signIn = operations.signIn](std::optional<RememberedSignIn> remembered) {
-        if (!remembered)
-          return;
-        Request<std::string> request = signIn(remembered->userName, remembered->password);
-        // The slot holds the request only weakly: the request owns the slot.
-        request->signal_completed().connect([weak = std::weak_ptr(request)] {
-          auto completed = weak.lock();
-          if (!completed)
-            return;
-          const std::string* text = completed->result().data();
-          // A failure to connect is dropped without a word.
-          if (text == nullptr)
-            return;
-          const bool refused = isSignInRefusal(*text);
-          // A refused repeat of the sign-in must not take the token of a session that
-          // is signed in: its controls stay, and every save would then be refused.
-          if (refused && globalVars().loggedIn.value())
-            return;
-          globalVars().jwt.set(*text);
-          if (!refused)
-            globalVars().loggedIn.set(true);
-        });
-      });
+  // A copy of what the exchange needs, so that it ends even when the home shell is gone.
+  operations.loadRememberedSignIn([services = operations.signInServices](
+                                      std::optional<RememberedSignIn> remembered) {
+    if (!remembered)
+      return;
+    SignInAttempt::start(
+        services, {std::move(remembered->userName), std::move(remembered->password), std::nullopt},
+        [](bool loggedIn) { globalVars().loggedIn.set(loggedIn); });
+  });
 }
 
 HomeState::HomeState(std::optional<int> initialPage, HomeOperations operations)

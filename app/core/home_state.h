@@ -11,6 +11,7 @@
 
 #include "app/core/api_logic.h"
 #include "app/core/remembered_sign_in.h"
+#include "app/core/sign_in_attempt.h"
 
 namespace kivo {
 
@@ -23,8 +24,8 @@ struct HomeOperations {
                                     const std::vector<OfferType>& offerFilters)>
       fetchBusinessDataOverviewJobs;
   std::function<void(std::function<void(std::optional<RememberedSignIn>)>)> loadRememberedSignIn;
-  std::function<Request<std::string>(const std::string& userName, const std::string& password)>
-      signIn;
+  // The automatic sign-in runs the sign-in screen's exchange with these.
+  SignInServices signInServices;
 
   static HomeOperations session();
 };
@@ -97,8 +98,9 @@ class HomeState : public sigc::trackable {
   sigc::signal<void()> pageChanged_;
 };
 
-// The automatic sign-in with the remembered credentials. It ends on its own even
-// when the home shell that started it is gone: it only touches the session.
+// The automatic sign-in with the remembered credentials: the sign-in screen's
+// exchange, whose failures it leaves unsaid. It ends on its own even when the home
+// shell that started it is gone: it only touches the session.
 void initialLogin(const HomeOperations& operations);
 
 }  // namespace kivo

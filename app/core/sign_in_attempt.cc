@@ -19,26 +19,23 @@ SignInServices programSignInServices() {
     saveRememberedSignIn(userName, password, rememberMe, std::move(done));
   };
   services.storeToken = [](const std::string& text) { globalVars().jwt.set(text); };
+  services.loggedIn = [] { return globalVars().loggedIn.value(); };
   return services;
 }
 
 std::shared_ptr<SignInAttempt> SignInAttempt::start(const SignInServices& services,
-                                                    std::string username, std::string password,
-                                                    bool rememberMe,
+                                                    SignInCredentials credentials,
                                                     sigc::slot<void(bool)> updateLoggedIn) {
-  std::shared_ptr<SignInAttempt> attempt(new SignInAttempt(
-      services, std::move(username), std::move(password), rememberMe, std::move(updateLoggedIn)));
+  std::shared_ptr<SignInAttempt> attempt(
+      new SignInAttempt(services, std::move(credentials), std::move(updateLoggedIn)));
   attempt->run();
   return attempt;
 }
 
-SignInAttempt::SignInAttempt(const SignInServices& services, std::string username,
-                             std::string password, bool rememberMe,
+SignInAttempt::SignInAttempt(const SignInServices& services, SignInCredentials credentials,
                              sigc::slot<void(bool)> updateLoggedIn)
     : services_(services),
-      username_(std::move(username)),
-      password_(std::move(password)),
-      rememberMe_(rememberMe),
+      credentials_(std::move(credentials)),
       updateLoggedIn_(std::move(updateLoggedIn)) {}
 
 SignInAttempt::~SignInAttempt() {
@@ -55,7 +52,7 @@ void SignInAttempt::run() {
         return false;
       },
       static_cast<unsigned>(services_.timeLimit.count()));
-  Request<std::string> request = services_.signIn(username_, password_);
+  Request<std::string> request = services_.signIn(credentials_.username, credentials_.password);
   ApiRequest<std::string>* answered = request.get();
   request->signal_completed().connect([self, answered] { self->onAnswer(answered->result()); });
 }
@@ -76,17 +73,32 @@ void SignInAttempt::onAnswer(const ApiResult<std::string>& result) {
     end(SignInOutcome::unreachable);
     return;
   }
-  services_.storeToken(*text);
-  if (isSignInRefusal(*text)) {
-    end(SignInOutcome::refused);
+  const SignInOutcome outcome = isSignInRefusal(*text) ? SignInOutcome::refused
+                                : isUsableToken(*text) ? SignInOutcome::signedIn
+                                                       : SignInOutcome::notAToken;
+  // A failed attempt must not take the token of a session that is signed in.
+  if (outcome == SignInOutcome::signedIn || !services_.loggedIn())
+    services_.storeToken(*text);
+  if (outcome != SignInOutcome::signedIn) {
+    end(outcome);
+    return;
+  }
+  completeSignIn();
+}
+
+void SignInAttempt::completeSignIn() {
+  auto report = [self = shared_from_this()] {
+    self->updateLoggedIn_(true);
+    self->end(SignInOutcome::signedIn);
+  };
+  if (!credentials_.rememberMe) {
+    report();
     return;
   }
   // Each step finishes before the next: the home screen must find the sign-in
   // remembered by the time it shows the administrator's controls.
-  services_.saveRememberedSignIn(username_, password_, rememberMe_, [self = shared_from_this()] {
-    self->updateLoggedIn_(true);
-    self->end(SignInOutcome::signedIn);
-  });
+  services_.saveRememberedSignIn(credentials_.username, credentials_.password,
+                                 *credentials_.rememberMe, std::move(report));
 }
 
 void SignInAttempt::end(SignInOutcome outcome) {

@@ -161,7 +161,7 @@ void SignInPage::_toggleHidePassword() {
 
 void SignInPage::_signIn() {
   auto attempt =
-      SignInAttempt::start(services_, userName_, password_, rememberMe_, updateLoggedIn_);
+      SignInAttempt::start(services_, {userName_, password_, rememberMe_}, updateLoggedIn_);
   // Bound to the screen: once it is gone, the attempt goes on without telling it.
   attempt->signal_ended().connect(sigc::mem_fun(*this, &SignInPage::_onAttemptEnded));
 }
@@ -179,22 +179,24 @@ void SignInPage::_onAttemptEnded(SignInOutcome outcome) {
       _redraw();
       return;
     case SignInOutcome::timedOut:
-      signingIn_ = false;
-      _redraw();
-      _showMessage(kTimeoutMessage, kTimeoutBarWidth);
+      _endWithMessage(kTimeoutMessage, kTimeoutBarWidth);
+      return;
+    case SignInOutcome::notAToken:
+      // The credentials may well be right: the server's answer is what failed.
+      _endWithMessage(kNotATokenMessage, kNotATokenBarWidth);
       return;
     case SignInOutcome::unreachable:
-      signingIn_ = false;
-      _redraw();
       // The request failed without an answer; left alone, the ring would turn for
       // ever. The connection failure is worded like the other actions word it.
-      _showMessage(Glib::ustring(kWriteSocketMessage.data(), kWriteSocketMessage.size()),
-                   kUnreachableBarWidth);
+      _endWithMessage(Glib::ustring(kWriteSocketMessage.data(), kWriteSocketMessage.size()),
+                      kUnreachableBarWidth);
       return;
   }
 }
 
-void SignInPage::_showMessage(const Glib::ustring& text, int width) {
+void SignInPage::_endWithMessage(const Glib::ustring& text, int width) {
+  signingIn_ = false;
+  _redraw();
   if (auto* layer = runtime::OverlayLayer::of(*this))
     layer->show_message(text, width);
 }

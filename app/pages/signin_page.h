@@ -26,7 +26,9 @@ class SignInPage : public runtime::Scaffold {
  public:
   static constexpr int kTimeoutBarWidth = 300;
   static constexpr int kUnreachableBarWidth = 300;
+  static constexpr int kNotATokenBarWidth = 300;
   static constexpr const char* kTimeoutMessage = "Could not Sign in (timeout)!";
+  static constexpr const char* kNotATokenMessage = "Could not Sign in (invalid answer)!";
   static constexpr const char* kRefusedText = "Invalid Username/Password";
 
   explicit SignInPage(sigc::slot<void(bool)> updateLoggedIn,
@@ -58,7 +60,8 @@ class SignInPage : public runtime::Scaffold {
   void _toggleHidePassword();
   void _signIn();
   void _onAttemptEnded(SignInOutcome outcome);
-  void _showMessage(const Glib::ustring& text, int width);
+  // Ends an attempt that failed without a refusal: the ring stops, a message bar says why.
+  void _endWithMessage(const Glib::ustring& text, int width);
   // Brings every control in line with the state; the state changes of one event
   // are all set before it runs, so they show in the same frame.
   void _redraw();

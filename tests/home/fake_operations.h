@@ -59,7 +59,10 @@ struct FakeOperations {
       order.push_back("remembered");
       pendingLoad = std::move(done);
     };
-    operations.signIn = [this](const std::string& userName, const std::string& password) {
+    // The session's token and signed-in flag; only the server is a stand-in.
+    operations.signInServices = programSignInServices();
+    operations.signInServices.signIn = [this](const std::string& userName,
+                                              const std::string& password) {
       order.push_back("signIn");
       signIns.push_back({userName, password, std::make_shared<ApiRequest<std::string>>()});
       return signIns.back().request;

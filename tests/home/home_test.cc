@@ -284,7 +284,9 @@ class HomeSignInTest : public HomeTest {
       return client_->fetchBusinessDataOverviewJobs(types, offers);
     };
     operations.loadRememberedSignIn = [](auto done) { loadRememberedSignIn(std::move(done)); };
-    operations.signIn = [this](const std::string& user, const std::string& password) {
+    operations.signInServices = programSignInServices();
+    operations.signInServices.signIn = [this](const std::string& user,
+                                              const std::string& password) {
       return client_->signIn(user, password);
     };
     return operations;

@@ -1,5 +1,6 @@
 // A sign-in attempt on its own, against the loopback server: what each kind of
-// answer does to the token, the remembered sign-in and the signed-in flag.
+// answer does to the token, the remembered sign-in and the signed-in flag, for the
+// sign-in screen's credentials and for the remembered ones alike.
 #include "app/core/sign_in_attempt.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using Delivery = test::ScriptedReply::Delivery;
 // What an attempt did to the program, in the order it did it.
 struct Effects {
   std::optional<std::string> jwt;
+  bool loggedIn = false;
   std::vector<std::string> steps;
   std::vector<SignInOutcome> outcomes;
 };
@@ -52,27 +54,30 @@ SignInServices recordingServices(const std::string& apiAddress, std::shared_ptr<
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   };
   services.storeToken = [effects](const std::string& text) { effects->jwt = text; };
+  services.loggedIn = [effects] { return effects->loggedIn; };
   services.timeLimit = timeLimit;
   return services;
 }
 
 sigc::slot<void(bool)> recordLoggedIn(const std::shared_ptr<Effects>& effects) {
   return [effects](bool loggedIn) {
+    effects->loggedIn = loggedIn;
     effects->steps.push_back(loggedIn ? "loggedIn(true)" : "loggedIn(false)");
   };
 }
 
 std::shared_ptr<SignInAttempt> startAttempt(const SignInServices& services,
                                             const std::shared_ptr<Effects>& effects,
-                                            const std::string& username = "admin",
-                                            const std::string& password = "secret",
-                                            bool rememberMe = false) {
-  auto attempt =
-      SignInAttempt::start(services, username, password, rememberMe, recordLoggedIn(effects));
+                                            SignInCredentials credentials = {"admin", "secret",
+                                                                             false}) {
+  auto attempt = SignInAttempt::start(services, std::move(credentials), recordLoggedIn(effects));
   attempt->signal_ended().connect(
       [effects](SignInOutcome outcome) { effects->outcomes.push_back(outcome); });
   return attempt;
 }
+
+// The token of a session that was signed in before the attempt.
+constexpr const char* kSessionToken = "session.token.sig";
 
 struct AnswerCase {
   const char* name;
@@ -80,20 +85,45 @@ struct AnswerCase {
   SignInOutcome outcome;
   std::optional<std::string> jwt;
   std::vector<std::string> steps;
+  bool signedInBefore = false;
+  // The sign-in screen's "Remember me"; none for the remembered sign-in's credentials.
+  std::optional<bool> rememberMe = false;
 };
 
 TEST(SignInAttempt, EachAnswerEndsTheAttemptItsWay) {
+  const test::ScriptedReply token{200, "header.payload.sig", "text/plain; charset=utf-8"};
+  const test::ScriptedReply refusal{401, "Invalid username or password",
+                                    "text/plain; charset=utf-8"};
+  const test::ScriptedReply empty{200, "", "text/plain"};
   const std::vector<AnswerCase> cases = {
       {"token",
-       {200, "header.payload.sig", "text/plain; charset=utf-8"},
+       token,
        SignInOutcome::signedIn,
        "header.payload.sig",
        {"save admin/secret/forget", "saved", "loggedIn(true)"}},
-      {"refusal",
-       {401, "Invalid username or password", "text/plain; charset=utf-8"},
+      {"token, remember me",
+       token,
+       SignInOutcome::signedIn,
+       "header.payload.sig",
+       {"save admin/secret/remember", "saved", "loggedIn(true)"},
+       false,
+       true},
+      // The remembered sign-in's own credentials are not saved again.
+      {"token for remembered credentials",
+       token,
+       SignInOutcome::signedIn,
+       "header.payload.sig",
+       {"loggedIn(true)"},
+       false,
+       std::nullopt},
+      {"refusal", refusal, SignInOutcome::refused, "Error: Invalid username or password", {}},
+      {"refusal of remembered credentials",
+       refusal,
        SignInOutcome::refused,
        "Error: Invalid username or password",
-       {}},
+       {},
+       false,
+       std::nullopt},
       // A 200 whose text holds the marker anywhere is a refusal all the same.
       {"marker in a 200",
        {200, "token Error: odd", "text/plain"},
@@ -101,6 +131,25 @@ TEST(SignInAttempt, EachAnswerEndsTheAttemptItsWay) {
        "token Error: odd",
        {}},
       {"empty 500", {500, "", std::nullopt}, SignInOutcome::refused, "Error: ", {}},
+      // Texts that could never be sent back: no administrator's controls for them.
+      {"empty 200", empty, SignInOutcome::notAToken, "", {}},
+      {"blank 200", {200, " \t ", "text/plain"}, SignInOutcome::notAToken, " \t ", {}},
+      {"line break in a 200",
+       {200, "a.b.c\r\nX-Admin: yes", "text/plain"},
+       SignInOutcome::notAToken,
+       "a.b.c\r\nX-Admin: yes",
+       {}},
+      // A failure while signed in (a repeat after a save, a second try on the screen)
+      // keeps the session's token; a new token replaces it.
+      {"refusal while signed in", refusal, SignInOutcome::refused, kSessionToken, {}, true},
+      {"empty 200 while signed in", empty, SignInOutcome::notAToken, kSessionToken, {}, true},
+      {"token while signed in",
+       token,
+       SignInOutcome::signedIn,
+       "header.payload.sig",
+       {"loggedIn(true)"},
+       true,
+       std::nullopt},
       {"hang-up",
        {200, "", std::nullopt, 0ms, Delivery::closeAtOnce},
        SignInOutcome::unreachable,
@@ -112,12 +161,18 @@ TEST(SignInAttempt, EachAnswerEndsTheAttemptItsWay) {
     test::TestServer server;
     server.setReply(c.reply);
     auto effects = std::make_shared<Effects>();
-    startAttempt(recordingServices(server.apiAddress(), effects), effects);
+    if (c.signedInBefore) {
+      effects->loggedIn = true;
+      effects->jwt = kSessionToken;
+    }
+    startAttempt(recordingServices(server.apiAddress(), effects), effects,
+                 {"admin", "secret", c.rememberMe});
     ASSERT_TRUE(test::runUntil([&] { return !effects->outcomes.empty(); }));
     test::runFor(50ms);
     EXPECT_EQ(effects->outcomes, std::vector<SignInOutcome>{c.outcome});
     EXPECT_EQ(effects->jwt, c.jwt);
     EXPECT_EQ(effects->steps, c.steps);
+    EXPECT_EQ(effects->loggedIn, c.signedInBefore || c.outcome == SignInOutcome::signedIn);
   }
 }
 
@@ -125,7 +180,7 @@ TEST(SignInAttempt, SendsTheValuesItIsGivenEvenWhenEmpty) {
   test::TestServer server;
   server.setReply({401, "no", "text/plain; charset=utf-8"});
   auto effects = std::make_shared<Effects>();
-  startAttempt(recordingServices(server.apiAddress(), effects), effects, "", "");
+  startAttempt(recordingServices(server.apiAddress(), effects), effects, {"", "", false});
   ASSERT_TRUE(test::runUntil([&] { return !effects->outcomes.empty(); }));
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].method, "POST");
@@ -167,8 +222,8 @@ TEST(SignInAttempt, AnAnswerJustInsideTheLimitIsNotCutShortBySlowSaving) {
   test::TestServer server;
   server.setReply({200, "t.o.k", "text/plain", 100ms});
   auto effects = std::make_shared<Effects>();
-  startAttempt(recordingServices(server.apiAddress(), effects, 300ms, 500ms), effects, "admin",
-               "pw", true);
+  startAttempt(recordingServices(server.apiAddress(), effects, 300ms, 500ms), effects,
+               {"admin", "pw", true});
   ASSERT_TRUE(test::runUntil([&] { return !effects->outcomes.empty(); }));
   EXPECT_EQ(effects->outcomes, std::vector<SignInOutcome>{SignInOutcome::signedIn});
   EXPECT_EQ(effects->steps,
@@ -184,7 +239,7 @@ TEST(SignInAttempt, SucceedsWhenNobodyHoldsItOrListens) {
   {
     auto listener = std::make_unique<sigc::trackable>();
     auto attempt =
-        SignInAttempt::start(services, "admin", "secret", false, recordLoggedIn(effects));
+        SignInAttempt::start(services, {"admin", "secret", false}, recordLoggedIn(effects));
     attempt->signal_ended().connect(sigc::track_obj(
         [effects](SignInOutcome outcome) { effects->outcomes.push_back(outcome); }, *listener));
     watch = attempt;

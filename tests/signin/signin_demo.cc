@@ -1,7 +1,8 @@
 // A window to look at the sign-in screen in one of its states, in the program's
 // light or dark theme; it writes a screenshot and ends.
 //   signin_demo STATE SHOT.png [--dark] [--width PIXELS] [--height PIXELS]
-// STATE: empty, typed (a user name and a shown password), error, signing, timeout.
+// STATE: empty, typed (a user name and a shown password), error, signing, timeout,
+// invalid (the server's answer is no token).
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/async_calls.h"
@@ -28,14 +30,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A server that refuses at once, or one that never answers.
-kivo::SignInServices demoServices(bool refuse, std::chrono::milliseconds timeLimit) {
+// A server that answers `answer` at once, or one that never answers.
+kivo::SignInServices demoServices(std::optional<std::string> answer,
+                                  std::chrono::milliseconds timeLimit) {
   kivo::SignInServices services;
-  services.signIn = [refuse](const std::string&, const std::string&) {
+  services.signIn = [answer](const std::string&, const std::string&) {
     static std::vector<kivo::Request<std::string>> unanswered;
     auto request = std::make_shared<kivo::ApiRequest<std::string>>();
-    if (refuse)
-      kivo::callLater([request] { request->complete(std::string("Error: no")); });
+    if (answer)
+      kivo::callLater([request, answer] { request->complete(*answer); });
     else
       unanswered.push_back(request);
     return request;
@@ -43,8 +46,17 @@ kivo::SignInServices demoServices(bool refuse, std::chrono::milliseconds timeLim
   services.saveRememberedSignIn = [](const std::string&, const std::string&, bool,
                                      std::function<void()> done) { done(); };
   services.storeToken = [](const std::string&) {};
+  services.loggedIn = [] { return false; };
   services.timeLimit = timeLimit;
   return services;
+}
+
+std::optional<std::string> answerFor(const std::string& state) {
+  if (state == "error")
+    return "Error: no";
+  if (state == "invalid")
+    return "";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -80,7 +92,7 @@ int main(int argc, char** argv) {
   window.add(layer);
   navigator.push(std::make_unique<kivo::runtime::Screen>());
   auto& page = static_cast<kivo::SignInPage&>(navigator.push(std::make_unique<kivo::SignInPage>(
-      [](bool) {}, demoServices(state == "error", state == "timeout" ? 10ms : 60s))));
+      [](bool) {}, demoServices(answerFor(state), state == "timeout" ? 10ms : 60s))));
   window.show_all();
 
   if (state == "typed") {

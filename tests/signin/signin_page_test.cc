@@ -110,6 +110,7 @@ class SignInPageTest : public runtime::test::WindowTest {
       done();
     };
     s.storeToken = [this](const std::string& text) { jwt_ = text; };
+    s.loggedIn = [this] { return !loggedIn_.empty() && loggedIn_.back(); };
     s.timeLimit = timeLimit;
     return s;
   }
@@ -268,19 +269,43 @@ TEST_F(SignInPageTest, TimeLimitShowsTheBarAndTheLateAnswerChangesNothing) {
   EXPECT_FALSE(page.errorLabel().get_visible());
 }
 
-TEST_F(SignInPageTest, NoAnswerAtAllClearsTheRingAndReportsTheConnection) {
-  test::DeadAddress dead;
-  auto& page = open(services(dead.apiAddress()));
-  click(page.signInButton());
-  ASSERT_TRUE(run_until([&] { return !page.signingIn(); }));
-  pump();
-  auto* bar = layer_->current_message();
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->text(), std::string(kWriteSocketMessage));
-  EXPECT_FALSE(page.progressRing().get_visible());
-  EXPECT_FALSE(page.errorLabel().get_visible());
-  EXPECT_TRUE(onTop(page));
-  EXPECT_EQ(jwt_, std::nullopt);
+// Failures that are no refusal: the ring stops and a bar says what went wrong, not
+// the red text that blames the credentials.
+TEST_F(SignInPageTest, NoAnswerOrNoTokenClearsTheRingAndSaysWhy) {
+  struct Case {
+    const char* name;
+    bool serverListens;
+    std::string barText;
+    std::optional<std::string> jwt;
+  };
+  const std::vector<Case> cases = {
+      {"no answer at all", false, std::string(kWriteSocketMessage), std::nullopt},
+      {"an empty 200", true, "Could not Sign in (invalid answer)!", ""},
+  };
+  server_.setReply({200, "", "text/plain"});
+  // Bars queue up: each case waits for its own to go.
+  layer_->set_message_duration(100ms);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DeadAddress dead;
+    auto& page = open(services(c.serverListens ? server_.apiAddress() : dead.apiAddress()));
+    click(page.signInButton());
+    ASSERT_TRUE(run_until([&] { return !page.signingIn(); }));
+    pump();
+    auto* bar = layer_->current_message();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), c.barText);
+    EXPECT_EQ(bar->get_allocated_width(), 300);
+    EXPECT_FALSE(page.progressRing().get_visible());
+    EXPECT_FALSE(page.errorLabel().get_visible());
+    EXPECT_TRUE(onTop(page));
+    EXPECT_EQ(jwt_, c.jwt);
+    EXPECT_TRUE(saved_.empty());
+    EXPECT_TRUE(loggedIn_.empty());
+    navigator_->pop();
+    jwt_.reset();
+    ASSERT_TRUE(run_until([&] { return layer_->current_message() == nullptr; }));
+  }
 }
 
 TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
