@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using runtime::test::click;
 using runtime::test::press_key;
 using runtime::test::pump;
-using runtime::test::run_until;
+using test::runUntil;
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -55,8 +55,7 @@ class DetailScreenTest : public DetailWindowTest {
     return detail;
   }
   static void waitForLoad(BusinessDetail& detail) {
-    EXPECT_TRUE(
-        run_until([&] { return detail.loadBusiness()->state() != RequestState::pending; }, 5s));
+    EXPECT_TRUE(runUntil([&] { return detail.loadBusiness()->state() != RequestState::pending; }));
     pump();
   }
   JobListingDetail& openListing(JobListing listing, Business business) {
@@ -158,7 +157,7 @@ TEST_F(DetailScreenTest, AbsentAndEmptyFieldsShowEmptyTextsAndTheOtherIcon) {
   EXPECT_EQ(detail.locationRow()->secondLabel().get_text(), "");
   // The test server sends no image: the logo falls back to the icon of `other`.
   ASSERT_NE(detail.logo(), nullptr);
-  EXPECT_TRUE(run_until(
+  EXPECT_TRUE(runUntil(
       [&] { return detail.logo()->image().state() == runtime::NetworkImage::State::failed; }));
   EXPECT_EQ(detail.logo()->fallbackIcon().codepoint(), businessTypeIcon(BusinessType::other));
   EXPECT_TRUE(detail.logo()->fallbackIcon().get_mapped());
@@ -278,7 +277,7 @@ TEST_F(DetailScreenTest, RetryIsGuardedWhileItRunsAndReleasedOnceItCompleted) {
   click(detail.messagePanel().retry_button());
   click(detail.messagePanel().retry_button());
   EXPECT_EQ(detail.content(), &detail.messagePanel()) << "the panel stays while it runs";
-  EXPECT_TRUE(run_until([&] { return detailServer().lateRepliesSent() == late + 1; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return detailServer().lateRepliesSent() == late + 1; }));
   pump();
   EXPECT_EQ(requestsTo("/businessdata/business/7"), first + 1) << "a second press started nothing";
   EXPECT_EQ(detail.content(), &detail.messagePanel());
@@ -286,7 +285,7 @@ TEST_F(DetailScreenTest, RetryIsGuardedWhileItRunsAndReleasedOnceItCompleted) {
   // Released: a later message can be retried, and a success shows the business.
   serve(cafeLuna());
   click(detail.messagePanel().retry_button());
-  EXPECT_TRUE(run_until([&] { return detail.content() == &detail.body(); }, 5s));
+  EXPECT_TRUE(runUntil([&] { return detail.content() == &detail.body(); }));
   EXPECT_EQ(requestsTo("/businessdata/business/7"), first + 2);
   EXPECT_EQ(detail.title(), "Cafe Luna");
 }
@@ -311,8 +310,9 @@ TEST_F(DetailScreenTest, AScreenLeftWhileItsRequestRunsIsGoneBeforeTheReply) {
   pump();
   EXPECT_EQ(finalized.count(), 1);
   // The reply reaches a request nobody listens to any more.
-  EXPECT_TRUE(run_until([&] { return detailServer().lateRepliesSent() == late + 1; }, 5s));
-  runtime::test::run_for(50ms);
+  EXPECT_TRUE(runUntil([&] { return detailServer().lateRepliesSent() == late + 1; }));
+  test::runFor(50ms);
+  pump();
 }
 
 TEST_F(DetailScreenTest, OpeningAndLeaving200TimesLeavesNoScreenBehind) {
@@ -327,16 +327,16 @@ TEST_F(DetailScreenTest, OpeningAndLeaving200TimesLeavesNoScreenBehind) {
     finalized.watch(detail);
     if (waits) {
       EXPECT_TRUE(
-          run_until([&] { return detail.loadBusiness()->state() != RequestState::pending; }, 5s));
+          runUntil([&] { return detail.loadBusiness()->state() != RequestState::pending; }));
     }
     navigator_.pop();
   }
   pump();
   EXPECT_EQ(finalized.count(), 200);
   // The replies reach requests nobody listens to any more.
-  EXPECT_TRUE(
-      run_until([&] { return requestsTo("/businessdata/business/7") == before + 200; }, 10s));
-  runtime::test::run_for(100ms);
+  EXPECT_TRUE(runUntil([&] { return requestsTo("/businessdata/business/7") == before + 200; }));
+  test::runFor(100ms);
+  pump();
 }
 
 TEST_F(DetailScreenTest, TheDeleteDialogAsksOnceAtATimeAndAMessageKeepsItOpen) {
@@ -361,7 +361,7 @@ TEST_F(DetailScreenTest, TheDeleteDialogAsksOnceAtATimeAndAMessageKeepsItOpen) {
   detailServer().setReply({.status = 403, .body = "Not signed in", .delay = 300ms});
   clickPlaced(*yes);
   click(*yes);
-  EXPECT_TRUE(run_until([&] { return layer_.current_message() != nullptr; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return layer_.current_message() != nullptr; }));
   EXPECT_EQ(layer_.current_message()->text(), "Not signed in");
   EXPECT_EQ(requestsTo("/deletebusiness"), before + 1)
       << "a second Yes while one runs starts nothing";
@@ -375,7 +375,7 @@ TEST_F(DetailScreenTest, TheDeleteDialogAsksOnceAtATimeAndAMessageKeepsItOpen) {
   // Another Yes once the first has completed is a new request; success is reported.
   detailServer().setReply({.status = 200, .body = ""});
   click(*yes);
-  EXPECT_TRUE(run_until([&] { return deleted == 1; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return deleted == 1; }));
   EXPECT_EQ(requestsTo("/deletebusiness"), before + 2);
 }
 
@@ -487,7 +487,7 @@ TEST_F(DetailScreenTest, AListingShowsItsOfferMarkTitleAndCards) {
 
   // The stand-in for the business's logo is the listing's job type.
   EXPECT_TRUE(
-      run_until([&] { return logo.image().state() == runtime::NetworkImage::State::failed; }));
+      runUntil([&] { return logo.image().state() == runtime::NetworkImage::State::failed; }));
   EXPECT_EQ(logo.fallbackIcon().codepoint(), jobTypeIcon(JobType::manufacturing));
   EXPECT_EQ(logo.image().address(), globalVars().apiAddress + "/logos/7");
 
@@ -565,7 +565,7 @@ TEST_F(DetailScreenTest, AListingsBusinessNameAndControlsHandOver) {
   EXPECT_TRUE(contains(shownTexts(*layer_.top_dialog()), "This will permanently delete Welder."));
   detailServer().setReply({.status = 200, .body = ""});
   clickPlaced(*findButton(*layer_.top_dialog(), "Yes"));
-  EXPECT_TRUE(run_until([&] { return deleted == 1; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return deleted == 1; }));
   EXPECT_EQ(detailServer().requests().back().target, "/kivo-api/deletelisting");
   EXPECT_EQ(detailServer().requests().back().body, R"({"id":31})");
 

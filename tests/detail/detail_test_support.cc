@@ -67,9 +67,8 @@ Json cafeLuna() {
 }
 
 void waitUntilPlaced(Gtk::Widget& widget) {
-  EXPECT_TRUE(runtime::test::run_until(
-      [&] { return widget.get_mapped() && widget.get_allocated_width() > 1; },
-      std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      test::runUntil([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }));
   runtime::test::pump();
 }
 

@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using runtime::test::click;
 using runtime::test::pump;
-using runtime::test::run_until;
+using test::runUntil;
 
 Home& homeOf(MainApp& app) {
   auto found = findAll(app, [](Gtk::Widget& w) { return dynamic_cast<Home*>(&w) != nullptr; });
@@ -82,7 +82,7 @@ TEST_F(ScreenRoutesTest, TheDetailScreensLeadToEachOther) {
   openBusinessDetail(homeOf(app), 7, "Cafe");
   auto* business = topOf<BusinessDetail>(app);
   ASSERT_NE(business, nullptr);
-  ASSERT_TRUE(run_until([&] { return business->jobList() != nullptr; }, 5s));
+  ASSERT_TRUE(runUntil([&] { return business->jobList() != nullptr; }));
   pump();
 
   click(business->jobList()->items()[1]->row());
@@ -99,7 +99,7 @@ TEST_F(ScreenRoutesTest, TheDetailScreensLeadToEachOther) {
   EXPECT_NE(again, business);
   EXPECT_EQ(again->title(), "Cafe Luna");
   EXPECT_EQ(navigatorOf(app).depth(), 4u);
-  EXPECT_TRUE(run_until([&] { return requestsTo("/businessdata/business/7") == before + 1; }, 5s));
+  EXPECT_TRUE(runUntil([&] { return requestsTo("/businessdata/business/7") == before + 1; }));
 }
 
 TEST_F(ScreenRoutesTest, ADeleteStartsAFreshHomeOnTheRightPage) {
@@ -125,7 +125,7 @@ TEST_F(ScreenRoutesTest, ADeleteStartsAFreshHomeOnTheRightPage) {
     auto* screen = dynamic_cast<runtime::Scaffold*>(navigatorOf(old).top());
     ASSERT_NE(screen, nullptr);
     auto* deleteButton = findButton(*screen, "Delete");
-    ASSERT_TRUE(run_until([&] { return deleteButton->get_mapped(); }, 5s));
+    ASSERT_TRUE(runUntil([&] { return deleteButton->get_mapped(); }));
     clickPlaced(*deleteButton);
     runtime::Dialog* dialog = runtime::OverlayLayer::of(*screen)->top_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -134,7 +134,7 @@ TEST_F(ScreenRoutesTest, ADeleteStartsAFreshHomeOnTheRightPage) {
     const int jobs = requestsTo("/businessdata/overview/jobs");
     detailServer().setReply({.status = 200, .body = ""});
     clickPlaced(*findButton(*dialog, "Yes"));
-    ASSERT_TRUE(run_until([&] { return window_->get_child() != &old; }, 5s));
+    ASSERT_TRUE(runUntil([&] { return window_->get_child() != &old; }));
 
     auto* fresh = dynamic_cast<MainApp*>(window_->get_child());
     ASSERT_NE(fresh, nullptr);
@@ -145,13 +145,10 @@ TEST_F(ScreenRoutesTest, ADeleteStartsAFreshHomeOnTheRightPage) {
     EXPECT_TRUE(home.get_mapped());
     pump();
     EXPECT_EQ(finalized.count(), 1) << "the old root screen went with every screen on it";
-    EXPECT_TRUE(run_until(
-        [&] {
-          return requestsTo("/businessdata/overview/types") == businesses + 1 &&
-                 requestsTo("/businessdata/overview/jobs") == jobs + 1;
-        },
-        5s))
-        << "both overviews load anew";
+    EXPECT_TRUE(runUntil([&] {
+      return requestsTo("/businessdata/overview/types") == businesses + 1 &&
+             requestsTo("/businessdata/overview/jobs") == jobs + 1;
+    })) << "both overviews load anew";
   }
 }
 

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,12 +22,14 @@
 #include "plugins/printing/document_fonts.h"
 #include "plugins/printing/pdf_datasheet_printer.h"
 #include "plugins/printing/private_folder.h"
+#include "tests/main_loop.h"
 #include "tests/std_regex.h"
 
 namespace kivo::printing {
 namespace {
 
 namespace fs = std::filesystem;
+using kivo::test::runUntil;
 using runtime::Datasheet;
 using runtime::DatasheetCell;
 
@@ -479,13 +480,6 @@ struct Finished {
   int pageReports = 0;
 };
 
-void runUntil(const std::function<bool()>& done,
-              std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < end)
-    g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
-}
-
 TEST(PdfDatasheetPrinterTest, FetchesTheFontsWritesTheFileAndReports) {
   TempDir temp;
   FontServer fonts;
@@ -611,13 +605,7 @@ TEST(PdfDatasheetPrinterTest, CancelledWritesNothingAndSaysNothing) {
   ASSERT_TRUE(reported);
   job->cancel();
   // The worker notices at the next page; give it time to clean up.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(10000);
-    if (fs::is_empty(temp.path + "/out"))
-      break;
-  }
+  runUntil([&] { return fs::is_empty(temp.path + "/out"); });
   EXPECT_TRUE(fs::is_empty(temp.path + "/out"));
   EXPECT_FALSE(emitted);
 }
@@ -690,11 +678,7 @@ TEST(PdfDatasheetPrinterTest, ASaveCancelledWhileItsTextIsMadeLeavesNothing) {
   job->cancel();
   cancelled = true;
   // The text is made into a temporary file, which the worker drops as it ends.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end && !fs::is_empty(temp.path + "/out")) {
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(10000);
-  }
+  runUntil([&] { return fs::is_empty(temp.path + "/out"); });
   EXPECT_TRUE(fs::is_empty(temp.path + "/out"));
   EXPECT_FALSE(emitted);
 }

@@ -20,7 +20,7 @@ namespace kivo::test {
 namespace {
 
 using runtime::test::pump;
-using runtime::test::run_until;
+using test::runUntil;
 
 // A logo the datasheet takes: a PNG of one pixel.
 std::string onePixelPng() {
@@ -236,15 +236,13 @@ TEST_F(ExportDialogTest, GenerateFetchesAnewLogosOneByOneThenWritesOpensAndClose
   generate->clicked();
   EXPECT_FALSE(generate->get_sensitive());
   generate->clicked();  // a second press while one runs starts nothing
+  // Every text the progress line shows, however briefly.
   std::vector<std::string> progress;
-  auto watch = Glib::signal_timeout().connect(
-      [&] {
-        if (progress.empty() || progress.back() != settings.progress().get_text())
-          progress.push_back(settings.progress().get_text());
-        return true;
-      },
-      1);
-  ASSERT_TRUE(run_until([&] { return !printer_->sheets.empty(); }, std::chrono::seconds(10)));
+  const Gtk::Label& progressLine = settings.progress();
+  auto watch = Glib::PropertyProxy_ReadOnly<Glib::ustring>(progressLine.property_label())
+                   .signal_changed()
+                   .connect([&] { progress.push_back(progressLine.get_text()); });
+  ASSERT_TRUE(runUntil([&] { return !printer_->sheets.empty(); }));
   watch.disconnect();
   EXPECT_EQ(directory_.paths,
             (std::vector<std::string>{"/kivo-api/businessdata/businesses", "/kivo-api/logos/4",
@@ -277,7 +275,9 @@ TEST_F(ExportDialogTest, ManyBusinessesAreFetchedInBatchesTheServerTakesInOrder)
   runtime::Dialog* dialog = open(0, {.selectedBusinesses = numbered(2500)});
   findChip(*dialog, "Name")->clicked();
   findButton(*dialog, "Generate")->clicked();
-  ASSERT_TRUE(run_until([&] { return !printer_->sheets.empty(); }, std::chrono::seconds(20)));
+  // Three batches of businesses are fetched and read one after the other, and the
+  // rows of all 2500 made: longer than a single reply takes.
+  ASSERT_TRUE(runUntil([&] { return !printer_->sheets.empty(); }, std::chrono::seconds(20)));
   EXPECT_EQ(directory_.idsAsked, (std::vector<int>{1000, 1000, 500}));
   const auto& rows = printer_->rows[0];
   ASSERT_EQ(rows.size(), 2500u);
@@ -291,8 +291,7 @@ TEST_F(ExportDialogTest, FailuresShowAMessageAndLeaveTheDialogOpen) {
   Gtk::Button* generate = findButton(*dialog, "Generate");
   directory_.businessesStatus = 500;
   generate->clicked();
-  ASSERT_TRUE(
-      run_until([&] { return layer_.current_message() != nullptr; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(runUntil([&] { return layer_.current_message() != nullptr; }));
   EXPECT_EQ(layer_.current_message()->text(), "Error 500! Please try again later!");
   EXPECT_TRUE(dialogOpen());
   EXPECT_TRUE(generate->get_sensitive());
@@ -301,10 +300,10 @@ TEST_F(ExportDialogTest, FailuresShowAMessageAndLeaveTheDialogOpen) {
   // Now the printer fails (fonts missing, say): its words reach the user.
   directory_.businessesStatus = 200;
   generate->clicked();
-  ASSERT_TRUE(run_until([&] { return !printer_->jobs.empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(runUntil([&] { return !printer_->jobs.empty(); }));
   printer_->jobs[0]->signal_finished().emit({.path = {}, .failure = "No fonts."});
   pump();
-  ASSERT_TRUE(run_until([&] { return layer_.queued_messages() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return layer_.queued_messages() == 1; }));
   EXPECT_TRUE(dialogOpen());
   EXPECT_TRUE(generate->get_sensitive());
   EXPECT_TRUE(printer_->opened.empty());
@@ -344,7 +343,7 @@ TEST_F(ExportDialogTest, FormatChoiceStartsAtThePdfAndTheSpreadsheetSkipsTheLogo
   EXPECT_EQ(settings.format(), ExportFormat::csv);
   EXPECT_FALSE(settings.pdfFormat().get_active()) << "one format at a time";
   findButton(*dialog, "Generate")->clicked();
-  ASSERT_TRUE(run_until([&] { return !printer_->savedFiles.empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(runUntil([&] { return !printer_->savedFiles.empty(); }));
   EXPECT_TRUE(printer_->sheets.empty()) << "no PDF";
   EXPECT_EQ(directory_.paths, std::vector<std::string>{"/kivo-api/businessdata/businesses"})
       << "the spreadsheet holds the logos' addresses, not the pictures";
@@ -373,7 +372,7 @@ TEST_F(ExportDialogTest, ASpreadsheetThatCannotBeSavedShowsAMessageAndKeepsTheDi
   ASSERT_EQ(printer_->savedFiles.size(), 1u);
   printer_->jobs[0]->signal_finished().emit(
       {.path = {}, .failure = "The file could not be saved. No space left on device"});
-  ASSERT_TRUE(run_until([&] { return layer_.current_message() != nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return layer_.current_message() != nullptr; }));
   EXPECT_EQ(layer_.current_message()->text(),
             "The file could not be saved. No space left on device");
   EXPECT_TRUE(dialogOpen());

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using runtime::TextField;
 using runtime::test::press_key;
 using runtime::test::pump;
-using runtime::test::run_until;
+using test::runUntil;
 
 constexpr const char* kToken = "token-of-the-admin";
 const std::string kNames = R"([{"id": 7, "name": "beta"}, {"id": 4, "name": "Cafe"},
@@ -144,7 +144,7 @@ class FormsTest : public runtime::test::WindowTest {
                                     std::optional<Business> business) {
     server_.setReply({.body = kNames});
     auto& form = open<CreateEditJobListing>(std::move(listing), std::move(business));
-    EXPECT_TRUE(run_until([&] { return form.businessNames().size() == 4; }, 5s));
+    EXPECT_TRUE(runUntil([&] { return form.businessNames().size() == 4; }));
     pump();
     server_.setReply({.body = "", .contentType = "text/plain"});
     return form;
@@ -171,7 +171,7 @@ class FormsTest : public runtime::test::WindowTest {
 
   // Waits for the save under way to end.
   bool saved(FormScreen& form) {
-    return run_until([&] { return !form.saving(); }, 5s);
+    return runUntil([&] { return !form.saving(); });
   }
 
   [[nodiscard]] std::optional<std::string> bar() const {
@@ -448,7 +448,7 @@ TEST_F(FormsTest, BusinessNamesAreSortedByCharacterCode) {
 TEST_F(FormsTest, BusinessNamesMessageOffersOneRetryAtATime) {
   server_.setReply({.status = 503, .body = "down", .contentType = "text/plain"});
   auto& form = open<CreateEditJobListing>(std::nullopt, std::nullopt);
-  ASSERT_TRUE(run_until([&] { return form.messagePanel().get_mapped(); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return form.messagePanel().get_mapped(); }));
   EXPECT_EQ(form.messagePanel().message(), "Error 503! Please try again later!");
   server_.setReply({.body = kNames, .delay = 300ms});
   form.messagePanel().retry_button().clicked();
@@ -456,7 +456,7 @@ TEST_F(FormsTest, BusinessNamesMessageOffersOneRetryAtATime) {
   pump();
   // The old message stays while the new request runs.
   EXPECT_TRUE(form.messagePanel().get_mapped());
-  ASSERT_TRUE(run_until([&] { return form.nameField().get_mapped(); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return form.nameField().get_mapped(); }));
   EXPECT_EQ(server_.requests().size(), 2U);
   EXPECT_EQ(form.businessNames().front().name, "Alpha");
 }
@@ -464,7 +464,7 @@ TEST_F(FormsTest, BusinessNamesMessageOffersOneRetryAtATime) {
 TEST_F(FormsTest, BusinessNamesOfTheWrongShapeShowTheErrorText) {
   server_.setReply({.body = R"({"not": "a list"})"});
   auto& form = open<CreateEditJobListing>(std::nullopt, std::nullopt);
-  ASSERT_TRUE(run_until([&] { return form.errorLabel().get_mapped(); }, 5s));
+  ASSERT_TRUE(runUntil([&] { return form.errorLabel().get_mapped(); }));
   EXPECT_EQ(form.errorLabel().get_text().raw().substr(0, 32), "Error when loading data! Error: ");
 }
 
@@ -528,8 +528,9 @@ TEST_F(FormsTest, AFormClosedWhileSavingIsNotCalledBack) {
   pump();
   // As when the window closes: the screen goes without being asked.
   EXPECT_TRUE(navigator_->pop());
-  ASSERT_TRUE(run_until([&] { return server_.lateRepliesSent() == 1; }, 5s));
-  runtime::test::run_for(100ms);
+  ASSERT_TRUE(runUntil([&] { return server_.lateRepliesSent() == 1; }));
+  test::runFor(100ms);
+  pump();
   EXPECT_TRUE(freshHomes_.empty());
 }
 

@@ -32,6 +32,7 @@ using kivo::runtime::Color;
 using kivo::runtime::DesktopColorScheme;
 using kivo::runtime::Theme;
 using kivo::runtime::ThemeApplier;
+using kivo::test::runFor;
 using kivo::test::runUntil;
 
 namespace {
@@ -403,7 +404,7 @@ class MainAppThemeTest : public DisplayTest {
     app._switchTheme();
     ASSERT_TRUE(runUntil([&] { return globalVars().themeMode.value() != before; }));
     // The write is started, not waited for; give it its moment.
-    runUntil([] { return false; }, std::chrono::milliseconds(200));
+    runFor(std::chrono::milliseconds(200));
   }
 
   kivo::test::TempDir dir_;

@@ -29,7 +29,7 @@ namespace {
 using runtime::test::click;
 using runtime::test::press_key;
 using runtime::test::pump;
-using runtime::test::run_until;
+using test::runUntil;
 
 class HomeTest : public runtime::test::WindowTest {
  protected:
@@ -294,7 +294,7 @@ class HomeSignInTest : public HomeTest {
   void remember(const std::string& password) {
     bool saved = false;
     saveRememberedSignIn("admin", password, true, [&] { saved = true; });
-    ASSERT_TRUE(run_until([&] { return saved; }));
+    ASSERT_TRUE(runUntil([&] { return saved; }));
   }
 
   server::testing::TempDir dir_;
@@ -306,16 +306,16 @@ class HomeSignInTest : public HomeTest {
 TEST_F(HomeSignInTest, ARememberedSignInShowsTheAddButtonWithoutAnyAction) {
   remember("demo-password");
   Home& home = start(std::nullopt, operations());
-  ASSERT_TRUE(run_until([&] { return home.addButton().get_mapped(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(runUntil([&] { return home.addButton().get_mapped(); }));
   EXPECT_TRUE(globalVars().loggedIn.value());
   auto& bar = home.businessesOverview().appBar();
   EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kAccountCircle);
   // The overviews came from the same server.
-  EXPECT_TRUE(run_until([&] { return shownEntries(home.businessesOverview()) > 0; }));
+  EXPECT_TRUE(runUntil([&] { return shownEntries(home.businessesOverview()) > 0; }));
 
   // The account dialog names the user from the server's own token.
   click(bar.accountButton());
-  ASSERT_TRUE(run_until([&] { return layer_.top_dialog() != nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return layer_.top_dialog() != nullptr; }));
   EXPECT_EQ(layer_.top_dialog()->title(), "Hi, admin!");
 
   // Logout hides the administrator's controls at once and forgets the sign-in.
@@ -323,7 +323,7 @@ TEST_F(HomeSignInTest, ARememberedSignInShowsTheAddButtonWithoutAnyAction) {
   EXPECT_FALSE(globalVars().loggedIn.value());
   EXPECT_FALSE(home.addButton().get_mapped());
   EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kLogin);
-  EXPECT_TRUE(run_until([&] { return !secrets_->password.has_value(); }));
+  EXPECT_TRUE(runUntil([&] { return !secrets_->password.has_value(); }));
 }
 
 TEST_F(HomeSignInTest, ARefusedSignInShowsNothing) {
@@ -335,7 +335,7 @@ TEST_F(HomeSignInTest, ARefusedSignInShowsNothing) {
     ~Disconnect() { connection.disconnect(); }
   } watch{globalVars().jwt.signal_changed().connect([&] { refused = true; })};
   Home& home = start(std::nullopt, operations());
-  ASSERT_TRUE(run_until([&] { return refused; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(runUntil([&] { return refused; }));
   pump();
   EXPECT_FALSE(globalVars().loggedIn.value());
   EXPECT_FALSE(home.addButton().get_mapped());

@@ -25,8 +25,8 @@ namespace {
 using runtime::test::click;
 using runtime::test::press_key;
 using runtime::test::pump;
-using runtime::test::run_until;
 using runtime::test::window_rect;
+using test::runUntil;
 
 // The top bar as an overview holds it: on top of a sectioned list of 60 rows,
 // under the window's overlay layer.
@@ -88,7 +88,7 @@ class TopBarTest : public runtime::test::WindowTest {
   }
   runtime::Dialog& openDialog(Gtk::Button& button) {
     click(button);
-    EXPECT_TRUE(run_until([this] { return layer_.top_dialog() != nullptr; }));
+    EXPECT_TRUE(runUntil([this] { return layer_.top_dialog() != nullptr; }));
     return *layer_.top_dialog();
   }
 
@@ -218,7 +218,7 @@ TEST_F(TopBarTest, AboutDialogShowsItsAddressesAndOpensThem) {
   EXPECT_EQ(launcher->uris,
             (std::vector<std::string>{kRepositoryAddress, std::string("mailto:") + kContactEmail}));
   click(*findButton(dialog, "OK"));
-  EXPECT_TRUE(run_until([this] { return layer_.top_dialog() == nullptr; }));
+  EXPECT_TRUE(runUntil([this] { return layer_.top_dialog() == nullptr; }));
 }
 
 struct AccountCase {
@@ -241,7 +241,7 @@ TEST_P(AccountDialogTest, NamesTheUserFromTheTokenAtEachPress) {
   const auto texts = shownTexts(dialog);
   EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end());
   click(*findButton(dialog, "Cancel"));
-  EXPECT_TRUE(run_until([this] { return layer_.top_dialog() == nullptr; }));
+  EXPECT_TRUE(runUntil([this] { return layer_.top_dialog() == nullptr; }));
   EXPECT_TRUE(globalVars().loggedIn.value());
   EXPECT_TRUE(loggedInCalls_.empty());
 }
@@ -266,7 +266,7 @@ TEST_F(TopBarTest, LogoutForgetsTheRememberedSignInAndSignsOut) {
   setRememberedSignInSecretStore(secrets);
   bool saved = false;
   saveRememberedSignIn("admin", "pw", true, [&] { saved = true; });
-  ASSERT_TRUE(run_until([&] { return saved; }));
+  ASSERT_TRUE(runUntil([&] { return saved; }));
   globalVars().loggedIn.set(true);
   globalVars().jwt.set(tokenWithPayload(R"({"username":"admin"})"));
   auto& bar = makeBar(false, 599);
@@ -276,14 +276,14 @@ TEST_F(TopBarTest, LogoutForgetsTheRememberedSignInAndSignsOut) {
 
   EXPECT_EQ(loggedInCalls_, std::vector<bool>{false});
   EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kLogin);
-  EXPECT_TRUE(run_until([this] { return layer_.top_dialog() == nullptr; }));
+  EXPECT_TRUE(runUntil([this] { return layer_.top_dialog() == nullptr; }));
   std::optional<RememberedSignIn> remembered{RememberedSignIn{}};
   bool loaded = false;
   loadRememberedSignIn([&](std::optional<RememberedSignIn> r) {
     remembered = std::move(r);
     loaded = true;
   });
-  ASSERT_TRUE(run_until([&] { return loaded; }));
+  ASSERT_TRUE(runUntil([&] { return loaded; }));
   EXPECT_FALSE(remembered.has_value());
   EXPECT_FALSE(secrets->password.has_value());
   // Writes are made one after another: once this one is done, the logout's
@@ -292,7 +292,7 @@ TEST_F(TopBarTest, LogoutForgetsTheRememberedSignInAndSignsOut) {
   Preferences::getInstance([&](const Preferences::Ptr& preferences) {
     preferences->remove("flush", [&] { flushed = true; });
   });
-  ASSERT_TRUE(run_until([&] { return flushed; }));
+  ASSERT_TRUE(runUntil([&] { return flushed; }));
   std::filesystem::remove_all(dir);
 }
 

@@ -4,8 +4,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/widget.h>
 
-#include <chrono>
-#include <functional>
+#include "tests/main_loop.h"
 
 namespace kivo::test {
 
@@ -15,30 +14,17 @@ inline void init_gtk(int* argc, char*** argv) {
   Gtk::Main::init_gtkmm_internals();
 }
 
-// Runs the main loop until `done` holds or the time is up; returns `done()`.
-inline bool run_until(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    if (!g_main_context_iteration(nullptr, FALSE))
-      g_usleep(1000);
-  }
-  return true;
-}
-
 // Runs the main loop until the widget's window has painted a frame after this
 // call and nothing else is pending: layout and drawing are done.
 inline bool settle(Gtk::Widget& widget) {
   GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
   if (!clock)
-    return run_until([] { return !g_main_context_pending(nullptr); });
+    return runUntil([] { return !g_main_context_pending(nullptr); });
   bool painted = false;
   const gulong handler = g_signal_connect_swapped(
       clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
   widget.queue_draw();
-  const bool ok = run_until([&] { return painted; });
+  const bool ok = runUntil([&] { return painted; });
   g_signal_handler_disconnect(clock, handler);
   while (g_main_context_pending(nullptr))
     g_main_context_iteration(nullptr, FALSE);

@@ -108,8 +108,8 @@ TEST_F(LoadingIndicatorTest, PlaysInA75BoxWith8AroundCentred) {
     return blue_pixels(surface);
   };
   int first = 0;
-  ASSERT_TRUE(test::run_until([&] { return (first = snapshot()) > 0; }));
-  ASSERT_TRUE(test::run_until([&] { return snapshot() != first; }));
+  ASSERT_TRUE(test::runUntil([&] { return (first = snapshot()) > 0; }));
+  ASSERT_TRUE(test::runUntil([&] { return snapshot() != first; }));
 }
 
 // Nothing is loaded before the indicator is on screen; then the animation

@@ -206,7 +206,7 @@ TEST_F(NetworkImageTest, ShrinksToFitKeepingProportionsCentredWithRoundedCorners
   NetworkImage& square = make_image();
   square.set_address(server.address("/square.png"));
   EXPECT_EQ(square.state(), NetworkImage::State::loading);
-  ASSERT_TRUE(test::run_until([&] { return ended(square); }));
+  ASSERT_TRUE(test::runUntil([&] { return ended(square); }));
   EXPECT_EQ(square.state(), NetworkImage::State::loaded);
   EXPECT_FALSE(square.fallback()->get_visible());
   auto drawn = draw(square);
@@ -217,7 +217,7 @@ TEST_F(NetworkImageTest, ShrinksToFitKeepingProportionsCentredWithRoundedCorners
   // 200 by 100 fits as 48 by 24, centred: nothing above or below it.
   NetworkImage& wide = make_image();
   wide.set_address(server.address("/wide.png"));
-  ASSERT_TRUE(test::run_until([&] { return ended(wide); }));
+  ASSERT_TRUE(test::runUntil([&] { return ended(wide); }));
   auto fitted = ImageCache::instance().fitted(server.address("/wide.png"), 48);
   EXPECT_EQ(fitted->get_width(), 48);
   EXPECT_EQ(fitted->get_height(), 24);
@@ -230,7 +230,7 @@ TEST_F(NetworkImageTest, ShrinksToFitKeepingProportionsCentredWithRoundedCorners
   // A smaller image keeps its size.
   NetworkImage& small = make_image();
   small.set_address(server.address("/small.png"));
-  ASSERT_TRUE(test::run_until([&] { return ended(small); }));
+  ASSERT_TRUE(test::runUntil([&] { return ended(small); }));
   fitted = ImageCache::instance().fitted(server.address("/small.png"), 48);
   EXPECT_EQ(fitted->get_width(), 20);
   EXPECT_EQ(fitted->get_height(), 10);
@@ -248,7 +248,7 @@ TEST_F(NetworkImageTest, FailuresShowTheFallbackAndAreRememberedForTheSession) {
   for (const std::string& address : cases) {
     NetworkImage& image = make_image();
     image.set_address(address);
-    ASSERT_TRUE(test::run_until([&] { return ended(image); })) << address;
+    ASSERT_TRUE(test::runUntil([&] { return ended(image); })) << address;
     EXPECT_EQ(image.state(), NetworkImage::State::failed) << address;
     EXPECT_TRUE(image.fallback()->get_visible()) << address;
   }
@@ -265,12 +265,12 @@ TEST_F(NetworkImageTest, FailuresShowTheFallbackAndAreRememberedForTheSession) {
 TEST_F(NetworkImageTest, ARecycledWidgetNeverShowsTheImageOfItsFormerAddress) {
   NetworkImage& image = make_image();
   image.set_address(server.address("/slow/a"));
-  ASSERT_TRUE(test::run_until([&] { return server.requests("/slow/a") == 1; }));
+  ASSERT_TRUE(test::runUntil([&] { return server.requests("/slow/a") == 1; }));
 
   // Rebound while loading: the old load is dropped (nobody else waits for it).
   image.set_address(server.address("/missing"));
   EXPECT_EQ(ImageCache::instance().status(server.address("/slow/a")), ImageCache::Status::unknown);
-  ASSERT_TRUE(test::run_until([&] { return ended(image); }));
+  ASSERT_TRUE(test::runUntil([&] { return ended(image); }));
   server.release_held();
   test::settle(window);
   EXPECT_EQ(image.state(), NetworkImage::State::failed);
@@ -280,11 +280,11 @@ TEST_F(NetworkImageTest, ARecycledWidgetNeverShowsTheImageOfItsFormerAddress) {
   NetworkImage& other = make_image();
   image.set_address(server.address("/slow/b"));
   other.set_address(server.address("/slow/b"));
-  ASSERT_TRUE(test::run_until([&] { return server.requests("/slow/b") == 1; }));
+  ASSERT_TRUE(test::runUntil([&] { return server.requests("/slow/b") == 1; }));
   image.set_address(server.address("/square.png"));
-  ASSERT_TRUE(test::run_until([&] { return ended(image); }));
+  ASSERT_TRUE(test::runUntil([&] { return ended(image); }));
   server.release_held();
-  ASSERT_TRUE(test::run_until([&] { return ended(other); }));
+  ASSERT_TRUE(test::runUntil([&] { return ended(other); }));
   EXPECT_EQ(other.state(), NetworkImage::State::loaded);
   EXPECT_EQ(server.requests("/slow/b"), 1);
   EXPECT_EQ(pixel(draw(image), 24, 24), 0xff00ff00u) << "still the square, not the wide image";
@@ -304,7 +304,7 @@ TEST_F(NetworkImageTest, BodyAndMemoryAreBounded) {
 
   NetworkImage& huge = make_image();
   huge.set_address(server.address("/huge.png"));
-  ASSERT_TRUE(test::run_until([&] { return ended(huge); }));
+  ASSERT_TRUE(test::runUntil([&] { return ended(huge); }));
   EXPECT_EQ(huge.state(), NetworkImage::State::failed);
 
   limits.body_bytes = 1 << 20;
@@ -312,7 +312,7 @@ TEST_F(NetworkImageTest, BodyAndMemoryAreBounded) {
   NetworkImage& image = make_image();
   for (const char* path : {"/square.png", "/wide.png", "/small.png"}) {
     image.set_address(server.address(path));
-    ASSERT_TRUE(test::run_until([&] { return ended(image); })) << path;
+    ASSERT_TRUE(test::runUntil([&] { return ended(image); })) << path;
     ASSERT_EQ(image.state(), NetworkImage::State::loaded) << path;
   }
   // The least recently used one made room; the others stay.
@@ -348,7 +348,7 @@ TEST_F(NetworkImageTest, ImagesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
     ImageCache::instance().set_limits(limits);
     NetworkImage& image = make_image();
     image.set_address(server.address(c.path));
-    ASSERT_TRUE(test::run_until([&] { return ended(image); })) << c.path;
+    ASSERT_TRUE(test::runUntil([&] { return ended(image); })) << c.path;
     EXPECT_EQ(image.state(), c.expected) << c.path << " " << c.max_pixels << " " << c.max_side;
   }
 }
@@ -360,14 +360,14 @@ TEST_F(NetworkImageTest, FailuresExpireAfterTheirLifetimeAndOnRequest) {
   auto load_missing = [&] {
     NetworkImage& image = make_image();
     image.set_address(server.address("/missing"));
-    ASSERT_TRUE(test::run_until([&] { return ended(image); }));
+    ASSERT_TRUE(test::runUntil([&] { return ended(image); }));
     EXPECT_EQ(image.state(), NetworkImage::State::failed);
   };
   load_missing();
   load_missing();
   EXPECT_EQ(server.requests("/missing"), 1) << "a fresh failure is not asked for again";
 
-  test::run_until([] { return false; }, std::chrono::milliseconds(250));
+  test::runFor(std::chrono::milliseconds(250));
   EXPECT_EQ(ImageCache::instance().status(server.address("/missing")), ImageCache::Status::unknown);
   load_missing();
   EXPECT_EQ(server.requests("/missing"), 2) << "an expired failure is asked for again";

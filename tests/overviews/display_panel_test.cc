@@ -54,8 +54,7 @@ std::string opened() {
 }
 
 bool waitForOpened(const std::string& line) {
-  return test::run_until([&] { return opened().find(line + "\n") != std::string::npos; },
-                         std::chrono::seconds(10));
+  return test::runUntil([&] { return opened().find(line + "\n") != std::string::npos; });
 }
 
 // The desktop's default handler of every scheme the actions use, and of
@@ -233,7 +232,7 @@ TEST_F(PanelFixture, AMissingLogoShowsTheTypeIcon) {
   show({{BusinessType::outdoors, {bare(5, BusinessType::outdoors)}}}, true);
   OverviewCard& tile = card({0, 0});
   ASSERT_TRUE(
-      test::run_until([&] { return tile.logo().state() == runtime::NetworkImage::State::failed; }));
+      test::runUntil([&] { return tile.logo().state() == runtime::NetworkImage::State::failed; }));
   EXPECT_EQ(tile.fallbackIcon().codepoint(), businessTypeIcon(BusinessType::outdoors));
   EXPECT_TRUE(tile.fallbackIcon().get_mapped());
   EXPECT_EQ(tile.logo().address(), globalVars().apiAddress + "/logos/5");
@@ -387,7 +386,7 @@ TEST(ContactActions, RefusedAddressesNeverReachTheDesktop) {
   openWebsite("https://www.oak.example/after");
   ASSERT_TRUE(waitForOpened("https://www.oak.example/after"));
   // Launches may finish in any order: give the refused ones time to show up.
-  test::run_until([] { return false; }, std::chrono::milliseconds(500));
+  test::runFor(std::chrono::milliseconds(500));
   const std::string all = opened();
   EXPECT_EQ(all.find("javascript:"), std::string::npos);
   EXPECT_EQ(all.find("/etc/passwd"), std::string::npos);

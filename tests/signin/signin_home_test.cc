@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using runtime::test::click;
 using runtime::test::pump;
-using runtime::test::run_until;
+using test::runUntil;
 
 class SignInFromHomeTest : public runtime::test::WindowTest {
  protected:
@@ -65,7 +65,7 @@ TEST_F(SignInFromHomeTest, SigningInThroughTheAccountButtonShowsTheAddButtonsAtO
       addButtonWhenClosed = home.addButton().get_visible();
   });
   click(page->signInButton());
-  ASSERT_TRUE(run_until([&] { return addButtonWhenClosed.has_value(); }, 10s));
+  ASSERT_TRUE(runUntil([&] { return addButtonWhenClosed.has_value(); }));
   EXPECT_EQ(addButtonWhenClosed, true);
   pump();
   EXPECT_TRUE(home.addButton().get_mapped());
@@ -82,7 +82,7 @@ TEST_F(SignInFromHomeTest, SigningInThroughTheAccountButtonShowsTheAddButtonsAtO
     rememberMe = preferences->getBool("rememberMe");
     read = true;
   });
-  ASSERT_TRUE(run_until([&] { return read; }));
+  ASSERT_TRUE(runUntil([&] { return read; }));
   EXPECT_EQ(userName, "admin");
   EXPECT_EQ(rememberMe, false);
 }

@@ -36,8 +36,8 @@ using namespace std::chrono_literals;
 using runtime::test::click;
 using runtime::test::press_key;
 using runtime::test::pump;
-using runtime::test::run_for;
-using runtime::test::run_until;
+using test::runFor;
+using test::runUntil;
 
 constexpr char32_t kVisibility = 0xE8F4;
 constexpr char32_t kVisibilityOff = 0xE8F5;
@@ -181,7 +181,7 @@ TEST_F(SignInPageTest, EmptyFieldsAreSentAsEmptyTextsAndTheRefusalIsShown) {
   server_.setReply({401, "Invalid username or password", "text/plain; charset=utf-8"});
   auto& page = open(services(server_.apiAddress()));
   click(page.signInButton());
-  ASSERT_TRUE(run_until([&] { return !page.signingIn(); }));
+  ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_EQ(sent(), std::vector<std::string>{"/"});
   EXPECT_EQ(jwt_, "Error: Invalid username or password");
   pump();
@@ -199,11 +199,11 @@ TEST_F(SignInPageTest, BothValuesAreSentTrimmedByEitherTrigger) {
   typeInto(page.userNameField(), "  ad min \t");
   typeInto(page.passwordField(), "\xC2\xA0 pass word  ");
   click(page.signInButton());
-  ASSERT_TRUE(run_until([&] { return server_.requests().size() == 1 && !page.signingIn(); }));
+  ASSERT_TRUE(runUntil([&] { return server_.requests().size() == 1 && !page.signingIn(); }));
   // Enter in the password field takes the submitted text again.
   typeInto(page.passwordField(), " other ");
   press_key(*window_, GDK_KEY_Return);
-  ASSERT_TRUE(run_until([&] { return server_.requests().size() == 2 && !page.signingIn(); }));
+  ASSERT_TRUE(runUntil([&] { return server_.requests().size() == 2 && !page.signingIn(); }));
   EXPECT_EQ(sent(), (std::vector<std::string>{"ad min/pass word", "ad min/other"}));
   // The fields keep what was typed.
   EXPECT_EQ(page.userNameField().text(), "  ad min \t");
@@ -213,7 +213,7 @@ TEST_F(SignInPageTest, TheErrorTextLivesUntilTheButtonsAttemptEndsButNotPastEnte
   server_.setReply({401, "no", "text/plain"});
   auto& page = open(services(server_.apiAddress()));
   click(page.signInButton());
-  ASSERT_TRUE(run_until([&] { return page.errorText().has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return page.errorText().has_value(); }));
 
   server_.setReply({401, "no", "text/plain", 300ms});
   click(page.signInButton());
@@ -221,7 +221,7 @@ TEST_F(SignInPageTest, TheErrorTextLivesUntilTheButtonsAttemptEndsButNotPastEnte
   EXPECT_TRUE(page.progressRing().get_visible());
   EXPECT_TRUE(page.errorLabel().get_visible())
       << "the old error stays while the button's attempt runs";
-  ASSERT_TRUE(run_until([&] { return !page.signingIn(); }));
+  ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_TRUE(page.errorLabel().get_visible());
 
   // Enter clears it in the same step that shows the ring: no frame between them.
@@ -231,7 +231,7 @@ TEST_F(SignInPageTest, TheErrorTextLivesUntilTheButtonsAttemptEndsButNotPastEnte
   EXPECT_FALSE(page.errorText().has_value());
   pump();
   EXPECT_FALSE(page.errorLabel().get_visible());
-  ASSERT_TRUE(run_until([&] { return !page.signingIn(); }));
+  ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_TRUE(page.errorLabel().get_visible());
   EXPECT_EQ(server_.requests().size(), 3u);
 }
@@ -240,7 +240,8 @@ TEST_F(SignInPageTest, EnterInTheUserNameFieldStartsNothing) {
   auto& page = open(services(server_.apiAddress()));
   typeInto(page.userNameField(), "admin");
   press_key(*window_, GDK_KEY_Return);
-  run_for(200ms);
+  runFor(200ms);
+  pump();
   EXPECT_FALSE(page.signingIn());
   EXPECT_FALSE(page.progressRing().get_visible());
   EXPECT_TRUE(server_.requests().empty());
@@ -251,7 +252,7 @@ TEST_F(SignInPageTest, TimeLimitShowsTheBarAndTheLateAnswerChangesNothing) {
   auto& page = open(services(server_.apiAddress(), 200ms));
   const auto started = std::chrono::steady_clock::now();
   click(page.signInButton());
-  ASSERT_TRUE(run_until([&] { return !page.signingIn(); }));
+  ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 700ms);
   pump();
   auto* bar = layer_->current_message();
@@ -260,8 +261,9 @@ TEST_F(SignInPageTest, TimeLimitShowsTheBarAndTheLateAnswerChangesNothing) {
   EXPECT_EQ(bar->get_allocated_width(), 300);
   EXPECT_FALSE(page.progressRing().get_visible());
 
-  ASSERT_TRUE(run_until([&] { return server_.lateRepliesSent() == 1; }));
-  run_for(200ms);
+  ASSERT_TRUE(runUntil([&] { return server_.lateRepliesSent() == 1; }));
+  runFor(200ms);
+  pump();
   EXPECT_TRUE(onTop(page));
   EXPECT_EQ(jwt_, std::nullopt);
   EXPECT_TRUE(saved_.empty());
@@ -290,7 +292,7 @@ TEST_F(SignInPageTest, NoAnswerOrNoTokenClearsTheRingAndSaysWhy) {
     test::DeadAddress dead;
     auto& page = open(services(c.serverListens ? server_.apiAddress() : dead.apiAddress()));
     click(page.signInButton());
-    ASSERT_TRUE(run_until([&] { return !page.signingIn(); }));
+    ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
     pump();
     auto* bar = layer_->current_message();
     ASSERT_NE(bar, nullptr);
@@ -304,7 +306,7 @@ TEST_F(SignInPageTest, NoAnswerOrNoTokenClearsTheRingAndSaysWhy) {
     EXPECT_TRUE(loggedIn_.empty());
     navigator_->pop();
     jwt_.reset();
-    ASSERT_TRUE(run_until([&] { return layer_->current_message() == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return layer_->current_message() == nullptr; }));
   }
 }
 
@@ -338,7 +340,7 @@ TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
       click(shown.rememberMeBox());
     loggedIn_.clear();
     click(shown.signInButton());
-    ASSERT_TRUE(run_until([&] { return navigator_->depth() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return navigator_->depth() == 1; }));
     EXPECT_EQ(loggedIn_, std::vector<bool>{true});
     EXPECT_EQ(jwt_, "a.b.c");
     EXPECT_EQ(storedAtReport, "s3cret");
@@ -357,8 +359,9 @@ TEST_F(SignInPageTest, ASuccessAfterLeavingStillSignsInWithoutNavigating) {
   ASSERT_EQ(navigator_->depth(), 1u);
   // Something else on top by the time the answer comes must stay there.
   auto& other = navigator_->push(std::make_unique<runtime::Screen>());
-  ASSERT_TRUE(run_until([&] { return !loggedIn_.empty(); }));
-  run_for(100ms);
+  ASSERT_TRUE(runUntil([&] { return !loggedIn_.empty(); }));
+  runFor(100ms);
+  pump();
   EXPECT_EQ(loggedIn_, std::vector<bool>{true});
   EXPECT_EQ(jwt_, "a.b.c");
   EXPECT_EQ(saved_, std::vector<std::string>{"admin//off"});
@@ -373,10 +376,10 @@ TEST_F(SignInPageTest, OfSeveralAttemptsTheOneEndingLastDecides) {
   server_.setReply({401, "no", "text/plain", 50ms});
   EXPECT_TRUE(page.signInButton().get_sensitive());
   click(page.signInButton());
-  ASSERT_TRUE(run_until([&] { return page.errorText().has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return page.errorText().has_value(); }));
   EXPECT_FALSE(page.signingIn());
   EXPECT_TRUE(onTop(page));
-  ASSERT_TRUE(run_until([&] { return navigator_->depth() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return navigator_->depth() == 1; }));
   EXPECT_EQ(loggedIn_, std::vector<bool>{true});
   EXPECT_EQ(jwt_, "a.b.c");
 }
@@ -406,7 +409,8 @@ TEST_F(SignInPageTest, ShowHideAndRememberMeToggleOnlyThemselves) {
   EXPECT_TRUE(page.hidePassword());
   EXPECT_EQ(page.password(), "pw");
   EXPECT_EQ(page.passwordField().text(), " pw ");
-  run_for(100ms);
+  runFor(100ms);
+  pump();
   EXPECT_FALSE(page.signingIn());
   EXPECT_TRUE(server_.requests().empty());
 }
@@ -417,7 +421,7 @@ TEST_F(SignInPageTest, AgainstTheReferenceServerARefusalThenTheDemoAdministrator
   typeInto(page.userNameField(), "admin");
   typeInto(page.passwordField(), "wrong");
   press_key(*window_, GDK_KEY_Return);
-  ASSERT_TRUE(run_until([&] { return !page.signingIn(); }, 10s));
+  ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_EQ(page.errorText(), "Invalid Username/Password");
   EXPECT_TRUE(onTop(page));
 
@@ -425,7 +429,7 @@ TEST_F(SignInPageTest, AgainstTheReferenceServerARefusalThenTheDemoAdministrator
   typeInto(page.userNameField(), " admin ");
   typeInto(page.passwordField(), " demo pass ");
   click(page.signInButton());
-  ASSERT_TRUE(run_until([&] { return navigator_->depth() == 1; }, 10s));
+  ASSERT_TRUE(runUntil([&] { return navigator_->depth() == 1; }));
   EXPECT_EQ(loggedIn_, std::vector<bool>{true});
   ASSERT_TRUE(jwt_);
   EXPECT_EQ(usernameFromJwt(*jwt_), "admin");

@@ -77,7 +77,8 @@ class TextFieldTest : public test::WindowTest {
     auto pointer = window_->get_display()->get_default_seat()->get_pointer();
     pointer->warp(window_->get_screen(), x + rect.get_x() + rect.get_width() / 2,
                   y + rect.get_y() + rect.get_height() / 2);
-    test::run_for(std::chrono::milliseconds(50));
+    kivo::test::runFor(std::chrono::milliseconds(50));
+    pump();
   }
 
   std::unique_ptr<ThemeColours> theme_;

@@ -186,7 +186,7 @@ TEST_F(OverlayLayerTest, ReturnActivatesTheFocusedButton) {
   present_filter_dialog();
   apply_->grab_focus();
   press_key(*window_, GDK_KEY_Return);
-  EXPECT_TRUE(run_until([this] { return applied_ == 1; }));
+  EXPECT_TRUE(runUntil([this] { return applied_ == 1; }));
   EXPECT_EQ(layer_.top_dialog(), nullptr);
 }
 
@@ -208,14 +208,14 @@ TEST_F(OverlayLayerTest, MessageBarsFloatAtTheBottomWithTheirOwnWidthOneAfterAno
   EXPECT_EQ(bar.get_y() + bar.get_height(),
             whole.get_y() + whole.get_height() - MessageBar::kBottomMargin);
 
-  ASSERT_TRUE(run_until([this] {
+  ASSERT_TRUE(runUntil([this] {
     return layer_.current_message() && layer_.current_message()->text() == "Check field inputs!";
   }));
   // Not before its time is up (timers never fire early).
   EXPECT_GE(std::chrono::steady_clock::now() - shown_at, 149ms);
   pump();
   EXPECT_EQ(window_rect(*layer_.current_message()).get_width(), 200);
-  EXPECT_TRUE(run_until([this] { return layer_.current_message() == nullptr; }));
+  EXPECT_TRUE(runUntil([this] { return layer_.current_message() == nullptr; }));
 }
 
 TEST_F(OverlayLayerTest, AMessageBarShowsAboveAnOpenDialogWithoutTakingItsClicks) {

@@ -46,7 +46,7 @@ TEST_F(PullToRefreshTest, AFullPullRefreshesOnReleaseAndAShortOneDoesNot) {
   refresh_.release();
   EXPECT_EQ(refreshes_, 1);
   // The refresh is not awaited: the spinner goes away by itself.
-  EXPECT_TRUE(run_until([this] { return !refresh_.spinner().get_visible(); }, 1s));
+  EXPECT_TRUE(runUntil([this] { return !refresh_.spinner().get_visible(); }, 1s));
 }
 
 struct RefreshKey {

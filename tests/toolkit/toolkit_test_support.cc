@@ -82,23 +82,6 @@ void pump() {
   drain();
 }
 
-bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end)
-      return false;
-    gdk_display_sync(gdk_display_get_default());
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  return true;
-}
-
-void run_for(std::chrono::milliseconds span) {
-  run_until([] { return false; }, span);
-  pump();
-}
-
 Gdk::Rectangle window_rect(Gtk::Widget& widget) {
   int x = 0;
   int y = 0;
@@ -141,13 +124,13 @@ void WindowTest::show(Gtk::Widget& child, int width, int height) {
   window_->set_default_size(width, height);
   window_->add(child);
   window_->show_all();
-  run_until([this, width] { return window_->get_allocated_width() == width; });
+  runUntil([this, width] { return window_->get_allocated_width() == width; });
   pump();
 }
 
 void WindowTest::resize(int width, int height) {
   window_->resize(width, height);
-  run_until([this, width] { return window_->get_allocated_width() == width; });
+  runUntil([this, width] { return window_->get_allocated_width() == width; });
   pump();
 }
 

@@ -5,19 +5,16 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
+
+#include "tests/main_loop.h"
 
 namespace kivo::runtime::test {
 
+using kivo::test::runUntil;
+
 // Runs the main loop until nothing is pending (X events included).
 void pump();
-// Runs the main loop until `done` holds or `limit` passes; returns `done()`.
-bool run_until(const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(2000));
-// Runs the main loop for `span`.
-void run_for(std::chrono::milliseconds span);
 
 // Real X input through the display: the window's own event routing decides
 // which widget gets it. (x, y) are relative to `widget`.

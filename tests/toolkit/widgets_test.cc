@@ -86,7 +86,8 @@ TEST_F(WidgetsTest, ChipRowWrapsChipsWithEightBetweenChipsAndRowsAndChipsToggle)
   EXPECT_FALSE(chips[1]->selected());
   // Move the pointer off the chips and let the theme's colour transition end.
   click_at(frame, 5, frame.get_allocated_height() - 5);
-  run_for(400ms);
+  kivo::test::runFor(400ms);
+  pump();
   expect_colour(background_of(*chips[0]), "#625b71");
   expect_colour(background_of(*chips[1]), "rgba(0,0,0,0)");
   expect_colour(colour_of(*chips[1]), "#1d1b20");
@@ -138,13 +139,11 @@ TEST_F(WidgetsTest, ExtendedButtonFoldsItsLabelAwayOverTheAnimation) {
   const auto start = std::chrono::steady_clock::now();
   add.set_label_shown(false);
   std::vector<int> widths;
-  ASSERT_TRUE(run_until(
-      [&] {
-        pump();
-        widths.push_back(add.get_allocated_width());
-        return !add.animating();
-      },
-      2s));
+  ASSERT_TRUE(runUntil([&] {
+    pump();
+    widths.push_back(add.get_allocated_width());
+    return !add.animating();
+  }));
   const auto took = std::chrono::steady_clock::now() - start;
   pump();
   EXPECT_EQ(add.get_allocated_width(), icon_only);
@@ -158,7 +157,7 @@ TEST_F(WidgetsTest, ExtendedButtonFoldsItsLabelAwayOverTheAnimation) {
   EXPECT_EQ(add.get_tooltip_text(), "Add Business");
 
   add.set_label_shown(true);
-  ASSERT_TRUE(run_until([&] { return !add.animating(); }, 2s));
+  ASSERT_TRUE(runUntil([&] { return !add.animating(); }));
   pump();
   EXPECT_EQ(add.get_allocated_width(), icon_only + ExtendedFloatingButton::kGap + label_width);
   EXPECT_NE(gdk_window_get_cursor(gtk_button_get_event_window(add.gobj())), nullptr);
