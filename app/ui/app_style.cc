@@ -13,8 +13,7 @@ namespace kivo {
 
 void installAppStyle(const Glib::RefPtr<Gdk::Screen>& screen) {
   kivo_assets_get_resource();
-  runtime::install_toolkit_style(screen);
-  runtime::add_style_sheet(screen, resources::kAppStyleSheet);
+  runtime::add_style_sheets(screen, {runtime::kToolkitStyleSheet, resources::kAppStyleSheet});
 }
 
 }  // namespace kivo

@@ -3,6 +3,7 @@
 #include <gdkmm/screen.h>
 #include <glibmm/refptr.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -18,15 +19,20 @@ namespace kivo::runtime {
 // The toolkit's sheet, in the runtime's own resource.
 inline constexpr const char* kToolkitStyleSheet = "/org/velmora/kivo_runtime/toolkit.css";
 
-// Adds the sheet at `resource_path` to `screen`; a sheet already added to that
-// screen is left where it is.
+// Adds the sheets at `resource_paths` to `screen`, later ones winning over
+// earlier ones; a sheet already added to that screen is left where it is.
+void add_style_sheets(const Glib::RefPtr<Gdk::Screen>& screen,
+                      std::initializer_list<const char*> resource_paths);
+
+// Adds the sheet at `resource_path` to `screen`, as add_style_sheets does.
 void add_style_sheet(const Glib::RefPtr<Gdk::Screen>& screen, const char* resource_path);
 
 // Adds the toolkit's sheet to `screen`.
 void install_toolkit_style(const Glib::RefPtr<Gdk::Screen>& screen);
 
 // The theme's colours on a screen: one sheet of @define-color rules, replaced
-// as a whole on every load, that lives as long as this object.
+// as a whole on every load, on the screen from the first load for as long as
+// this object lives.
 class ThemeColours {
  public:
   explicit ThemeColours(Glib::RefPtr<Gdk::Screen> screen);

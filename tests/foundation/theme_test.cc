@@ -284,7 +284,18 @@ TEST_F(DisplayTest, EveryRoleIsANamedColour) {
 // GTK skips a rule it cannot read and draws a colour it does not know as
 // nothing, both without a word; every sheet must parse and name only roles.
 TEST_F(DisplayTest, StyleSheetsParseAndNameOnlyTheThemesColours) {
+  // The program adds its sheets joined into one text: the joined text parses
+  // as cleanly as each sheet (a parsing error is logged as critical).
+  int criticals = 0;
+  const guint handler = g_log_set_handler(
+      nullptr, G_LOG_LEVEL_CRITICAL,
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+        ++*static_cast<int*>(count);
+      },
+      &criticals);
   kivo::installAppStyle(Gdk::Screen::get_default());
+  g_log_remove_handler(nullptr, handler);
+  EXPECT_EQ(criticals, 0);
   const std::string colours = kivo::runtime::themeCss(kivo::lightTheme());
   const std::regex named(R"(@([a-z_]+))");
   for (const char* path : {kivo::runtime::kToolkitStyleSheet, kivo::resources::kAppStyleSheet}) {
