@@ -30,18 +30,43 @@ TEST(AssetsTest, ResourcesAreCompiledIn) {
   EXPECT_EQ(gdk_pixbuf_get_height(logo), 256);
 }
 
-TEST(AssetsTest, IconFontIsAddedAsAnApplicationFont) {
-  ASSERT_TRUE(kivo::registerIconFont());
-  FcFontSet* fonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
-  ASSERT_NE(fonts, nullptr);
-  bool found = false;
-  for (int i = 0; i < fonts->nfont; ++i) {
+// The fonts of the icon family that `config` holds as application fonts.
+int addedIconFonts(FcConfig* config) {
+  FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication);
+  int count = 0;
+  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
     FcChar8* family = nullptr;
     if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch &&
         std::string(reinterpret_cast<char*>(family)) == "Material Icons")
-      found = true;
+      ++count;
   }
-  EXPECT_TRUE(found);
+  return count;
+}
+
+// A system without the family gets the bundled font; one that has it keeps
+// drawing from its own file, which Pango finds first, and gets no second copy.
+TEST(AssetsTest, IconFontIsAddedOnlyWhereTheSystemLacksTheFamily) {
+  const struct {
+    const char* name;
+    bool installed;
+    int added_after;
+  } cases[] = {
+      {"without the family", false, 1},
+      {"with the family", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FcConfig* config = FcConfigCreate();
+    if (c.installed) {
+      ASSERT_TRUE(FcConfigAppFontAddFile(
+          config, reinterpret_cast<const FcChar8*>("/usr/share/fonts/truetype/"
+                                                   "material-design-icons-iconfont/"
+                                                   "MaterialIcons-Regular.ttf")));
+    }
+    EXPECT_TRUE(kivo::registerIconFont(config));
+    EXPECT_EQ(addedIconFonts(config), c.added_after);
+    FcConfigDestroy(config);
+  }
 }
 
 }  // namespace
