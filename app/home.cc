@@ -24,13 +24,16 @@ std::vector<runtime::NavigationDestination> destinations() {
 
 }  // namespace
 
-ContentPane::ContentPane(BusinessesOverview& businesses, JobsOverview& jobs) {
+ContentPane::ContentPane(BusinessesOverview& businesses) {
   set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   // Each page keeps its own size: the hidden one must not stretch the shown one.
   set_homogeneous(false);
   add(businesses);
-  add(jobs);
   businesses.show();
+}
+
+void ContentPane::addJobs(JobsOverview& jobs) {
+  add(jobs);
   jobs.show();
 }
 
@@ -50,17 +53,10 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
                                                              std::move(done));
           },
           themeCallback_, sigc::mem_fun(*this, &Home::_updateLoggedIn)),
-      jobs_(
-          state_.refreshBusinessDataOverviewJobFuture(),
-          [this](auto typeFilters, auto offerFilters, auto done) {
-            state_._updateOverviewBusinessesJobsCallback(std::move(typeFilters),
-                                                         std::move(offerFilters), std::move(done));
-          },
-          themeCallback_, sigc::mem_fun(*this, &Home::_updateLoggedIn)),
       rail_(destinations()),
       addButton_(icons::kAdd, "Add"),
       themeButton_(icons::themeModeIcon(globalVars().themeMode.value()), "Switch theme", 30),
-      contentPane_(businesses_, jobs_),
+      contentPane_(businesses_),
       bottomBar_(destinations()) {
   // A new home asks again for logos that failed before it.
   runtime::ImageCache::instance().forget_failures();
@@ -93,7 +89,6 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
   rail_.set_no_show_all(true);
 
   refresh_.watch(businesses_.scroller());
-  refresh_.watch(jobs_.scroller());
   refresh_.signal_refresh().connect(sigc::mem_fun(*this, &Home::_onRefresh));
 
   for (auto* destinations : {&rail_.destinations(), &bottomBar_.destinations()})
@@ -107,7 +102,6 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
       openBusinessForm(*this, std::nullopt);
   });
   businesses_.signal_add().connect([this] { openBusinessForm(*this, std::nullopt); });
-  jobs_.signal_add().connect([this] { openJobListingForm(*this, std::nullopt, std::nullopt); });
   themeButton_.signal_clicked().connect([this] {
     if (themeCallback_)
       themeCallback_();
@@ -118,17 +112,15 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
   businesses_.panel().signal_entry_activated().connect([this](const Business& business) {
     openBusinessDetail(*this, business.id, business.name.value_or(""));
   });
-  jobs_.panel().signal_entry_activated().connect([this](const Business& entry) {
-    if (entry.listings && !entry.listings->empty())
-      openJobListingDetail(*this, entry.listings->front(), entry);
-  });
 
   state_.signal_page_changed().connect(sigc::mem_fun(*this, &Home::_showPage));
   state_.signal_businesses_changed().connect([this] {
     businesses_.setOverviewRequest(state_.refreshBusinessDataOverviewBusinessFuture());
   });
-  state_.signal_jobs_changed().connect(
-      [this] { jobs_.setOverviewRequest(state_.refreshBusinessDataOverviewJobFuture()); });
+  state_.signal_jobs_changed().connect([this] {
+    if (jobs_)
+      jobs_->setOverviewRequest(state_.refreshBusinessDataOverviewJobFuture());
+  });
   loggedInConnection_ = globalVars().loggedIn.signal_changed().connect(
       sigc::mem_fun(*this, &Home::_showSessionState));
   themeModeConnection_ = globalVars().themeMode.signal_changed().connect(
@@ -137,11 +129,60 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
   _layout();
   _showPage();
   _showSessionState();
+  _buildJobsAfterFirstFrame();
 }
 
 Home::~Home() {
   loggedInConnection_.disconnect();
   themeModeConnection_.disconnect();
+  firstDrawConnection_.disconnect();
+  buildJobsConnection_.disconnect();
+}
+
+JobsOverview& Home::jobsOverview() {
+  _buildJobs();
+  return *jobs_;
+}
+
+void Home::_buildJobs() {
+  if (jobs_)
+    return;
+  buildJobsConnection_.disconnect();
+  firstDrawConnection_.disconnect();
+  // It takes the request in flight (or its result) and the session as they
+  // are now; from here on it follows them like the businesses page.
+  jobs_ = std::make_unique<JobsOverview>(
+      state_.refreshBusinessDataOverviewJobFuture(),
+      [this](auto typeFilters, auto offerFilters, auto done) {
+        state_._updateOverviewBusinessesJobsCallback(std::move(typeFilters),
+                                                     std::move(offerFilters), std::move(done));
+      },
+      themeCallback_, sigc::mem_fun(*this, &Home::_updateLoggedIn));
+  jobs_->setWidescreen(widescreen_);
+  contentPane_.addJobs(*jobs_);
+  refresh_.watch(jobs_->scroller());
+  jobs_->signal_add().connect([this] { openJobListingForm(*this, std::nullopt, std::nullopt); });
+  jobs_->panel().signal_entry_activated().connect([this](const Business& entry) {
+    if (entry.listings && !entry.listings->empty())
+      openJobListingDetail(*this, entry.listings->front(), entry);
+  });
+}
+
+void Home::_buildJobsAfterFirstFrame() {
+  // After the frame is drawn, when the loop has nothing more urgent: the page
+  // is ready long before a person can ask for it.
+  firstDrawConnection_ = signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        firstDrawConnection_.disconnect();
+        buildJobsConnection_ = Glib::signal_idle().connect(
+            [this] {
+              _buildJobs();
+              return false;
+            },
+            Glib::PRIORITY_LOW);
+        return false;
+      },
+      false);
 }
 
 void Home::_updateLoggedIn(bool value) {
@@ -166,11 +207,14 @@ void Home::_layout() {
   rail_.set_visible(widescreen_);
   bottomBar_.set_visible(!widescreen_);
   businesses_.setWidescreen(widescreen_);
-  jobs_.setWidescreen(widescreen_);
+  if (jobs_)
+    jobs_->setWidescreen(widescreen_);
 }
 
 void Home::_showPage() {
   const int index = state_.pageIndex();
+  if (index == 1)
+    _buildJobs();
   contentPane_.showPage(index);
   rail_.destinations().set_selected(index);
   bottomBar_.destinations().set_selected(index);

@@ -6,6 +6,7 @@
 #include <sigc++/connection.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/core/home_state.h"
@@ -24,7 +25,9 @@ namespace kivo {
 // one at the page index shown; the hidden one keeps all of its state.
 class ContentPane : public Gtk::Stack {
  public:
-  ContentPane(BusinessesOverview& businesses, JobsOverview& jobs);
+  explicit ContentPane(BusinessesOverview& businesses);
+  // The job listings page, second; added once.
+  void addJobs(JobsOverview& jobs);
   void showPage(int pageIndex);
 };
 
@@ -46,7 +49,9 @@ class Home : public runtime::Screen {
   [[nodiscard]] bool widescreen() const { return widescreen_; }
   [[nodiscard]] HomeState& state() { return state_; }
   [[nodiscard]] BusinessesOverview& businessesOverview() { return businesses_; }
-  [[nodiscard]] JobsOverview& jobsOverview() { return jobs_; }
+  // Built on first use: when its page is shown, when asked for here, or once
+  // the first frame of the home is drawn, whichever comes first.
+  [[nodiscard]] JobsOverview& jobsOverview();
   [[nodiscard]] ContentPane& contentPane() { return contentPane_; }
   [[nodiscard]] runtime::NavigationRail& navigationRail() { return rail_; }
   [[nodiscard]] runtime::NavigationBar& bottomBar() { return bottomBar_; }
@@ -63,13 +68,17 @@ class Home : public runtime::Screen {
   void _showPage();
   void _showSessionState();
   void _onRefresh();
+  void _buildJobs();
+  void _buildJobsAfterFirstFrame();
 
   // The overviews are built from the callback and the state, and the content
   // pane from the overviews: each is declared before what is built from it.
   std::function<void()> themeCallback_;
   HomeState state_;
   BusinessesOverview businesses_;
-  JobsOverview jobs_;
+  // The page not shown at start waits for the first frame: building it takes
+  // a tenth of the program's start-up work.
+  std::unique_ptr<JobsOverview> jobs_;
   runtime::PullToRefresh refresh_;
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};
   runtime::NavigationRail rail_;
@@ -82,6 +91,8 @@ class Home : public runtime::Screen {
   bool widescreen_ = true;
   sigc::connection loggedInConnection_;
   sigc::connection themeModeConnection_;
+  sigc::connection firstDrawConnection_;
+  sigc::connection buildJobsConnection_;
 };
 
 }  // namespace kivo

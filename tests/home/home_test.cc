@@ -126,6 +126,27 @@ TEST_F(HomeTest, TheLayoutSwitchesAtSixHundredAndKeepsEveryState) {
   EXPECT_EQ(home.businessesOverview().appBar().searchBar().entry().get_text(), "bu");
 }
 
+// The job listings page is not shown at start; it is built once the first
+// frame is drawn, without being asked for, and takes the request's result and
+// the session as they are by then.
+TEST_F(HomeTest, TheJobListingsPageIsBuiltAfterTheFirstFrameWithWhatCameBefore) {
+  home_ = &static_cast<Home&>(
+      navigator_.push(std::make_unique<Home>([] {}, std::nullopt, fake_.operations())));
+  EXPECT_EQ(home_->contentPane().get_children().size(), 1u);
+  fake_.jobs[0].request->complete(jobsOf(JobType::retail, 2));
+  globalVars().loggedIn.set(true);
+  show(layer_, 599, 720);
+  ASSERT_TRUE(runUntil([this] { return home_->contentPane().get_children().size() == 2; }));
+
+  JobsOverview& jobs = home_->jobsOverview();
+  EXPECT_EQ(shownEntries(jobs), 2);
+  EXPECT_FALSE(jobs.appBar().widescreen());
+  click(home_->bottomBar().destinations().button(1));
+  EXPECT_EQ(home_->contentPane().get_visible_child(), &jobs);
+  EXPECT_TRUE(jobs.addButton().get_mapped()) << "an administrator's add button";
+  EXPECT_EQ(fake_.jobs.size(), 1u) << "building the page starts no request";
+}
+
 class InitialPageTest : public HomeTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InitialPageTest, PageOneShowsTheJobListingsWithTheirDestinationMarked) {
