@@ -5,6 +5,7 @@
 #include <gmodule.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
 #include <cstdio>
@@ -19,7 +20,7 @@
 #include "runtime/services/service_registry.h"
 #include "runtime/services/url_launcher.h"
 #include "runtime/toolkit/scaffold.h"
-#include "tests/lists/gtk_test_support.h"
+#include "tests/toolkit/simulated_input.h"
 
 namespace {
 
@@ -51,14 +52,14 @@ void record_tab_order(FILE* out, GtkContainer* root) {
   Glib::wrap(root)->add(*screen);
   screen->show_all();
   auto* window = Glib::wrap(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(root))));
-  kivo::test::settle(*window);
+  kivo::runtime::test::pump();
   gtk_widget_grab_focus(GTK_WIDGET(root));
   std::fprintf(out, "grab_focus=%s\n", focus_name(window->gobj()));
   for (int press = 0; press < 3; ++press) {
-    kivo::test::press_key(*window, GDK_KEY_Tab);
+    kivo::runtime::test::press_key(*window, GDK_KEY_Tab);
     std::fprintf(out, "tab=%s\n", focus_name(window->gobj()));
   }
-  kivo::test::press_key(*window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  kivo::runtime::test::press_key(*window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
   std::fprintf(out, "shift_tab=%s\n", focus_name(window->gobj()));
 }
 

@@ -70,6 +70,8 @@ class LauncherRunTest : public ::testing::Test {
     argv.push_back(nullptr);
     g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
     g_subprocess_launcher_setenv(launcher, "KIVO_PROBE_OUTPUT", output.c_str(), TRUE);
+    // The probe types through the display as the tests do: as core X events.
+    g_subprocess_launcher_setenv(launcher, "GDK_CORE_DEVICE_EVENTS", "1", TRUE);
     g_autoptr(GError) error = nullptr;
     g_autoptr(GSubprocess) process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
     EXPECT_NE(process, nullptr) << (error ? error->message : "");

@@ -12,7 +12,7 @@
 #include "plugins/animation/animation_plugin.h"
 #include "runtime/services/animation_player.h"
 #include "runtime/services/service_registry.h"
-#include "tests/lists/gtk_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::runtime {
 namespace {
@@ -87,10 +87,10 @@ TEST_F(LoadingIndicatorTest, PlaysInA75BoxWith8AroundCentred) {
   LoadingIndicator indicator;
   window.add(indicator);
   window.show_all();
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   // The animation takes the empty box's place after the first frame.
   ASSERT_TRUE(indicator.plays_animation());
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
 
   const Gtk::Allocation box = indicator.get_child()->get_allocation();
   EXPECT_EQ(box.get_width(), 75);
@@ -126,7 +126,7 @@ TEST_F(LoadingIndicatorTest, ThePlayerIsAskedForOnlyOnceTheIndicatorIsOnScreen) 
   window.add(indicator);
   EXPECT_EQ(made, 0);
   window.show_all();
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   EXPECT_EQ(made, 1);
   EXPECT_NE(dynamic_cast<Gtk::Spinner*>(indicator.get_child()), nullptr);
 }
@@ -136,7 +136,7 @@ TEST_F(LoadingIndicatorTest, ASpinnerOfTheSameSizeStandsInWithoutAPlayableDocume
     Gtk::Window window;
     window.add(indicator);
     window.show_all();
-    ASSERT_TRUE(test::settle(window));
+    ASSERT_TRUE(test::pump());
     EXPECT_FALSE(indicator.plays_animation());
     auto* spinner = dynamic_cast<Gtk::Spinner*>(indicator.get_child());
     ASSERT_NE(spinner, nullptr);
@@ -158,9 +158,3 @@ TEST_F(LoadingIndicatorTest, ASpinnerOfTheSameSizeStandsInWithoutAPlayableDocume
 
 }  // namespace
 }  // namespace kivo::runtime
-
-int main(int argc, char** argv) {
-  kivo::test::init_gtk(&argc, &argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/lists/gtk_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::runtime {
 namespace {
@@ -183,7 +183,7 @@ class NetworkImageTest : public ::testing::Test {
 
   // The widget as drawn, its 48 by 48 box.
   Cairo::RefPtr<Cairo::ImageSurface> draw(NetworkImage& image) {
-    test::settle(window);
+    test::pump();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 48, 48);
     auto cr = Cairo::Context::create(surface);
     gtk_widget_draw(GTK_WIDGET(image.gobj()), cr->cobj());
@@ -258,7 +258,7 @@ TEST_F(NetworkImageTest, FailuresShowTheFallbackAndAreRememberedForTheSession) {
   NetworkImage& again = make_image();
   again.set_address(server.address("/missing"));
   EXPECT_EQ(again.state(), NetworkImage::State::failed);
-  test::settle(window);
+  test::pump();
   EXPECT_EQ(server.requests("/missing"), 1);
 }
 
@@ -272,7 +272,7 @@ TEST_F(NetworkImageTest, ARecycledWidgetNeverShowsTheImageOfItsFormerAddress) {
   EXPECT_EQ(ImageCache::instance().status(server.address("/slow/a")), ImageCache::Status::unknown);
   ASSERT_TRUE(test::runUntil([&] { return ended(image); }));
   server.release_held();
-  test::settle(window);
+  test::pump();
   EXPECT_EQ(image.state(), NetworkImage::State::failed);
   EXPECT_EQ(image.address(), server.address("/missing"));
 
@@ -367,7 +367,7 @@ TEST_F(NetworkImageTest, FailuresExpireAfterTheirLifetimeAndOnRequest) {
   load_missing();
   EXPECT_EQ(server.requests("/missing"), 1) << "a fresh failure is not asked for again";
 
-  test::runFor(std::chrono::milliseconds(250));
+  kivo::test::runFor(std::chrono::milliseconds(250));
   EXPECT_EQ(ImageCache::instance().status(server.address("/missing")), ImageCache::Status::unknown);
   load_missing();
   EXPECT_EQ(server.requests("/missing"), 2) << "an expired failure is asked for again";
@@ -382,9 +382,3 @@ TEST_F(NetworkImageTest, FailuresExpireAfterTheirLifetimeAndOnRequest) {
 
 }  // namespace
 }  // namespace kivo::runtime
-
-int main(int argc, char** argv) {
-  kivo::test::init_gtk(&argc, &argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/lists/gtk_test_support.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::runtime {
 namespace {
@@ -78,7 +78,7 @@ class SectionedListTest : public ::testing::Test {
 
   void scroll_to(double offset) {
     list.set_scroll_offset(offset);
-    test::settle(window);
+    test::pump();
   }
 
   Gtk::Window window;
@@ -90,7 +90,7 @@ class SectionedListTest : public ::testing::Test {
 
 TEST_F(SectionedListTest, TenThousandItemsCostAScreenful) {
   list.set_sections({10000});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   // 1280 wide: 4 columns of 250 high tiles; about three rows are in view.
   const int first_screen = list.created_item_count();
   EXPECT_GT(first_screen, 0);
@@ -117,7 +117,7 @@ TEST_F(SectionedListTest, TenThousandItemsCostAScreenful) {
 
 TEST_F(SectionedListTest, HeadersStickBelowTheTopBarUntilPushedOut) {
   list.set_sections({16, 16});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   const ListGeometry& geometry = list.geometry();
   ASSERT_DOUBLE_EQ(geometry.top_extent(), 190);
   const double second = geometry.section_top(1);
@@ -151,7 +151,7 @@ TEST_F(SectionedListTest, HeadersStickBelowTheTopBarUntilPushedOut) {
 
 TEST_F(SectionedListTest, TopBarAndHeadersStayAboveItems) {
   list.set_sections({40, 40});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   // Scroll so that items are created after the headers and the top bar.
   scroll_to(3000);
   scroll_to(6000);
@@ -174,9 +174,9 @@ TEST_F(SectionedListTest, TopBarAndHeadersStayAboveItems) {
 
 TEST_F(SectionedListTest, EnterAndClickActivateTheItem) {
   list.set_sections({3, 30});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   ASSERT_TRUE(list.focus_item({1, 2}));
-  test::settle(window);
+  test::pump();
   test::press_key(window, GDK_KEY_Return);
   test::press_key(window, GDK_KEY_KP_Enter);
   ASSERT_EQ(activated.size(), 2u);
@@ -192,10 +192,10 @@ TEST_F(SectionedListTest, EnterAndClickActivateTheItem) {
   EXPECT_EQ(activated.size(), 2u);
 
   // A click beside the button activates the item; on the button it does not.
-  test::click(item->text, 5, 5);
+  test::click_at(item->text, 5, 5);
   ASSERT_EQ(activated.size(), 3u);
   EXPECT_EQ(activated[2], (ItemPosition{1, 2}));
-  test::click(item->button, 5, 5);
+  test::click_at(item->button, 5, 5);
   EXPECT_EQ(pressed, 2);
   EXPECT_EQ(activated.size(), 3u);
 
@@ -204,16 +204,16 @@ TEST_F(SectionedListTest, EnterAndClickActivateTheItem) {
   Gtk::Widget* header = list.header_widget(1);
   ASSERT_NE(header, nullptr);
   ASSERT_EQ(slot_of(header).get_y(), 140);
-  test::click(*header, 300, 20);
-  test::click(top, 300, 100);
+  test::click_at(*header, 300, 20);
+  test::click_at(top, 300, 100);
   EXPECT_EQ(activated.size(), 3u);
 }
 
 TEST_F(SectionedListTest, ArrowsAndTabMoveFocusAndScrollIntoView) {
   list.set_sections({3, 300});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   ASSERT_TRUE(list.focus_item({0, 0}));
-  test::settle(window);
+  test::pump();
   const auto focused_position = [&]() -> std::optional<ItemPosition> {
     for (int section = 0; section < 2; ++section)
       for (int index = 0; index < 300; ++index)
@@ -238,7 +238,7 @@ TEST_F(SectionedListTest, ArrowsAndTabMoveFocusAndScrollIntoView) {
   };
   for (const Step& step : steps) {
     test::press_key(window, step.key, step.state);
-    test::settle(window);
+    test::pump();
     EXPECT_EQ(focused_position(), step.expected) << "key " << step.key;
   }
 
@@ -251,7 +251,7 @@ TEST_F(SectionedListTest, ArrowsAndTabMoveFocusAndScrollIntoView) {
   // Focus far down scrolls there; the focused item keeps its widget while the
   // list is scrolled away from it.
   ASSERT_TRUE(list.focus_item({1, 250}));
-  test::settle(window);
+  test::pump();
   const Gtk::Allocation slot = slot_of(list.item_widget({1, 250}));
   EXPECT_GE(slot.get_y(), 140 + 55);
   EXPECT_LE(slot.get_y() + slot.get_height(), list.get_allocated_height());
@@ -259,16 +259,16 @@ TEST_F(SectionedListTest, ArrowsAndTabMoveFocusAndScrollIntoView) {
   ASSERT_NE(list.item_widget({1, 250}), nullptr);
   EXPECT_TRUE(list.item_widget({1, 250})->get_parent()->has_focus());
   test::press_key(window, GDK_KEY_Right);
-  test::settle(window);
+  test::pump();
   EXPECT_EQ(focused_position(), (ItemPosition{1, 251}));
   EXPECT_GT(list.scroll_offset(), 0);
 }
 
 TEST_F(SectionedListTest, PageKeysHomeAndEndMoveFocusAndScrollIntoView) {
   list.set_sections({3, 300});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   ASSERT_TRUE(list.focus_item({1, 0}));
-  test::settle(window);
+  test::pump();
   struct Step {
     guint key;
     ItemPosition expected;
@@ -282,7 +282,7 @@ TEST_F(SectionedListTest, PageKeysHomeAndEndMoveFocusAndScrollIntoView) {
   };
   for (const Step& step : steps) {
     test::press_key(window, step.key);
-    test::settle(window);
+    test::pump();
     Gtk::Widget* item = list.item_widget(step.expected);
     ASSERT_NE(item, nullptr) << "key " << step.key;
     EXPECT_TRUE(item->get_parent()->has_focus()) << "key " << step.key;
@@ -305,9 +305,9 @@ TEST_F(SectionedListTest, TabLeavesTheListAndReturnsToItsEntry) {
   window.add(box);
   window.show_all();
   list.set_sections({3, 300});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   ASSERT_TRUE(list.focus_item({1, 6}));
-  test::settle(window);
+  test::pump();
 
   test::press_key(window, GDK_KEY_Tab);
   EXPECT_TRUE(static_cast<Item*>(list.item_widget({1, 6}))->button.has_focus());
@@ -320,7 +320,7 @@ TEST_F(SectionedListTest, TabLeavesTheListAndReturnsToItsEntry) {
   test::press_key(window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
   EXPECT_TRUE(before.has_focus());
   test::press_key(window, GDK_KEY_Tab);
-  test::settle(window);
+  test::pump();
   EXPECT_TRUE(list.item_widget({1, 6})->get_parent()->has_focus());
   window.remove();
   box.remove(list);
@@ -330,15 +330,15 @@ TEST_F(SectionedListTest, TabLeavesTheListAndReturnsToItsEntry) {
 // Widgets of a new factory (tiles in place of rows) keep the focus on its entry.
 TEST_F(SectionedListTest, ANewLayoutKeepsTheFocusedEntry) {
   list.set_sections({3, 300});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   ASSERT_TRUE(list.focus_item({1, 6}));
-  test::settle(window);
+  test::pump();
   list.set_item_builder([] { return Gtk::make_managed<Item>(); },
                         [](Gtk::Widget& widget, ItemPosition position) {
                           static_cast<Item&>(widget).text.set_text(label_of(position));
                         });
   list.set_rows(60);
-  test::settle(window);
+  test::pump();
   Gtk::Widget* item = list.item_widget({1, 6});
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->get_parent()->is_focus());
@@ -346,13 +346,13 @@ TEST_F(SectionedListTest, ANewLayoutKeepsTheFocusedEntry) {
 
 TEST_F(SectionedListTest, NewDataRebindsWhatIsInView) {
   list.set_sections({20});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   list.set_item_builder([] { return Gtk::make_managed<Item>(); },
                         [](Gtk::Widget& widget, ItemPosition position) {
                           static_cast<Item&>(widget).text.set_text("new " + label_of(position));
                         });
   list.set_sections({2});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   EXPECT_EQ(static_cast<Item*>(list.item_widget({0, 1}))->text.get_text(), "new 0:1");
   EXPECT_EQ(list.item_widget({0, 2}), nullptr);
   EXPECT_EQ(list.created_item_count(), 2);
@@ -369,7 +369,7 @@ TEST_F(SectionedListTest, MeasuredRowsKeepTheViewStillWhileScrollingUp) {
                         });
   list.set_rows(0);
   list.set_sections({1000});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   // Allocated heights are the measured ones, rows follow without gaps.
   const Gtk::Allocation first = slot_of(list.item_widget({0, 0}));
   const Gtk::Allocation second = slot_of(list.item_widget({0, 1}));
@@ -400,20 +400,20 @@ TEST_F(SectionedListTest, EmptyWidgetShowsBelowTheTopBarWithoutSections) {
   empty.show();
   list.set_empty_widget(&empty);
   list.set_sections({});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   EXPECT_TRUE(empty.get_mapped());
   EXPECT_EQ(empty.get_allocation().get_y(), 190);
   EXPECT_EQ(empty.get_allocation().get_height(), list.get_allocated_height() - 190);
 
   list.set_sections({4});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   EXPECT_FALSE(empty.get_mapped());
   list.set_empty_widget(nullptr);
 }
 
 TEST_F(SectionedListTest, ReportsEveryScrollOffsetChange) {
   list.set_sections({500});
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(test::pump());
   std::vector<double> offsets;
   list.signal_scroll_offset_changed().connect([&](double offset) { offsets.push_back(offset); });
   scroll_to(120);
@@ -423,9 +423,3 @@ TEST_F(SectionedListTest, ReportsEveryScrollOffsetChange) {
 
 }  // namespace
 }  // namespace kivo::runtime
-
-int main(int argc, char** argv) {
-  kivo::test::init_gtk(&argc, &argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

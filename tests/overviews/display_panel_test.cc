@@ -31,7 +31,8 @@
 #include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
 #include "tests/home/ui_test_support.h"
-#include "tests/lists/gtk_test_support.h"
+#include "tests/main_loop.h"
+#include "tests/toolkit/simulated_input.h"
 
 namespace kivo {
 namespace {
@@ -158,7 +159,7 @@ class PanelFixture : public ::testing::Test {
     groups_ = groups;
     window_.resize(width, 720);
     panel_.setGroups(filterBySearch(groups_, "", businessSearchName), widescreen);
-    ASSERT_TRUE(test::settle(window_));
+    ASSERT_TRUE(runtime::test::pump());
   }
 
   OverviewCard& card(runtime::ItemPosition position) {
@@ -220,7 +221,7 @@ TEST_F(PanelFixture, ACardsKeptFrameFollowsTheTheme) {
   };
   for (const runtime::Theme& theme : {lightTheme(), darkTheme(), lightTheme()}) {
     themeColours().load(runtime::themeCss(theme));
-    ASSERT_TRUE(test::settle(window_));
+    ASSERT_TRUE(runtime::test::pump());
     const runtime::Color shown = backgroundAt();
     EXPECT_NEAR(shown.red, theme.surface.red, 1 / 255.0);
     EXPECT_NEAR(shown.green, theme.surface.green, 1 / 255.0);
@@ -258,7 +259,7 @@ TEST_F(PanelFixture, HeadersStickAndNeverCoverTheirFirstEntry) {
   for (const Case& c : {Case{0, 0, 0}, Case{600, 0, 0}, Case{secondTop - 20, 0, 20 - 55},
                         Case{secondTop - 20, 1, 20}, Case{secondTop, 1, 0}}) {
     panel_.set_scroll_offset(c.offset);
-    ASSERT_TRUE(test::settle(window_));
+    ASSERT_TRUE(runtime::test::pump());
     Gtk::Widget* header = panel_.header_widget(c.section);
     ASSERT_NE(header, nullptr) << c.offset;
     int x = 0;
@@ -286,7 +287,7 @@ TEST_F(PanelFixture, NarrowWindowsShowRowsAndAnEmptySearchSaysSo) {
   EXPECT_GT(wrapped.get_allocated_height(), oneLineHeight);
 
   panel_.setGroups({}, false);
-  ASSERT_TRUE(test::settle(window_));
+  ASSERT_TRUE(runtime::test::pump());
   EXPECT_TRUE(panel_.noResults().get_mapped());
   EXPECT_EQ(panel_.noResults().get_text(), "No results found!\nPlease change your search filters.");
 }
@@ -296,7 +297,7 @@ TEST_F(PanelFixture, EnterOpensTheFocusedEntry) {
   std::int64_t openedId = 0;
   panel_.signal_entry_activated().connect([&](const Business& b) { openedId = b.id; });
   ASSERT_TRUE(panel_.focus_item({0, 1}));
-  test::press_key(window_, GDK_KEY_Return);
+  runtime::test::press_key(window_, GDK_KEY_Return);
   EXPECT_EQ(openedId, 2);
 }
 
@@ -319,7 +320,7 @@ TEST_F(PanelFixture, TileButtonsHandTheirUrisToTheDesktop) {
   Gtk::Button* call = findButton(*dialog, "Call");
   ASSERT_NE(text, nullptr);
   ASSERT_NE(call, nullptr);
-  ASSERT_TRUE(test::settle(window_));
+  ASSERT_TRUE(runtime::test::pump());
   // "Text" comes before "Call".
   int textX = 0;
   int callX = 0;
@@ -365,7 +366,7 @@ TEST_F(PanelFixture, FilterDialogAppliesResetsAndCancels) {
         [&] { reset = true; });
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Filter Options");
-    ASSERT_TRUE(test::settle(window_));
+    ASSERT_TRUE(runtime::test::pump());
     EXPECT_TRUE(findChip(*dialog, "Education")->get_active());
     EXPECT_FALSE(findChip(*dialog, "Retail")->get_active());
     EXPECT_NE(findChip(*dialog, "Apprenticeship"), nullptr);
@@ -409,7 +410,7 @@ TEST(JobPanel, ApprenticeshipsWearARedA) {
                                                        .link = ""}};
   const JobsByType groups{{JobType::manufacturing, {welder}}};
   panel.setGroups(filterBySearch(groups, "", listingSearchName), true);
-  ASSERT_TRUE(test::settle(window));
+  ASSERT_TRUE(runtime::test::pump());
   auto& tile = *static_cast<OverviewCard*>(panel.item_widget({0, 0}));
   EXPECT_EQ(tile.title().get_text(), "Welder (Apprenticeship)");
   EXPECT_FALSE(tile.linkButton().get_visible());
@@ -452,7 +453,8 @@ TEST(JobPanel, ApprenticeshipsWearARedA) {
 
 int main(int argc, char** argv) {
   kivo::installRecorder();
-  kivo::test::init_gtk(&argc, &argv);
+  if (!kivo::runtime::test::init_display(&argc, &argv))
+    return 1;
   kivo::LogoServer logos;
   setenv("KIVO_API_ADDRESS", logos.address().c_str(), 1);
   url_launcher_plugin_register_with_registrar(nullptr);

@@ -8,22 +8,12 @@
 #include <memory>
 
 #include "tests/main_loop.h"
+#include "tests/toolkit/simulated_input.h"
 
 namespace kivo::runtime::test {
 
+using kivo::test::runFor;
 using kivo::test::runUntil;
-
-// Runs the main loop until nothing is pending (X events included).
-void pump();
-
-// Real X input through the display: the window's own event routing decides
-// which widget gets it. (x, y) are relative to `widget`.
-void click_at(Gtk::Widget& widget, int x, int y);
-void click(Gtk::Widget& widget);
-void press_key(Gtk::Window& window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
-
-// The window position of `widget`'s top-left corner.
-Gdk::Rectangle window_rect(Gtk::Widget& widget);
 
 // A shown top-level window of the given size, with the toolkit's style and
 // test colours, for one test.

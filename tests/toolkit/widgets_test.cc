@@ -86,7 +86,7 @@ TEST_F(WidgetsTest, ChipRowWrapsChipsWithEightBetweenChipsAndRowsAndChipsToggle)
   EXPECT_FALSE(chips[1]->selected());
   // Move the pointer off the chips and let the theme's colour transition end.
   click_at(frame, 5, frame.get_allocated_height() - 5);
-  kivo::test::runFor(400ms);
+  runFor(400ms);
   pump();
   expect_colour(background_of(*chips[0]), "#625b71");
   expect_colour(background_of(*chips[1]), "rgba(0,0,0,0)");
