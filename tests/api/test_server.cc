@@ -54,23 +54,76 @@ TestServer::TestServer() : server_(soup_server_new(nullptr, nullptr)) {
 TestServer::~TestServer() {
   for (guint timer : timers_)
     g_source_remove(timer);
+  releaseHeld();
   soup_server_disconnect(server_);
   g_object_unref(server_);
 }
 
-std::string TestServer::apiAddress() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/kivo-api";
+std::string TestServer::origin() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-void TestServer::handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+std::string TestServer::apiAddress() const {
+  return origin() + "/kivo-api";
+}
+
+void TestServer::answer(const std::string& path, ScriptedReply reply) {
+  answers_[path] = [reply = std::move(reply)](const RecordedRequest&) { return reply; };
+}
+
+void TestServer::answer(const std::string& path, Responder responder) {
+  answers_[path] = std::move(responder);
+}
+
+void TestServer::releaseHeld() {
+  // Taken out first: a reply sent may make the client ask again at once.
+  auto held = std::move(held_);
+  held_.clear();
+  for (auto& [message, reply] : held) {
+    reply.delivery = ScriptedReply::Delivery::whole;
+    respond(message, reply);
+    soup_server_message_unpause(message);
+    g_object_unref(message);
+  }
+}
+
+int TestServer::hits(const std::string& path) const {
+  return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
+                                        [&](const RecordedRequest& r) { return r.path == path; }));
+}
+
+ScriptedReply TestServer::replyTo(const RecordedRequest& request) const {
+  const Responder* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const auto& [path, responder] : answers_) {
+    const bool matches =
+        request.path == path || (path.ends_with('/') && request.path.starts_with(path));
+    if (matches && (best == nullptr || path.size() > bestLength)) {
+      best = &responder;
+      bestLength = path.size();
+    }
+  }
+  return best != nullptr ? (*best)(request) : reply_;
+}
+
+void TestServer::handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query,
                         gpointer data) {
   auto* self = static_cast<TestServer*>(data);
   RecordedRequest recorded;
   recorded.method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
-  recorded.target = g_uri_get_path(uri);
-  if (const char* query = g_uri_get_query(uri))
-    recorded.target += std::string("?") + query;
+  recorded.path = g_uri_get_path(uri);
+  recorded.target = recorded.path;
+  if (const char* text = g_uri_get_query(uri))
+    recorded.target += std::string("?") + text;
+  if (query != nullptr) {
+    GHashTableIter fields;
+    gpointer name = nullptr;
+    gpointer value = nullptr;
+    g_hash_table_iter_init(&fields, query);
+    while (g_hash_table_iter_next(&fields, &name, &value))
+      recorded.query[static_cast<const char*>(name)] = static_cast<const char*>(value);
+  }
   soup_message_headers_foreach(
       soup_server_message_get_request_headers(message),
       [](const char* name, const char* value, gpointer headers) {
@@ -85,16 +138,27 @@ void TestServer::handle(SoupServer*, SoupServerMessage* message, const char*, GH
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
   recorded.body.assign(bytes == nullptr ? "" : bytes, size);
   g_bytes_unref(body);
+  ScriptedReply reply = self->replyTo(recorded);
   self->requests_.push_back(std::move(recorded));
 
-  if (self->reply_.delay.count() == 0) {
-    respond(message, self->reply_);
+  if (reply.delivery == ScriptedReply::Delivery::held) {
+    soup_server_message_pause(message);
+    self->held_.emplace_back(SOUP_SERVER_MESSAGE(g_object_ref(message)), std::move(reply));
     return;
   }
+  if (reply.delay.count() == 0) {
+    respond(message, reply);
+    return;
+  }
+  self->sendLater(message, std::move(reply));
+}
+
+void TestServer::sendLater(SoupServerMessage* message, ScriptedReply reply) {
   soup_server_message_pause(message);
-  auto* late = new LateReply{self, SOUP_SERVER_MESSAGE(g_object_ref(message)), self->reply_};
+  const auto delay = static_cast<guint>(reply.delay.count());
+  auto* late = new LateReply{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), std::move(reply)};
   late->timer = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(self->reply_.delay.count()),
+      G_PRIORITY_DEFAULT, delay,
       [](gpointer data) -> gboolean {
         auto* late = static_cast<LateReply*>(data);
         auto& timers = late->server->timers_;
@@ -113,7 +177,7 @@ void TestServer::handle(SoupServer*, SoupServerMessage* message, const char*, GH
         g_object_unref(late->message);
         delete late;
       });
-  self->timers_.push_back(late->timer);
+  timers_.push_back(late->timer);
 }
 
 void TestServer::respond(SoupServerMessage* message, const ScriptedReply& reply) {
@@ -134,6 +198,8 @@ void TestServer::respond(SoupServerMessage* message, const ScriptedReply& reply)
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   if (reply.contentType)
     soup_message_headers_replace(headers, "Content-Type", reply.contentType->c_str());
+  for (const auto& [name, value] : reply.headers)
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   if (reply.delivery == Delivery::whole) {
     soup_message_body_append(body, SOUP_MEMORY_COPY, reply.body.data(), reply.body.size());

@@ -8,19 +8,21 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/main_loop.h"
 
 namespace kivo::test {
 
-// What the loopback server answers to every request until told otherwise.
+// What the loopback server answers to a request.
 struct ScriptedReply {
   enum class Delivery {
     whole,
     chunked,       // no Content-Length; the body in chunks of 1 MiB
     closeMidBody,  // announces the body's length, sends half of it and hangs up
     closeAtOnce,   // hangs up without answering
+    held,          // kept back until the test calls releaseHeld(), then sent whole
   };
   unsigned status = 200;
   std::string body{};
@@ -28,42 +30,68 @@ struct ScriptedReply {
   std::optional<std::string> contentType = "application/json; charset=utf-8";
   std::chrono::milliseconds delay{0};
   Delivery delivery = Delivery::whole;
+  // Further headers, e.g. a redirect's Location.
+  std::map<std::string, std::string> headers{};
 };
 
 struct RecordedRequest {
   std::string method;
   // Path and query exactly as sent, e.g. "/kivo-api/businessdata/overview/types?filters=food".
   std::string target;
+  // The path alone, and the query's fields decoded.
+  std::string path;
+  std::map<std::string, std::string> query;
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
 };
 
 // An HTTP server on 127.0.0.1 at a port of the system's choosing, driven by the
 // thread's default main context: it only answers while a test runs that loop.
+// It answers per path as scripted, and records every request.
 class TestServer {
  public:
+  using Responder = std::function<ScriptedReply(const RecordedRequest&)>;
+
   TestServer();
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
-  // The base address the client is given: "http://127.0.0.1:{port}/kivo-api".
+  // "http://127.0.0.1:{port}".
+  [[nodiscard]] std::string origin() const;
+  // The base address the client is given: origin() + "/kivo-api".
   [[nodiscard]] std::string apiAddress() const;
+
+  // The reply to requests that no path given to answer() matches; at first 200
+  // with an empty body.
   void setReply(ScriptedReply reply) { reply_ = std::move(reply); }
+  // Answers requests for `path`, and for every path below it when it ends in
+  // "/"; of several matching paths the longest answers.
+  void answer(const std::string& path, ScriptedReply reply);
+  void answer(const std::string& path, Responder responder);
+  // Sends the replies kept back (Delivery::held).
+  void releaseHeld();
+
   [[nodiscard]] const std::vector<RecordedRequest>& requests() const { return requests_; }
+  // How many requests asked for `path` (query aside).
+  [[nodiscard]] int hits(const std::string& path) const;
   // Delayed replies that have been sent.
   [[nodiscard]] int lateRepliesSent() const { return lateRepliesSent_; }
 
  private:
-  static void handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+  static void handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query,
                      gpointer self);
   static void respond(SoupServerMessage* message, const ScriptedReply& reply);
+  [[nodiscard]] ScriptedReply replyTo(const RecordedRequest& request) const;
+  void sendLater(SoupServerMessage* message, ScriptedReply reply);
 
   SoupServer* server_;
   std::uint16_t port_ = 0;
   ScriptedReply reply_;
+  std::map<std::string, Responder> answers_;
   std::vector<RecordedRequest> requests_;
   std::vector<guint> timers_;
+  std::vector<std::pair<SoupServerMessage*, ScriptedReply>> held_;
   int lateRepliesSent_ = 0;
 };
 

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
 #include <poppler.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "plugins/printing/document_fonts.h"
 #include "plugins/printing/pdf_datasheet_printer.h"
 #include "plugins/printing/private_folder.h"
+#include "tests/api/test_server.h"
 #include "tests/main_loop.h"
 #include "tests/std_regex.h"
 
@@ -411,68 +411,44 @@ struct FontOffer {
 // test makes it offer instead.
 class FontServer {
  public:
-  explicit FontServer(FontOffer offer = {})
-      : server_(soup_server_new(nullptr, nullptr)), offer_(std::move(offer)) {
+  explicit FontServer(FontOffer offer = {}) : offer_(std::move(offer)) {
     std::string failure;
-    files_ = *installedDocumentFonts(failure);
+    const auto installed = installedDocumentFonts(failure);
     if (offer_.textFile.empty())
-      offer_.textFile = files_.text;
+      offer_.textFile = installed->text;
     if (offer_.iconFile.empty())
-      offer_.iconFile = files_.icons;
-    soup_server_add_handler(server_, "/fonts", &FontServer::handle, this, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    base_ = origin() + "/fonts";
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+      offer_.iconFile = installed->icons;
+    server_.setReply({.status = 404});
+    server_.answer("/fonts/css2", [this](const test::RecordedRequest& request) {
+      const auto family = request.query.find("family");
+      const bool text = family != request.query.end() && family->second.starts_with("Noto");
+      std::string address = text ? offer_.textAddress : offer_.iconAddress;
+      if (const auto mark = address.find("{origin}"); mark != std::string::npos)
+        address.replace(mark, 8, origin());
+      return test::ScriptedReply{
+          .body = "@font-face { src: url(" + address + ") format('truetype'); }",
+          .contentType = "application/octet-stream"};
+    });
+    server_.answer("/fonts/", [this](const test::RecordedRequest& request) {
+      if (offer_.redirectTo)
+        return test::ScriptedReply{.status = 302,
+                                   .contentType = std::nullopt,
+                                   .headers = {{"Location", *offer_.redirectTo}}};
+      std::ifstream in(request.path == "/fonts/t.ttf" ? offer_.textFile : offer_.iconFile,
+                       std::ios::binary);
+      return test::ScriptedReply{.body = std::string(std::istreambuf_iterator<char>(in), {}),
+                                 .contentType = "application/octet-stream"};
+    });
   }
-  ~FontServer() { g_object_unref(server_); }
-  FontServer(const FontServer&) = delete;
-  FontServer& operator=(const FontServer&) = delete;
 
-  [[nodiscard]] std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  [[nodiscard]] const std::string& base() const { return base_; }
-  [[nodiscard]] int requests() const { return requests_; }
-  [[nodiscard]] int fontFileRequests() const { return fontFileRequests_; }
-  [[nodiscard]] const DocumentFontFiles& installed() const { return files_; }
+  [[nodiscard]] std::string origin() const { return server_.origin(); }
+  [[nodiscard]] std::string base() const { return origin() + "/fonts"; }
+  [[nodiscard]] int requests() const { return static_cast<int>(server_.requests().size()); }
+  [[nodiscard]] int fontFileRequests() const { return requests() - server_.hits("/fonts/css2"); }
 
  private:
-  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
-                     gpointer data) {
-    auto* self = static_cast<FontServer*>(data);
-    ++self->requests_;
-    std::string body;
-    const std::string at(path);
-    if (at == "/fonts/css2") {
-      const char* family = static_cast<const char*>(g_hash_table_lookup(query, "family"));
-      const bool text = family != nullptr && std::string(family).starts_with("Noto");
-      std::string address = text ? self->offer_.textAddress : self->offer_.iconAddress;
-      if (const auto mark = address.find("{origin}"); mark != std::string::npos)
-        address.replace(mark, 8, self->origin());
-      body = "@font-face { src: url(" + address + ") format('truetype'); }";
-    } else {
-      ++self->fontFileRequests_;
-      if (self->offer_.redirectTo) {
-        soup_server_message_set_redirect(message, 302, self->offer_.redirectTo->c_str());
-        return;
-      }
-      const std::string& file =
-          at == "/fonts/t.ttf" ? self->offer_.textFile : self->offer_.iconFile;
-      std::ifstream in(file, std::ios::binary);
-      body.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    soup_server_message_set_status(message, 200, nullptr);
-    soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_COPY,
-                                     body.data(), body.size());
-  }
-
-  SoupServer* server_;
   FontOffer offer_;
-  DocumentFontFiles files_;
-  int port_ = 0;
-  std::string base_;
-  int requests_ = 0;
-  int fontFileRequests_ = 0;
+  test::TestServer server_;
 };
 
 struct Finished {

@@ -7,12 +7,12 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
-#include <libsoup/soup.h>
 
 #include <string>
 #include <vector>
 
 #include "runtime/toolkit/overlay_layer.h"
+#include "tests/api/test_server.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
@@ -72,59 +72,41 @@ class RecordingPrinter : public runtime::DatasheetPrinter {
 // and a logo for even ids (a 404 for odd ones).
 class Directory {
  public:
-  Directory() : server_(soup_server_new(nullptr, nullptr)) {
-    soup_server_add_handler(server_, "/kivo-api", &Directory::handle, this, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server_);
-    address_ =
-        "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) +
-        "/kivo-api";
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  Directory() {
+    server_.setReply({.status = 404});
+    server_.answer("/kivo-api/businessdata/businesses", [this](const RecordedRequest& request) {
+      const auto ids = request.query.find("businesses");
+      g_auto(GStrv) parts =
+          g_strsplit(ids != request.query.end() ? ids->second.c_str() : "", ",", -1);
+      idsAsked.push_back(static_cast<int>(g_strv_length(parts)));
+      std::string body = "[";
+      for (int i = 0; parts[i] != nullptr; ++i)
+        body += std::string(i ? "," : "") + R"({"id":)" + parts[i] + R"(,"name":"Business )" +
+                parts[i] +
+                R"(","description":"d","type":"food","locationName":"here","listings":[]})";
+      return ScriptedReply{.status = businessesStatus, .body = body + "]"};
+    });
+    server_.answer("/kivo-api/logos/", [](const RecordedRequest& request) {
+      const int id = std::stoi(request.path.substr(std::string("/kivo-api/logos/").size()));
+      return ScriptedReply{.status = id % 2 == 0 ? 200u : 404u, .body = onePixelPng()};
+    });
   }
-  ~Directory() { g_object_unref(server_); }
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
 
-  [[nodiscard]] const std::string& address() const { return address_; }
+  [[nodiscard]] std::string address() const { return server_.apiAddress(); }
+  // The paths asked for, in order.
+  [[nodiscard]] std::vector<std::string> paths() const {
+    std::vector<std::string> asked;
+    for (const auto& request : server_.requests())
+      asked.push_back(request.path);
+    return asked;
+  }
 
-  std::vector<std::string> paths;
   // The number of ids in each businesses request.
   std::vector<int> idsAsked;
   unsigned businessesStatus = 200;
 
  private:
-  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
-                     gpointer data) {
-    auto* self = static_cast<Directory*>(data);
-    const std::string at(path);
-    self->paths.push_back(at);
-    std::string body;
-    unsigned status = 200;
-    if (at == "/kivo-api/businessdata/businesses") {
-      status = self->businessesStatus;
-      const char* ids = static_cast<const char*>(g_hash_table_lookup(query, "businesses"));
-      body = "[";
-      g_auto(GStrv) parts = g_strsplit(ids != nullptr ? ids : "", ",", -1);
-      self->idsAsked.push_back(static_cast<int>(g_strv_length(parts)));
-      for (int i = 0; parts[i] != nullptr; ++i)
-        body += std::string(i ? "," : "") + R"({"id":)" + parts[i] + R"(,"name":"Business )" +
-                parts[i] +
-                R"(","description":"d","type":"food","locationName":"here","listings":[]})";
-      body += "]";
-    } else if (at.starts_with("/kivo-api/logos/")) {
-      const int id = std::stoi(at.substr(16));
-      status = id % 2 == 0 ? 200 : 404;
-      body = onePixelPng();
-    } else {
-      status = 404;
-    }
-    soup_server_message_set_status(message, status, nullptr);
-    soup_server_message_set_response(message, "application/json; charset=utf-8", SOUP_MEMORY_COPY,
-                                     body.data(), body.size());
-  }
-
-  SoupServer* server_;
-  std::string address_;
+  TestServer server_;
 };
 
 std::vector<Business> numbered(std::int64_t count) {
@@ -244,7 +226,7 @@ TEST_F(ExportDialogTest, GenerateFetchesAnewLogosOneByOneThenWritesOpensAndClose
                    .connect([&] { progress.push_back(progressLine.get_text()); });
   ASSERT_TRUE(runUntil([&] { return !printer_->sheets.empty(); }));
   watch.disconnect();
-  EXPECT_EQ(directory_.paths,
+  EXPECT_EQ(directory_.paths(),
             (std::vector<std::string>{"/kivo-api/businessdata/businesses", "/kivo-api/logos/4",
                                       "/kivo-api/logos/3", "/kivo-api/logos/2"}));
   EXPECT_NE(std::ranges::find(progress, "Fetching logos 2 of 3"), progress.end())
@@ -345,7 +327,7 @@ TEST_F(ExportDialogTest, FormatChoiceStartsAtThePdfAndTheSpreadsheetSkipsTheLogo
   findButton(*dialog, "Generate")->clicked();
   ASSERT_TRUE(runUntil([&] { return !printer_->savedFiles.empty(); }));
   EXPECT_TRUE(printer_->sheets.empty()) << "no PDF";
-  EXPECT_EQ(directory_.paths, std::vector<std::string>{"/kivo-api/businessdata/businesses"})
+  EXPECT_EQ(directory_.paths(), std::vector<std::string>{"/kivo-api/businessdata/businesses"})
       << "the spreadsheet holds the logos' addresses, not the pictures";
   EXPECT_EQ(settings.progress().get_text(), "Writing the spreadsheet");
   const std::string& name = printer_->savedNames[0];

@@ -6,14 +6,13 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
-#include <libsoup/soup.h>
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/api/test_server.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::runtime {
@@ -77,89 +76,23 @@ std::string declared_png(std::uint32_t side) {
          chunk("IDAT", zlib_compressed(rows)) + chunk("IEND", "");
 }
 
-// A loopback server with images, failures and replies held back on request.
-class ImageServer {
- public:
-  ImageServer() : server_(soup_server_new(nullptr, nullptr)) {
-    bodies_["/square.png"] = png(100, 100, 0x00ff00ff);
-    bodies_["/wide.png"] = png(200, 100, 0xff0000ff);
-    bodies_["/small.png"] = png(20, 10, 0x0000ffff);
-    bodies_["/text"] = "hello, this is not an image";
-    bodies_["/huge.png"] = std::string(5000, 'x');
-    bodies_["/declares-20000.png"] = declared_png(20000);
-    bodies_["/declares-100.png"] = declared_png(100);
-    soup_server_add_handler(server_, nullptr, &ImageServer::handle, this, nullptr);
-    GError* error = nullptr;
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
-    g_assert_no_error(error);
-    GSList* uris = soup_server_get_uris(server_);
-    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~ImageServer() {
-    release_held();
-    g_object_unref(server_);
-  }
-
-  [[nodiscard]] std::string address(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  [[nodiscard]] int requests(const std::string& path) const {
-    auto found = requests_.find(path);
-    return found == requests_.end() ? 0 : found->second;
-  }
-  // Answers every reply held back under /slow/ with the wide image.
-  void release_held() {
-    for (SoupServerMessage* message : held_) {
-      reply(message, 200, bodies_["/wide.png"]);
-      soup_server_message_unpause(message);
-      g_object_unref(message);
-    }
-    held_.clear();
-  }
-
- private:
-  static void reply(SoupServerMessage* message, int status, const std::string& body) {
-    soup_server_message_set_status(message, status, nullptr);
-    soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_COPY,
-                                     body.data(), body.size());
-  }
-
-  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                     gpointer data) {
-    auto* self = static_cast<ImageServer*>(data);
-    ++self->requests_[path];
-    if (g_str_has_prefix(path, "/slow/")) {
-      self->held_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
-      soup_server_message_pause(message);
-      return;
-    }
-    auto found = self->bodies_.find(path);
-    if (found == self->bodies_.end())
-      reply(message, 404, "not found");
-    else
-      reply(message, 200, found->second);
-  }
-
-  SoupServer* server_;
-  int port_ = 0;
-  std::map<std::string, std::string> bodies_;
-  std::map<std::string, int> requests_;
-  std::vector<SoupServerMessage*> held_;
-};
-
-// An unused local port: connections to it are refused.
-int closed_port() {
-  GSocketListener* listener = g_socket_listener_new();
-  const guint16 port = g_socket_listener_add_any_inet_port(listener, nullptr, nullptr);
-  g_socket_listener_close(listener);
-  g_object_unref(listener);
-  return port;
-}
-
 class NetworkImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Images, text that is none, a failure for every other path, and replies
+    // held back under /slow/ until the test releases them (as the wide image).
+    server.setReply({.status = 404, .body = "not found", .contentType = kOctets});
+    const std::pair<const char*, std::string> bodies[] = {
+        {"/square.png", png(100, 100, 0x00ff00ff)}, {"/wide.png", png(200, 100, 0xff0000ff)},
+        {"/small.png", png(20, 10, 0x0000ffff)},    {"/text", "hello, this is not an image"},
+        {"/huge.png", std::string(5000, 'x')},      {"/declares-20000.png", declared_png(20000)},
+        {"/declares-100.png", declared_png(100)},
+    };
+    for (const auto& [path, body] : bodies)
+      server.answer(path, {.body = body, .contentType = kOctets});
+    server.answer("/slow/", {.body = png(200, 100, 0xff0000ff),
+                             .contentType = kOctets,
+                             .delivery = kivo::test::ScriptedReply::Delivery::held});
     ImageCache::instance().clear();
     ImageCache::instance().set_limits({});
     window.add(box);
@@ -197,14 +130,19 @@ class NetworkImageTest : public ::testing::Test {
                                                    x * 4);
   }
 
-  ImageServer server;
+  [[nodiscard]] std::string address(const std::string& path) const {
+    return server.origin() + path;
+  }
+
+  static constexpr const char* kOctets = "application/octet-stream";
+  kivo::test::TestServer server;
   Gtk::Window window;
   Gtk::Box box;
 };
 
 TEST_F(NetworkImageTest, ShrinksToFitKeepingProportionsCentredWithRoundedCorners) {
   NetworkImage& square = make_image();
-  square.set_address(server.address("/square.png"));
+  square.set_address(address("/square.png"));
   EXPECT_EQ(square.state(), NetworkImage::State::loading);
   ASSERT_TRUE(test::runUntil([&] { return ended(square); }));
   EXPECT_EQ(square.state(), NetworkImage::State::loaded);
@@ -216,9 +154,9 @@ TEST_F(NetworkImageTest, ShrinksToFitKeepingProportionsCentredWithRoundedCorners
 
   // 200 by 100 fits as 48 by 24, centred: nothing above or below it.
   NetworkImage& wide = make_image();
-  wide.set_address(server.address("/wide.png"));
+  wide.set_address(address("/wide.png"));
   ASSERT_TRUE(test::runUntil([&] { return ended(wide); }));
-  auto fitted = ImageCache::instance().fitted(server.address("/wide.png"), 48);
+  auto fitted = ImageCache::instance().fitted(address("/wide.png"), 48);
   EXPECT_EQ(fitted->get_width(), 48);
   EXPECT_EQ(fitted->get_height(), 24);
   drawn = draw(wide);
@@ -229,70 +167,71 @@ TEST_F(NetworkImageTest, ShrinksToFitKeepingProportionsCentredWithRoundedCorners
 
   // A smaller image keeps its size.
   NetworkImage& small = make_image();
-  small.set_address(server.address("/small.png"));
+  small.set_address(address("/small.png"));
   ASSERT_TRUE(test::runUntil([&] { return ended(small); }));
-  fitted = ImageCache::instance().fitted(server.address("/small.png"), 48);
+  fitted = ImageCache::instance().fitted(address("/small.png"), 48);
   EXPECT_EQ(fitted->get_width(), 20);
   EXPECT_EQ(fitted->get_height(), 10);
 }
 
 TEST_F(NetworkImageTest, FailuresShowTheFallbackAndAreRememberedForTheSession) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/logo";
+  const kivo::test::DeadAddress nobody;
+  const std::string refused = nobody.apiAddress() + "/logo";
   const std::string cases[] = {
-      server.address("/missing"),  // 404
-      server.address("/text"),     // not an image
-      refused,                     // no connection
-      "file:///etc/hostname",      // not a web address: never read
+      address("/missing"),     // 404
+      address("/text"),        // not an image
+      refused,                 // no connection
+      "file:///etc/hostname",  // not a web address: never read
       "",
   };
-  for (const std::string& address : cases) {
+  for (const std::string& uri : cases) {
     NetworkImage& image = make_image();
-    image.set_address(address);
-    ASSERT_TRUE(test::runUntil([&] { return ended(image); })) << address;
-    EXPECT_EQ(image.state(), NetworkImage::State::failed) << address;
-    EXPECT_TRUE(image.fallback()->get_visible()) << address;
+    image.set_address(uri);
+    ASSERT_TRUE(test::runUntil([&] { return ended(image); })) << uri;
+    EXPECT_EQ(image.state(), NetworkImage::State::failed) << uri;
+    EXPECT_TRUE(image.fallback()->get_visible()) << uri;
   }
-  EXPECT_EQ(server.requests("/missing"), 1);
+  EXPECT_EQ(server.hits("/missing"), 1);
 
   // A recycled widget bound to a failed address fails at once, without asking.
   NetworkImage& again = make_image();
-  again.set_address(server.address("/missing"));
+  again.set_address(address("/missing"));
   EXPECT_EQ(again.state(), NetworkImage::State::failed);
   test::pump();
-  EXPECT_EQ(server.requests("/missing"), 1);
+  EXPECT_EQ(server.hits("/missing"), 1);
 }
 
 TEST_F(NetworkImageTest, ARecycledWidgetNeverShowsTheImageOfItsFormerAddress) {
   NetworkImage& image = make_image();
-  image.set_address(server.address("/slow/a"));
-  ASSERT_TRUE(test::runUntil([&] { return server.requests("/slow/a") == 1; }));
+  image.set_address(address("/slow/a"));
+  ASSERT_TRUE(test::runUntil([&] { return server.hits("/slow/a") == 1; }));
 
   // Rebound while loading: the old load is dropped (nobody else waits for it).
-  image.set_address(server.address("/missing"));
-  EXPECT_EQ(ImageCache::instance().status(server.address("/slow/a")), ImageCache::Status::unknown);
+  image.set_address(address("/missing"));
+  EXPECT_EQ(ImageCache::instance().status(address("/slow/a")), ImageCache::Status::unknown);
   ASSERT_TRUE(test::runUntil([&] { return ended(image); }));
-  server.release_held();
+  server.releaseHeld();
   test::pump();
   EXPECT_EQ(image.state(), NetworkImage::State::failed);
-  EXPECT_EQ(image.address(), server.address("/missing"));
+  EXPECT_EQ(image.address(), address("/missing"));
 
   // Two widgets wait for one address; one is rebound, the other still gets it.
   NetworkImage& other = make_image();
-  image.set_address(server.address("/slow/b"));
-  other.set_address(server.address("/slow/b"));
-  ASSERT_TRUE(test::runUntil([&] { return server.requests("/slow/b") == 1; }));
-  image.set_address(server.address("/square.png"));
+  image.set_address(address("/slow/b"));
+  other.set_address(address("/slow/b"));
+  ASSERT_TRUE(test::runUntil([&] { return server.hits("/slow/b") == 1; }));
+  image.set_address(address("/square.png"));
   ASSERT_TRUE(test::runUntil([&] { return ended(image); }));
-  server.release_held();
+  server.releaseHeld();
   ASSERT_TRUE(test::runUntil([&] { return ended(other); }));
   EXPECT_EQ(other.state(), NetworkImage::State::loaded);
-  EXPECT_EQ(server.requests("/slow/b"), 1);
+  EXPECT_EQ(server.hits("/slow/b"), 1);
   EXPECT_EQ(pixel(draw(image), 24, 24), 0xff00ff00u) << "still the square, not the wide image";
 
   // While the new address loads, the box is empty rather than the old image.
-  image.set_address(server.address("/slow/c"));
+  image.set_address(address("/slow/c"));
   EXPECT_EQ(pixel(draw(image), 24, 24) >> 24, 0u);
-  server.release_held();
+  server.releaseHeld();
 }
 
 TEST_F(NetworkImageTest, BodyAndMemoryAreBounded) {
@@ -303,7 +242,7 @@ TEST_F(NetworkImageTest, BodyAndMemoryAreBounded) {
   ImageCache::instance().set_limits(limits);
 
   NetworkImage& huge = make_image();
-  huge.set_address(server.address("/huge.png"));
+  huge.set_address(address("/huge.png"));
   ASSERT_TRUE(test::runUntil([&] { return ended(huge); }));
   EXPECT_EQ(huge.state(), NetworkImage::State::failed);
 
@@ -311,15 +250,13 @@ TEST_F(NetworkImageTest, BodyAndMemoryAreBounded) {
   ImageCache::instance().set_limits(limits);
   NetworkImage& image = make_image();
   for (const char* path : {"/square.png", "/wide.png", "/small.png"}) {
-    image.set_address(server.address(path));
+    image.set_address(address(path));
     ASSERT_TRUE(test::runUntil([&] { return ended(image); })) << path;
     ASSERT_EQ(image.state(), NetworkImage::State::loaded) << path;
   }
   // The least recently used one made room; the others stay.
-  EXPECT_EQ(ImageCache::instance().status(server.address("/square.png")),
-            ImageCache::Status::unknown);
-  EXPECT_EQ(ImageCache::instance().status(server.address("/small.png")),
-            ImageCache::Status::loaded);
+  EXPECT_EQ(ImageCache::instance().status(address("/square.png")), ImageCache::Status::unknown);
+  EXPECT_EQ(ImageCache::instance().status(address("/small.png")), ImageCache::Status::loaded);
 }
 
 TEST_F(NetworkImageTest, ImagesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
@@ -347,7 +284,7 @@ TEST_F(NetworkImageTest, ImagesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
     limits.max_declared_side = c.max_side;
     ImageCache::instance().set_limits(limits);
     NetworkImage& image = make_image();
-    image.set_address(server.address(c.path));
+    image.set_address(address(c.path));
     ASSERT_TRUE(test::runUntil([&] { return ended(image); })) << c.path;
     EXPECT_EQ(image.state(), c.expected) << c.path << " " << c.max_pixels << " " << c.max_side;
   }
@@ -359,25 +296,25 @@ TEST_F(NetworkImageTest, FailuresExpireAfterTheirLifetimeAndOnRequest) {
   ImageCache::instance().set_limits(limits);
   auto load_missing = [&] {
     NetworkImage& image = make_image();
-    image.set_address(server.address("/missing"));
+    image.set_address(address("/missing"));
     ASSERT_TRUE(test::runUntil([&] { return ended(image); }));
     EXPECT_EQ(image.state(), NetworkImage::State::failed);
   };
   load_missing();
   load_missing();
-  EXPECT_EQ(server.requests("/missing"), 1) << "a fresh failure is not asked for again";
+  EXPECT_EQ(server.hits("/missing"), 1) << "a fresh failure is not asked for again";
 
   kivo::test::runFor(std::chrono::milliseconds(250));
-  EXPECT_EQ(ImageCache::instance().status(server.address("/missing")), ImageCache::Status::unknown);
+  EXPECT_EQ(ImageCache::instance().status(address("/missing")), ImageCache::Status::unknown);
   load_missing();
-  EXPECT_EQ(server.requests("/missing"), 2) << "an expired failure is asked for again";
+  EXPECT_EQ(server.hits("/missing"), 2) << "an expired failure is asked for again";
 
   ImageCache::instance().set_limits({});
   load_missing();
-  EXPECT_EQ(server.requests("/missing"), 2);
+  EXPECT_EQ(server.hits("/missing"), 2);
   ImageCache::instance().forget_failures();
   load_missing();
-  EXPECT_EQ(server.requests("/missing"), 3) << "a refresh forgets failures";
+  EXPECT_EQ(server.hits("/missing"), 3) << "a refresh forgets failures";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
-#include <libsoup/soup.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +29,7 @@
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
+#include "tests/api/test_server.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/main_loop.h"
 #include "tests/toolkit/simulated_input.h"
@@ -90,32 +90,6 @@ void installRecorder() {
   setenv("XDG_DATA_HOME", (gHome / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (gHome / "config").c_str(), 1);
 }
-
-// The server of the logos: it has none (404 for every address).
-class LogoServer {
- public:
-  LogoServer() : server_(soup_server_new(nullptr, nullptr)) {
-    soup_server_add_handler(
-        server_, nullptr,
-        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
-          soup_server_message_set_status(message, 404, nullptr);
-        },
-        nullptr, nullptr);
-    GError* error = nullptr;
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
-    GSList* uris = soup_server_get_uris(server_);
-    char* text = g_uri_to_string(static_cast<GUri*>(uris->data));
-    address_ = std::string(text) + "kivo-api";
-    g_free(text);
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~LogoServer() { g_object_unref(server_); }
-  [[nodiscard]] const std::string& address() const { return address_; }
-
- private:
-  SoupServer* server_;
-  std::string address_;
-};
 
 runtime::ThemeColours& themeColours() {
   static runtime::ThemeColours theme(Gdk::Screen::get_default());
@@ -455,8 +429,10 @@ int main(int argc, char** argv) {
   kivo::installRecorder();
   if (!kivo::runtime::test::init_display(&argc, &argv))
     return 1;
-  kivo::LogoServer logos;
-  setenv("KIVO_API_ADDRESS", logos.address().c_str(), 1);
+  // The server of the logos: it has none (404 for every address).
+  kivo::test::TestServer logos;
+  logos.setReply({.status = 404, .contentType = std::nullopt});
+  setenv("KIVO_API_ADDRESS", logos.apiAddress().c_str(), 1);
   url_launcher_plugin_register_with_registrar(nullptr);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
