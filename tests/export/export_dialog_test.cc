@@ -14,6 +14,7 @@
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/api/test_server.h"
 #include "tests/home/ui_test_support.h"
+#include "tests/test_records.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::test {
@@ -69,7 +70,8 @@ class RecordingPrinter : public runtime::DatasheetPrinter {
 };
 
 // The directory on 127.0.0.1: the businesses asked for, in the asked order,
-// and a logo for even ids (a 404 for odd ones).
+// and a logo for even ids (a 404 for odd ones). Its names ("Fetched {id}") are
+// none of the names the dialog is given, so rows show which the export used.
 class Directory {
  public:
   Directory() {
@@ -81,7 +83,7 @@ class Directory {
       idsAsked.push_back(static_cast<int>(g_strv_length(parts)));
       std::string body = "[";
       for (int i = 0; parts[i] != nullptr; ++i)
-        body += std::string(i ? "," : "") + R"({"id":)" + parts[i] + R"(,"name":"Business )" +
+        body += std::string(i ? "," : "") + R"({"id":)" + parts[i] + R"(,"name":"Fetched )" +
                 parts[i] +
                 R"(","description":"d","type":"food","locationName":"here","listings":[]})";
       return ScriptedReply{.status = businessesStatus, .body = body + "]"};
@@ -108,13 +110,6 @@ class Directory {
  private:
   TestServer server_;
 };
-
-std::vector<Business> numbered(std::int64_t count) {
-  std::vector<Business> list;
-  for (std::int64_t id = 1; id <= count; ++id)
-    list.push_back({.id = id});
-  return list;
-}
 
 std::vector<Business> entries(std::initializer_list<std::int64_t> ids) {
   std::vector<Business> list;
@@ -254,7 +249,7 @@ TEST_F(ExportDialogTest, GenerateFetchesAnewLogosOneByOneThenWritesOpensAndClose
 }
 
 TEST_F(ExportDialogTest, ManyBusinessesAreFetchedInBatchesTheServerTakesInOrder) {
-  runtime::Dialog* dialog = open(0, {.selectedBusinesses = numbered(2500)});
+  runtime::Dialog* dialog = open(0, {.selectedBusinesses = numberedBusinesses(2500)});
   findChip(*dialog, "Name")->clicked();
   findButton(*dialog, "Generate")->clicked();
   // Three batches of businesses are fetched and read one after the other, and the
@@ -263,9 +258,9 @@ TEST_F(ExportDialogTest, ManyBusinessesAreFetchedInBatchesTheServerTakesInOrder)
   EXPECT_EQ(directory_.idsAsked, (std::vector<int>{1000, 1000, 500}));
   const auto& rows = printer_->rows[0];
   ASSERT_EQ(rows.size(), 2500u);
-  EXPECT_EQ(std::get<std::string>(rows[999][0]), "Business 1000");
-  EXPECT_EQ(std::get<std::string>(rows[1000][0]), "Business 1001");
-  EXPECT_EQ(std::get<std::string>(rows[2499][0]), "Business 2500");
+  EXPECT_EQ(std::get<std::string>(rows[999][0]), "Fetched 1000");
+  EXPECT_EQ(std::get<std::string>(rows[1000][0]), "Fetched 1001");
+  EXPECT_EQ(std::get<std::string>(rows[2499][0]), "Fetched 2500");
 }
 
 TEST_F(ExportDialogTest, FailuresShowAMessageAndLeaveTheDialogOpen) {
@@ -333,8 +328,8 @@ TEST_F(ExportDialogTest, FormatChoiceStartsAtThePdfAndTheSpreadsheetSkipsTheLogo
   const std::string& name = printer_->savedNames[0];
   EXPECT_TRUE(name.starts_with("Business Data - ") && name.ends_with(".csv")) << name;
   EXPECT_EQ(printer_->savedFiles[0], "\xEF\xBB\xBFLogo,Name,Notes\r\n" + directory_.address() +
-                                         "/logos/4,Business 4,\r\n" + directory_.address() +
-                                         "/logos/3,Business 3,\r\n");
+                                         "/logos/4,Fetched 4,\r\n" + directory_.address() +
+                                         "/logos/3,Fetched 3,\r\n");
   EXPECT_TRUE(dialogOpen());
   printer_->jobs[0]->signal_finished().emit({.path = "/tmp/x/" + name, .failure = {}});
   pump();

@@ -24,35 +24,11 @@
 #include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
+#include "tests/test_records.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-kivo::Business demoBusiness() {
-  return kivo::Business{.id = 4,
-                        .name = "Harbor Bakery",
-                        .description = "Bread, pastries and coffee by the harbor since 1987.",
-                        .type = kivo::BusinessType::food,
-                        .website = "https://www.harbor-bakery.example",
-                        .contactName = "Ann Baker",
-                        .contactEmail = "ann@harbor-bakery.example",
-                        .contactPhone = "(555) 010-2000",
-                        .notes = "Prefers e-mail.",
-                        .locationName = "Harbor",
-                        .locationAddress = "1 Pier Road"};
-}
-
-kivo::JobListing demoListing() {
-  return kivo::JobListing{.id = 40,
-                          .businessId = 4,
-                          .name = "Weekend Barista",
-                          .description = "Espresso drinks and a friendly word for the regulars.",
-                          .type = kivo::JobType::foodService,
-                          .offerType = kivo::OfferType::internship,
-                          .wage = "$15/h",
-                          .link = "https://harbor-bakery.example/jobs"};
-}
 
 }  // namespace
 
@@ -101,12 +77,12 @@ int main(int argc, char** argv) {
   if (form == "business") {
     screen =
         static_cast<kivo::FormScreen*>(&navigator.push(std::make_unique<kivo::CreateEditBusiness>(
-            filled ? std::optional(demoBusiness()) : std::nullopt, services)));
+            filled ? std::optional(kivo::test::savedBusiness()) : std::nullopt, services)));
   } else {
     screen =
         static_cast<kivo::FormScreen*>(&navigator.push(std::make_unique<kivo::CreateEditJobListing>(
-            filled ? std::optional(demoListing()) : std::nullopt,
-            filled ? std::optional(demoBusiness()) : std::nullopt, services)));
+            filled ? std::optional(kivo::test::savedListing()) : std::nullopt,
+            filled ? std::optional(kivo::test::savedBusiness()) : std::nullopt, services)));
   }
   window.show_all();
 

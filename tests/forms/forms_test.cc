@@ -17,6 +17,7 @@
 #include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
+#include "tests/test_records.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo {
@@ -27,6 +28,8 @@ using runtime::TextField;
 using runtime::test::press_key;
 using runtime::test::pump;
 using test::runUntil;
+using test::savedBusiness;
+using test::savedListing;
 
 constexpr const char* kToken = "token-of-the-admin";
 const std::string kNames = R"([{"id": 7, "name": "beta"}, {"id": 4, "name": "Cafe"},
@@ -78,31 +81,6 @@ std::optional<std::string> errorOf(TextField& field) {
 std::optional<std::string> errorOf(runtime::Dropdown& picker) {
   auto text = picker.error_text();
   return text ? std::optional<std::string>(text->raw()) : std::nullopt;
-}
-
-Business storedBusiness() {
-  return Business{.id = 4,
-                  .name = "Cafe",
-                  .description = "Coffee and cake",
-                  .type = BusinessType::food,
-                  .website = "https://www.cafe.example",
-                  .contactName = "Ann",
-                  .contactEmail = "ann@cafe.example",
-                  .contactPhone = "(555) 010-2000",
-                  .locationName = "Main St",
-                  .locationAddress = "1 Main St",
-                  .listings = std::vector<JobListing>{}};
-}
-
-JobListing storedListing() {
-  return JobListing{.id = 40,
-                    .businessId = 4,
-                    .name = "Barista",
-                    .description = "Makes coffee",
-                    .type = JobType::foodService,
-                    .offerType = OfferType::job,
-                    .wage = "$15/h",
-                    .link = "https://www.cafe.example/jobs"};
 }
 
 class FormsTest : public runtime::test::WindowTest {
@@ -307,7 +285,7 @@ TEST_F(FormsTest, NewBusinessIsSentAsTypedWithItsMembersInOrder) {
 }
 
 TEST_F(FormsTest, AnUntouchedWebsiteKeepsItsStoredFormAndAnEditedOneIsRebuilt) {
-  auto& form = open<CreateEditBusiness>(storedBusiness());
+  auto& form = open<CreateEditBusiness>(savedBusiness());
   EXPECT_EQ(form.title(), "Edit Cafe");
   EXPECT_EQ(form.websiteField().text(), "cafe.example");
   EXPECT_EQ(form.typePicker().selected(), std::optional<std::size_t>(0));
@@ -334,7 +312,7 @@ TEST_F(FormsTest, AnUntouchedWebsiteKeepsItsStoredFormAndAnEditedOneIsRebuilt) {
 }
 
 TEST_F(FormsTest, ListingFromABusinessNeedsNoBusinessChoice) {
-  auto& form = openListing(std::nullopt, storedBusiness());
+  auto& form = openListing(std::nullopt, savedBusiness());
   EXPECT_EQ(form.businessPicker().selected(),
             std::optional<std::size_t>(1));  // Alpha Cafe alpha beta
   EXPECT_EQ(form.businessName(), "Cafe");
@@ -357,7 +335,7 @@ TEST_F(FormsTest, ListingFromABusinessNeedsNoBusinessChoice) {
 }
 
 TEST_F(FormsTest, ListingEditSendsAnErasedWageAsEmptyText) {
-  auto& form = openListing(storedListing(), storedBusiness());
+  auto& form = openListing(savedListing(), savedBusiness());
   EXPECT_EQ(form.title(), "Edit Barista");
   EXPECT_EQ(form.nameField().text(), "Barista");
   EXPECT_EQ(form.linkField().text(), "cafe.example/jobs");
@@ -405,7 +383,7 @@ TEST_F(FormsTest, ListingFromTheOverviewAsksForTypeAndBusiness) {
 }
 
 TEST_F(FormsTest, ListingChecksAcceptSpacesButNotASpaceLink) {
-  auto& form = openListing(std::nullopt, storedBusiness());
+  auto& form = openListing(std::nullopt, savedBusiness());
   form.jobTypePicker().choose(0);
   form.offerTypePicker().choose(0);
   type(form.nameField(), " ");
@@ -421,7 +399,7 @@ TEST_F(FormsTest, ListingChecksAcceptSpacesButNotASpaceLink) {
 }
 
 TEST_F(FormsTest, ListingWithoutOfferTypeIsNotSent) {
-  auto& form = openListing(std::nullopt, storedBusiness());
+  auto& form = openListing(std::nullopt, savedBusiness());
   form.jobTypePicker().choose(0);
   type(form.nameField(), "Barista");
   type(form.descriptionField(), "Makes coffee");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/home_state.h"
+#include "tests/test_records.h"
 
 namespace kivo::test {
 
@@ -73,19 +74,12 @@ struct FakeOperations {
 
 // A businesses overview of one group holding `count` businesses of `type`.
 inline BusinessesByType businessesOf(BusinessType type, int count) {
-  std::vector<Business> list;
-  for (int i = 0; i < count; ++i)
-    list.push_back(Business{.id = i + 1, .name = "Business " + std::to_string(i + 1)});
-  return {{type, list}};
+  return {{type, numberedBusinesses(count)}};
 }
 
+// A jobs overview of one group: `count` businesses of one listing each.
 inline JobsByType jobsOf(JobType type, int count) {
-  std::vector<Business> list;
-  for (int i = 0; i < count; ++i)
-    list.push_back(Business{.id = i + 1,
-                            .name = "Business " + std::to_string(i + 1),
-                            .listings = std::vector<JobListing>{JobListing{.name = "Job"}}});
-  return {{type, list}};
+  return {{type, numberedBusinesses(count, JobListing{.name = "Job"})}};
 }
 
 }  // namespace kivo::test
