@@ -1,14 +1,19 @@
 #include "runtime/toolkit/sectioned_list.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdkmm/general.h>
+#include <gdkmm/pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "tests/toolkit/toolkit_test_support.h"
@@ -419,6 +424,150 @@ TEST_F(SectionedListTest, ReportsEveryScrollOffsetChange) {
   scroll_to(120);
   scroll_to(60.5);
   EXPECT_EQ(offsets, (std::vector<double>{120, 60.5}));
+}
+
+// An item that draws a swatch of its own colour, as an image that arrives
+// later does, and counts how often it is drawn.
+class Swatch : public Gtk::DrawingArea {
+ public:
+  Swatch() { set_size_request(-1, 40); }
+  void set_colour(const Gdk::RGBA& colour) {
+    colour_ = colour;
+    queue_draw();
+  }
+  int draws = 0;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    ++draws;
+    Gdk::Cairo::set_source_rgba(cr, colour_);
+    cr->paint();
+    return true;
+  }
+
+ private:
+  Gdk::RGBA colour_{"#2060c0"};
+};
+
+class PictureItem : public Gtk::Box {
+ public:
+  PictureItem() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    get_style_context()->add_class("picture-item");
+    pack_start(text);
+    pack_start(swatch);
+    pack_start(button);
+    button.set_label("open");
+    show_all_children();
+  }
+  Gtk::Label text;
+  Swatch swatch;
+  Gtk::Button button;
+};
+
+// Items keep their drawn picture while they scroll; whatever changes what an
+// item shows must still reach the screen.
+class ItemPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    css->load_from_data(
+        "* { transition: none; }"
+        ".picture-item { background-color: #ffffff; color: #000000; }"
+        ".picture-item button:hover { background-image: none; background-color: #e02020; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    window.set_default_size(1280, 800);
+    window.add(list);
+    list.set_item_builder(
+        [] { return Gtk::make_managed<PictureItem>(); },
+        [this](Gtk::Widget& widget, ItemPosition position) {
+          static_cast<PictureItem&>(widget).text.set_text(prefix + label_of(position));
+        });
+    list.set_grid({.max_tile_width = 400, .tile_height = 250, .gap = 4, .padding = 4});
+    list.set_sections({100});
+    window.show_all();
+    ASSERT_TRUE(test::pump());
+  }
+  void TearDown() override {
+    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
+    if (theme)
+      Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), theme);
+  }
+
+  PictureItem& item(int index) { return *static_cast<PictureItem*>(list.item_widget({0, index})); }
+
+  // The item's slot as the display server shows it, row by row.
+  std::vector<std::string> on_screen(int index) {
+    Gtk::Widget& slot = *item(index).get_parent();
+    int x = 0;
+    int y = 0;
+    slot.translate_coordinates(window, 0, 0, x, y);
+    auto pixbuf = Gdk::Pixbuf::create(window.get_window(), x, y, slot.get_allocated_width(),
+                                      slot.get_allocated_height());
+    std::vector<std::string> rows;
+    for (int row = 0; row < pixbuf->get_height(); ++row)
+      rows.emplace_back(
+          reinterpret_cast<const char*>(pixbuf->get_pixels() + row * pixbuf->get_rowstride()),
+          static_cast<std::size_t>(pixbuf->get_width() * pixbuf->get_n_channels()));
+    return rows;
+  }
+
+  Glib::RefPtr<Gtk::CssProvider> css = Gtk::CssProvider::create();
+  Glib::RefPtr<Gtk::CssProvider> theme;
+  Gtk::Window window;
+  SectionedList list;
+  std::string prefix;
+};
+
+TEST_F(ItemPictureTest, ScrollingDoesNotRedrawTheItemsInView) {
+  Swatch& swatch = item(4).swatch;
+  const int draws = swatch.draws;
+  ASSERT_GT(draws, 0);
+  for (double offset : {10.0, 30.0, 100.0, 0.0}) {
+    list.set_scroll_offset(offset);
+    ASSERT_TRUE(test::pump());
+  }
+  EXPECT_EQ(swatch.draws, draws);
+}
+
+TEST_F(ItemPictureTest, EveryChangeOfAnItemReachesTheScreen) {
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"an image arrives", [&] { item(5).swatch.set_colour(Gdk::RGBA("#20a040")); }},
+      {"the pointer is over a button",
+       [&] { item(5).button.set_state_flags(Gtk::STATE_FLAG_PRELIGHT); }},
+      {"the item is bound to other data",
+       [&] {
+         prefix = "new ";
+         list.set_sections({100});
+       }},
+      {"the theme changes",
+       [&] {
+         theme = Gtk::CssProvider::create();
+         theme->load_from_data(".picture-item { background-color: #303030; color: #ffffff; }");
+         Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), theme,
+                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+       }},
+      {"the item takes the focus from the keyboard",
+       [&] {
+         window.set_focus_visible(true);
+         list.focus_item({0, 5});
+       }},
+      {"the window gets narrower", [&] { window.resize(1000, 800); }},
+  };
+  for (const Change& change : changes) {
+    const std::vector<std::string> before = on_screen(5);
+    change.make();
+    ASSERT_TRUE(test::pump()) << change.what;
+    const std::vector<std::string> after = on_screen(5);
+    EXPECT_TRUE(after != before) << change.what;
+    // Drawing the whole item anew shows nothing else.
+    item(5).get_parent()->queue_draw();
+    ASSERT_TRUE(test::pump()) << change.what;
+    EXPECT_TRUE(on_screen(5) == after) << change.what;
+  }
 }
 
 }  // namespace
