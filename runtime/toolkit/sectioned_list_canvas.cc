@@ -22,6 +22,10 @@ bool in_ranges(const std::vector<ListGeometry::ItemRange>& ranges, ItemPosition 
   });
 }
 
+// How far beyond the view items are bound ahead of time: a row of tiles, as
+// much as a fast fling scrolls in one frame.
+constexpr double kPrepareMargin = 300;
+
 bool is_forward(Gtk::DirectionType direction) {
   return direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN ||
          direction == Gtk::DIR_RIGHT;
@@ -51,9 +55,12 @@ SectionedListCanvas::SectionedListCanvas() : Glib::ObjectBase("KivoSectionedList
 SectionedListCanvas::~SectionedListCanvas() {
   value_changed_.disconnect();
   refocus_.disconnect();
+  preparing_.disconnect();
   // Managed slots are destroyed by their unparenting; the caller's own top and
   // empty widgets go back to the caller.
   for (auto& [position, slot] : items_)
+    slot->unparent();
+  for (auto& [position, slot] : prepared_)
     slot->unparent();
   for (ListItemSlot* slot : spare_items_)
     slot->unparent();
@@ -107,6 +114,8 @@ void SectionedListCanvas::set_sections(std::vector<int> item_counts) {
   geometry_.set_sections(std::move(item_counts));
   if (current_ && !geometry_.contains(*current_))
     current_.reset();
+  // Those bound ahead of time show the old data.
+  drop_prepared_items();
   // Items in view keep their slots and are bound again to the new data.
   for (auto it = items_.begin(); it != items_.end();) {
     auto current = it++;
@@ -115,7 +124,7 @@ void SectionedListCanvas::set_sections(std::vector<int> item_counts) {
         if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
           window->unset_focus();
       }
-      release_item(current);
+      release_item(current, {});
     } else {
       bind_item_(*current->second->get_child(), current->first);
       current->second->item_changed();
@@ -203,7 +212,7 @@ Gtk::Widget* SectionedListCanvas::header_widget(int section) const {
 }
 
 int SectionedListCanvas::created_item_count() const {
-  return static_cast<int>(items_.size() + spare_items_.size());
+  return static_cast<int>(items_.size() + prepared_.size() + spare_items_.size());
 }
 
 void SectionedListCanvas::reveal(ItemPosition position) {
@@ -217,37 +226,113 @@ void SectionedListCanvas::reveal(ItemPosition position) {
 
 // ---- children ---------------------------------------------------------------
 
+ListItemSlot& SectionedListCanvas::free_slot() {
+  if (!spare_items_.empty()) {
+    ListItemSlot* slot = spare_items_.back();
+    spare_items_.pop_back();
+    return *slot;
+  }
+  auto* slot = Gtk::make_managed<ListItemSlot>();
+  Gtk::Widget* item = make_item_();
+  slot->add(*item);
+  item->show();
+  slot->signal_activate_item().connect([this, slot] {
+    if (slot->position())
+      item_activated_.emit(*slot->position());
+  });
+  slot->set_child_visible(false);
+  slot->set_parent(*this);
+  slot->show();
+  return *slot;
+}
+
 ListItemSlot& SectionedListCanvas::bind_item(ItemPosition position) {
   ListItemSlot* slot;
-  if (!spare_items_.empty()) {
-    slot = spare_items_.back();
-    spare_items_.pop_back();
+  if (auto prepared = prepared_.find(position); prepared != prepared_.end()) {
+    slot = prepared->second;
+    prepared_.erase(prepared);
   } else {
-    slot = Gtk::make_managed<ListItemSlot>();
-    Gtk::Widget* item = make_item_();
-    slot->add(*item);
-    item->show();
-    slot->signal_activate_item().connect([this, slot] {
-      if (slot->position())
-        item_activated_.emit(*slot->position());
-    });
-    slot->set_parent(*this);
-    slot->show();
+    slot = &free_slot();
+    slot->set_position(position);
+    bind_item_(*slot->get_child(), position);
+    slot->item_changed();
   }
-  slot->set_position(position);
-  bind_item_(*slot->get_child(), position);
-  slot->item_changed();
   slot->set_child_visible(true);
   items_[position] = slot;
   return *slot;
 }
 
-void SectionedListCanvas::release_item(std::map<ItemPosition, ListItemSlot*>::iterator found) {
+void SectionedListCanvas::release_item(std::map<ItemPosition, ListItemSlot*>::iterator found,
+                                       const std::vector<ListGeometry::ItemRange>& keep_prepared) {
   ListItemSlot* slot = found->second;
-  slot->set_position(std::nullopt);
   slot->set_child_visible(false);
-  spare_items_.push_back(slot);
+  // Just out of view it stays bound, for scrolling back.
+  if (in_ranges(keep_prepared, found->first)) {
+    prepared_[found->first] = slot;
+  } else {
+    slot->set_position(std::nullopt);
+    spare_items_.push_back(slot);
+  }
   items_.erase(found);
+}
+
+std::vector<ListGeometry::ItemRange> SectionedListCanvas::prepared_ranges() const {
+  const double s = offset();
+  const double line = pinned_line(s, geometry_.top_extent(), pinned_height_);
+  return geometry_.items_between(s + line - kPrepareMargin, s + viewport_height() + kPrepareMargin);
+}
+
+void SectionedListCanvas::drop_prepared_items() {
+  for (auto& [position, slot] : prepared_) {
+    slot->set_position(std::nullopt);
+    spare_items_.push_back(slot);
+  }
+  prepared_.clear();
+}
+
+void SectionedListCanvas::drop_prepared_items_outside(
+    const std::vector<ListGeometry::ItemRange>& band) {
+  for (auto it = prepared_.begin(); it != prepared_.end();) {
+    auto current = it++;
+    if (!in_ranges(band, current->first)) {
+      current->second->set_position(std::nullopt);
+      spare_items_.push_back(current->second);
+      prepared_.erase(current);
+    }
+  }
+}
+
+void SectionedListCanvas::schedule_preparing() {
+  if (!preparing_.connected() && make_item_ && bind_item_)
+    preparing_ =
+        Glib::signal_idle().connect(sigc::mem_fun(*this, &SectionedListCanvas::prepare_next_item));
+}
+
+bool SectionedListCanvas::prepare_next_item() {
+  if (!get_mapped())
+    return false;
+  const auto band = prepared_ranges();
+  drop_prepared_items_outside(band);
+  for (const auto& range : band) {
+    for (int index = range.first; index < range.end; ++index) {
+      const ItemPosition position{range.section, index};
+      if (items_.contains(position) || prepared_.contains(position))
+        continue;
+      ListItemSlot& slot = free_slot();
+      slot.set_position(position);
+      bind_item_(*slot.get_child(), position);
+      slot.item_changed();
+      prepared_[position] = &slot;
+      // Measuring at the width it will be given lays its texts out now.
+      const Rect rect = geometry_.item_rect(position);
+      int minimum = 0;
+      int natural = 0;
+      slot.get_preferred_height_for_width(
+          to_allocation(rect.x, rect.y, rect.width, rect.height).get_width(), minimum, natural);
+      return true;
+    }
+  }
+  return false;
 }
 
 void SectionedListCanvas::drop_item_widgets() {
@@ -266,9 +351,12 @@ void SectionedListCanvas::drop_item_widgets() {
   }
   for (auto& [position, slot] : items_)
     slot->unparent();
+  for (auto& [position, slot] : prepared_)
+    slot->unparent();
   for (ListItemSlot* slot : spare_items_)
     slot->unparent();
   items_.clear();
+  prepared_.clear();
   spare_items_.clear();
 }
 
@@ -279,6 +367,7 @@ void SectionedListCanvas::on_remove(Gtk::Widget* widget) {
     top_slot_ = nullptr;
   } else {
     std::erase_if(items_, [widget](const auto& entry) { return entry.second == widget; });
+    std::erase_if(prepared_, [widget](const auto& entry) { return entry.second == widget; });
     std::erase(spare_items_, widget);
     std::erase_if(headers_, [widget](const auto& entry) { return entry.second == widget; });
     std::erase(spare_headers_, widget);
@@ -292,6 +381,8 @@ void SectionedListCanvas::forall_vfunc(gboolean, GtkCallback callback, gpointer 
   // show nothing and read as not showing to assistive tools).
   std::vector<Gtk::Widget*> children;
   for (auto& [position, slot] : items_)
+    children.push_back(slot);
+  for (auto& [position, slot] : prepared_)
     children.push_back(slot);
   for (auto& [section, slot] : headers_)
     children.push_back(slot);
@@ -445,17 +536,20 @@ void SectionedListCanvas::layout() {
   }
   place_top(line);
   in_layout_ = false;
+  schedule_preparing();
 }
 
 void SectionedListCanvas::bind_visible_items() {
   const auto ranges = visible_ranges();
+  const auto band = prepared_ranges();
   Gtk::Widget* focused = get_focus_child();
   for (auto it = items_.begin(); it != items_.end();) {
     auto current = it++;
     // The focused item stays bound (out of sight) so that focus is not lost.
     if (!in_ranges(ranges, current->first) && current->second != focused)
-      release_item(current);
+      release_item(current, band);
   }
+  drop_prepared_items_outside(band);
   for (const auto& range : ranges)
     for (int index = range.first; index < range.end; ++index)
       if (!items_.contains({range.section, index}))

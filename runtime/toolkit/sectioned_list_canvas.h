@@ -78,7 +78,18 @@ class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
   void place_headers(double line);
   void place_top(double line);
   ListItemSlot& bind_item(ItemPosition position);
-  void release_item(std::map<ItemPosition, ListItemSlot*>::iterator found);
+  // A slot from the pool, or a new one.
+  ListItemSlot& free_slot();
+  void release_item(std::map<ItemPosition, ListItemSlot*>::iterator found,
+                    const std::vector<ListGeometry::ItemRange>& keep_prepared);
+  // While the main loop is idle, the items just outside the view are bound
+  // and laid out at their width ahead of time, one a call, so that a scroll
+  // frame only moves and draws the ones that come into view.
+  void schedule_preparing();
+  bool prepare_next_item();
+  void drop_prepared_items();
+  void drop_prepared_items_outside(const std::vector<ListGeometry::ItemRange>& band);
+  [[nodiscard]] std::vector<ListGeometry::ItemRange> prepared_ranges() const;
   void drop_item_widgets();
   void refresh();
   bool focus_item_in(ItemPosition position, Gtk::DirectionType direction);
@@ -98,9 +109,12 @@ class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
   BindHeader bind_header_;
   double pinned_height_ = 0;
 
-  // Bound items and the pool of free slots; every slot is a child of the canvas.
+  // Bound items in view, items bound ahead of time (hidden) and the pool of
+  // free slots; every slot is a child of the canvas.
   std::map<ItemPosition, ListItemSlot*> items_;
+  std::map<ItemPosition, ListItemSlot*> prepared_;
   std::vector<ListItemSlot*> spare_items_;
+  sigc::connection preparing_;
   std::map<int, Gtk::EventBox*> headers_;
   std::vector<Gtk::EventBox*> spare_headers_;
   Gtk::EventBox* top_slot_ = nullptr;

@@ -96,17 +96,19 @@ class SectionedListTest : public ::testing::Test {
 TEST_F(SectionedListTest, TenThousandItemsCostAScreenful) {
   list.set_sections({10000});
   ASSERT_TRUE(test::pump());
-  // 1280 wide: 4 columns of 250 high tiles; about three rows are in view.
+  // 1280 wide: 4 columns of 250 high tiles; below the top bar three rows are
+  // in view, and the row below them is bound ahead of time.
   const int first_screen = list.created_item_count();
   EXPECT_GT(first_screen, 0);
   EXPECT_LE(first_screen, 4 * 4);
 
-  // Scrolling through half the list recycles the same widgets.
+  // Scrolling through half the list recycles the same widgets: at most four
+  // rows in view and two rows above and two below them, bound ahead.
   const double bottom = list.get_vadjustment()->get_upper() - 800;
   for (double offset = 0; offset < bottom / 2; offset += 7919)
     scroll_to(offset);
   scroll_to(bottom);
-  EXPECT_LE(list.created_item_count(), first_screen + 8);
+  EXPECT_LE(list.created_item_count(), 4 * 8);
 
   // What is bound now is exactly the last rows, each showing its own index.
   auto* last = static_cast<Item*>(list.item_widget({0, 9999}));
@@ -481,6 +483,7 @@ class ItemPictureTest : public ::testing::Test {
         [] { return Gtk::make_managed<PictureItem>(); },
         [this](Gtk::Widget& widget, ItemPosition position) {
           static_cast<PictureItem&>(widget).text.set_text(prefix + label_of(position));
+          binds_in_frames += in_frame ? 1 : 0;
         });
     list.set_grid({.max_tile_width = 400, .tile_height = 250, .gap = 4, .padding = 4});
     list.set_sections({100});
@@ -516,7 +519,44 @@ class ItemPictureTest : public ::testing::Test {
   Gtk::Window window;
   SectionedList list;
   std::string prefix;
+  // Whether the window's frame clock is between before-paint and after-paint.
+  bool in_frame = false;
+  int binds_in_frames = 0;
 };
+
+TEST_F(ItemPictureTest, TheRowThatScrollsInWasBoundBeforeTheFrame) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  const gulong before = g_signal_connect_swapped(
+      clock, "before-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &in_frame);
+  const gulong after = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = false; }), &in_frame);
+  // Each step brings a row of tiles into view, which was bound ahead.
+  for (double offset : {254.0, 508.0, 762.0, 508.0, 254.0, 0.0}) {
+    ASSERT_TRUE(test::pump());
+    list.set_scroll_offset(offset);
+    ASSERT_TRUE(test::pump());
+    const auto in_view = list.geometry().items_between(offset, offset + 800);
+    ASSERT_FALSE(in_view.empty());
+    EXPECT_NE(list.item_widget({0, in_view.back().end - 1}), nullptr) << offset;
+    EXPECT_NE(list.item_widget({0, in_view.front().first}), nullptr) << offset;
+  }
+  EXPECT_EQ(binds_in_frames, 0);
+  g_signal_handler_disconnect(clock, before);
+  g_signal_handler_disconnect(clock, after);
+}
+
+TEST_F(ItemPictureTest, ItemsBoundAheadShowNewData) {
+  ASSERT_TRUE(test::pump());
+  prefix = "new ";
+  list.set_sections({100});
+  ASSERT_TRUE(test::pump());
+  list.set_scroll_offset(508);
+  ASSERT_TRUE(test::pump());
+  const auto in_view = list.geometry().items_between(508, 508 + 800);
+  ASSERT_FALSE(in_view.empty());
+  for (int index = in_view.front().first; index < in_view.back().end; ++index)
+    EXPECT_EQ(item(index).text.get_text(), "new " + label_of({0, index}));
+}
 
 TEST_F(ItemPictureTest, ScrollingDoesNotRedrawTheItemsInView) {
   Swatch& swatch = item(4).swatch;
