@@ -1,32 +1,25 @@
 // The client's own API layer against a live kivo_server with demo data:
 // every operation round-trips, with the filters, regrouping, logos and sign-in.
-#include <glib.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 
 #include "app/core/api_logic.h"
+#include "tests/main_loop.h"
 #include "tests/server/server_process.h"
 
 namespace kivo {
 namespace {
 
-using namespace std::chrono_literals;
 using server::testing::ServerProcess;
 
 constexpr const char* kPassword = "demo password";
 
-// Runs the default main loop until the request completes (at most 20 s);
-// a copy of the result, since the caller's request is often a temporary.
+// Runs the default main loop until the request completes; a copy of the
+// result, since the caller's request is often a temporary.
 template <typename T>
 ApiResult<T> settle(const Request<T>& request) {
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (request->state() == RequestState::pending && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  EXPECT_NE(request->state(), RequestState::pending);
+  EXPECT_TRUE(test::runUntil([&] { return request->state() != RequestState::pending; }));
   return request->result();
 }
 
