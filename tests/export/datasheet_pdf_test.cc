@@ -24,23 +24,16 @@
 #include "tests/api/test_server.h"
 #include "tests/main_loop.h"
 #include "tests/std_regex.h"
+#include "tests/temp_dir.h"
 
 namespace kivo::printing {
 namespace {
 
 namespace fs = std::filesystem;
 using kivo::test::runUntil;
+using kivo::test::TempDir;
 using runtime::Datasheet;
 using runtime::DatasheetCell;
-
-struct TempDir {
-  TempDir() {
-    g_autofree char* made = g_dir_make_tmp("datasheet-test-XXXXXX", nullptr);
-    path = made;
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string path;
-};
 
 struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -292,7 +285,7 @@ TEST(FontFileAddress, PicksATrueTypeSourceOverHttp) {
 TEST(PrivateFolderTest, CreatedPrivateAndRefusedWhenALinkOrAFile) {
   TempDir temp;
   std::string failure;
-  const std::string path = temp.path + "/velmora-test";
+  const std::string path = temp.in("velmora-test");
   {
     auto folder = PrivateFolder::open(path, failure);
     ASSERT_TRUE(folder) << failure;
@@ -306,12 +299,12 @@ TEST(PrivateFolderTest, CreatedPrivateAndRefusedWhenALinkOrAFile) {
   ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u) << "our own folder is closed to others";
 
-  const std::string link = temp.path + "/link";
+  const std::string link = temp.in("link");
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   EXPECT_FALSE(PrivateFolder::open(link, failure));
   EXPECT_NE(failure.find("link"), std::string::npos) << failure;
 
-  const std::string file = temp.path + "/file";
+  const std::string file = temp.in("file");
   std::ofstream(file) << "x";
   EXPECT_FALSE(PrivateFolder::open(file, failure));
 }
@@ -340,8 +333,8 @@ class EnvironmentValue {
 TEST(PrivateFolderTest, TheDefaultIsTheRuntimeFolderOrAFreshOneNeverAGuessableName) {
   EnvironmentValue restore("XDG_RUNTIME_DIR");
   TempDir runtime;
-  g_setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), TRUE);
-  EXPECT_EQ(PrivateFolder::defaultPath(), runtime.path + "/velmora");
+  g_setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), TRUE);
+  EXPECT_EQ(PrivateFolder::defaultPath(), runtime.in("velmora"));
 
   // Without a runtime folder (or with a relative one), another user could
   // have made a folder of a predictable name in the shared temporary folder.
@@ -367,7 +360,7 @@ TEST(PrivateFolderTest, TheDefaultIsTheRuntimeFolderOrAFreshOneNeverAGuessableNa
 TEST(PrivateFolderTest, AFileAppearsWhole) {
   TempDir temp;
   std::string failure;
-  auto folder = PrivateFolder::open(temp.path + "/out", failure);
+  auto folder = PrivateFolder::open(temp.in("out"), failure);
   ASSERT_TRUE(folder) << failure;
   std::ofstream(folder->path() + "/Sheet.pdf") << "old";
   {
@@ -459,7 +452,7 @@ struct Finished {
 TEST(PdfDatasheetPrinterTest, FetchesTheFontsWritesTheFileAndReports) {
   TempDir temp;
   FontServer fonts;
-  PdfDatasheetPrinter printer(temp.path + "/out");
+  PdfDatasheetPrinter printer(temp.in("out"));
   Datasheet sheet = withRows({.fileName = "Business Data - 3-14-2024 3:05PM.pdf",
                               .title = "Business Datasheet",
                               .stamp = "Generated",
@@ -474,7 +467,7 @@ TEST(PdfDatasheetPrinterTest, FetchesTheFontsWritesTheFileAndReports) {
   runUntil([&] { return finished.outcome.has_value(); });
   ASSERT_TRUE(finished.outcome);
   ASSERT_TRUE(finished.outcome->path) << finished.outcome->failure;
-  EXPECT_EQ(*finished.outcome->path, temp.path + "/out/" + sheet.fileName);
+  EXPECT_EQ(*finished.outcome->path, temp.in("out/") + sheet.fileName);
   EXPECT_GE(finished.pageReports, 1);
   EXPECT_EQ(fonts.requests(), 4) << "two stylesheets, two font files";
   std::ifstream in(*finished.outcome->path, std::ios::binary);
@@ -526,7 +519,7 @@ TEST(DocumentFonts, OnlyFilesOfTheFamilyFromTheServicesOwnOrigin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir temp;
-    auto folder = PrivateFolder::open(temp.path + "/fonts", failure);
+    auto folder = PrivateFolder::open(temp.in("fonts"), failure);
     ASSERT_TRUE(folder) << failure;
     FontServer server(c.offer);
     failure.clear();
@@ -538,7 +531,7 @@ TEST(DocumentFonts, OnlyFilesOfTheFamilyFromTheServicesOwnOrigin) {
 
 TEST(PdfDatasheetPrinterTest, TheServicesEndStopsTheWorkerAndWaitsForIt) {
   TempDir temp;
-  auto printer = std::make_unique<PdfDatasheetPrinter>(temp.path + "/out");
+  auto printer = std::make_unique<PdfDatasheetPrinter>(temp.in("out"));
   Datasheet sheet = withRows({.fileName = "Big.pdf",
                               .title = "T",
                               .stamp = "S",
@@ -558,12 +551,12 @@ TEST(PdfDatasheetPrinterTest, TheServicesEndStopsTheWorkerAndWaitsForIt) {
   ASSERT_FALSE(held.expired());
   printer.reset();
   EXPECT_TRUE(held.expired()) << "the worker runs on after the service has gone";
-  EXPECT_TRUE(fs::is_empty(temp.path + "/out"));
+  EXPECT_TRUE(fs::is_empty(temp.in("out")));
 }
 
 TEST(PdfDatasheetPrinterTest, CancelledWritesNothingAndSaysNothing) {
   TempDir temp;
-  PdfDatasheetPrinter printer(temp.path + "/out");
+  PdfDatasheetPrinter printer(temp.in("out"));
   Datasheet sheet = withRows({.fileName = "Big.pdf",
                               .title = "T",
                               .stamp = "S",
@@ -581,16 +574,16 @@ TEST(PdfDatasheetPrinterTest, CancelledWritesNothingAndSaysNothing) {
   ASSERT_TRUE(reported);
   job->cancel();
   // The worker notices at the next page; give it time to clean up.
-  runUntil([&] { return fs::is_empty(temp.path + "/out"); });
-  EXPECT_TRUE(fs::is_empty(temp.path + "/out"));
+  runUntil([&] { return fs::is_empty(temp.in("out")); });
+  EXPECT_TRUE(fs::is_empty(temp.in("out")));
   EXPECT_FALSE(emitted);
 }
 
 TEST(PdfDatasheetPrinterTest, AFolderThatIsALinkIsRefusedWithAMessage) {
   TempDir temp;
-  const std::string elsewhere = temp.path + "/elsewhere";
+  const std::string elsewhere = temp.in("elsewhere");
   fs::create_directory(elsewhere);
-  const std::string link = temp.path + "/out";
+  const std::string link = temp.in("out");
   ASSERT_EQ(symlink(elsewhere.c_str(), link.c_str()), 0);
   PdfDatasheetPrinter printer(link);
   Datasheet sheet{.fileName = "A.pdf",
@@ -611,7 +604,7 @@ TEST(PdfDatasheetPrinterTest, AFolderThatIsALinkIsRefusedWithAMessage) {
 
 TEST(PdfDatasheetPrinterTest, SavesAFileBesideTheDatasheetsReplacingOneOfTheSameName) {
   TempDir temp;
-  PdfDatasheetPrinter printer(temp.path + "/out");
+  PdfDatasheetPrinter printer(temp.in("out"));
   auto save = [&](std::string bytes) {
     std::optional<runtime::DatasheetOutcome> outcome;
     auto job = printer.save("Job Listing Data - 3-14-2024 3:05PM.csv",
@@ -624,12 +617,12 @@ TEST(PdfDatasheetPrinterTest, SavesAFileBesideTheDatasheetsReplacingOneOfTheSame
   const auto outcome = save(std::string("\xEF\xBB\xBFName\r\nCaf\xC3\xA9\r\n", 16));
   ASSERT_TRUE(outcome);
   ASSERT_TRUE(outcome->path) << outcome->failure;
-  EXPECT_EQ(*outcome->path, temp.path + "/out/Job Listing Data - 3-14-2024 3:05PM.csv");
+  EXPECT_EQ(*outcome->path, temp.in("out/Job Listing Data - 3-14-2024 3:05PM.csv"));
   std::ifstream in(*outcome->path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
             std::string("\xEF\xBB\xBFName\r\nCaf\xC3\xA9\r\n", 16));
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(temp.path + "/out"))
+  for (const auto& entry : fs::directory_iterator(temp.in("out")))
     names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Job Listing Data - 3-14-2024 3:05PM.csv"})
       << "no temporary file left beside it";
@@ -639,7 +632,7 @@ TEST(PdfDatasheetPrinterTest, SavesAFileBesideTheDatasheetsReplacingOneOfTheSame
 
 TEST(PdfDatasheetPrinterTest, ASaveCancelledWhileItsTextIsMadeLeavesNothing) {
   TempDir temp;
-  PdfDatasheetPrinter printer(temp.path + "/out");
+  PdfDatasheetPrinter printer(temp.in("out"));
   std::atomic<bool> making{false};
   std::atomic<bool> cancelled{false};
   auto job = printer.save("A.csv", [&] {
@@ -654,8 +647,8 @@ TEST(PdfDatasheetPrinterTest, ASaveCancelledWhileItsTextIsMadeLeavesNothing) {
   job->cancel();
   cancelled = true;
   // The text is made into a temporary file, which the worker drops as it ends.
-  runUntil([&] { return fs::is_empty(temp.path + "/out"); });
-  EXPECT_TRUE(fs::is_empty(temp.path + "/out"));
+  runUntil([&] { return fs::is_empty(temp.in("out")); });
+  EXPECT_TRUE(fs::is_empty(temp.in("out")));
   EXPECT_FALSE(emitted);
 }
 

@@ -5,8 +5,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/core/global_vars.h"
 #include "app/core/preferences.h"
 #include "app/pages/create_edit_business.h"
@@ -21,6 +19,7 @@
 #include "tests/home/fake_operations.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/server/server_process.h"
+#include "tests/temp_dir.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::test {
@@ -290,7 +289,7 @@ class HomeSignInTest : public HomeTest {
             .args = {"--demo"}, .env = {{"KIVO_DEMO_PASSWORD", "demo-password"}}, .stdinText = {}});
     client_ = std::make_unique<ApiClient>(
         ApiContext{server_->apiAddress(), [] { return globalVars().jwt.value(); }});
-    Preferences::resetInstance((std::filesystem::path(dir_.path()) / "preferences.json").string());
+    Preferences::resetInstance(dir_.in("preferences.json"));
     secrets_ = std::make_shared<MemorySecretStore>();
     setRememberedSignInSecretStore(secrets_);
   }
@@ -318,7 +317,7 @@ class HomeSignInTest : public HomeTest {
     ASSERT_TRUE(runUntil([&] { return saved; }));
   }
 
-  server::testing::TempDir dir_;
+  TempDir dir_;
   std::unique_ptr<server::testing::ServerProcess> server_;
   std::unique_ptr<ApiClient> client_;
   std::shared_ptr<MemorySecretStore> secrets_;

@@ -10,11 +10,13 @@
 
 #include "server/database.h"
 #include "tests/server/server_process.h"
+#include "tests/temp_dir.h"
 
 namespace kivo::server::testing {
 namespace {
 
 using json = nlohmann::json;
+using kivo::test::TempDir;
 
 TEST(Durability, AcknowledgedWritesSurviveKillNine) {
   TempDir data;
@@ -83,7 +85,7 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
     }
   }
   EXPECT_EQ(lost, 0u) << "of " << acknowledged.size() << " acknowledged writes";
-  Database database(data.path() + "/velmora.sqlite3");
+  Database database(data.in("velmora.sqlite3"));
   EXPECT_EQ(database.integrityCheck(), "ok");
 }
 

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "tests/server/server_process.h"
+#include "tests/temp_dir.h"
 
 namespace kivo::server::testing {
 namespace {
 
 using json = nlohmann::ordered_json;
+using kivo::test::TempDir;
 
 unsigned signInStatus(const ServerProcess& server, const std::string& name,
                       const std::string& password) {

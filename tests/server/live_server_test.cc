@@ -10,11 +10,13 @@
 
 #include "tests/server/server_process.h"
 #include "tests/std_regex.h"
+#include "tests/temp_dir.h"
 
 namespace kivo::server::testing {
 namespace {
 
 using json = nlohmann::ordered_json;
+using kivo::test::TempDir;
 
 std::string signIn(const ServerProcess& server, const std::string& password) {
   auto reply = httpPost(server.apiAddress() + "/signin",
@@ -195,9 +197,9 @@ TEST(LiveServer, DataDirectoryKeepsKeyAndAccountsPrivateAcrossRestarts) {
                   .status,
               200u);
   }
-  for (const char* name : {"/signing.key", "/velmora.sqlite3"}) {
+  for (const char* name : {"signing.key", "velmora.sqlite3"}) {
     GStatBuf st;
-    ASSERT_EQ(g_stat((data.path() + name).c_str(), &st), 0) << name;
+    ASSERT_EQ(g_stat(data.in(name).c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
   }
   GStatBuf st;
@@ -227,7 +229,7 @@ TEST(LiveServer, AWriteRefusedByALockedDatabaseLeavesLaterWritesSeen) {
 
   // Another process holds the write lock past the server's busy timeout.
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((data.path() + "/velmora.sqlite3").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(data.in("velmora.sqlite3").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(httpPost(server.apiAddress() + "/createbusiness", businessBody("refused").dump(), token)
                 .status,
@@ -274,8 +276,8 @@ TEST(LiveServer, AFailedStartLeavesNoDemoDirectoryBehind) {
 
 TEST(LiveServer, ServesHttpsWithTheGivenCertificate) {
   TempDir dir;
-  auto cert = dir.path() + "/cert.pem";
-  auto key = dir.path() + "/key.pem";
+  auto cert = dir.in("cert.pem");
+  auto key = dir.in("key.pem");
   auto command =
       "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
       "-days 1 -subj /CN=127.0.0.1 -keyout " +

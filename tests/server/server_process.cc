@@ -437,25 +437,4 @@ UploadOutcome endlessUpload(const std::string& url, const std::string& method,
   return outcome;
 }
 
-TempDir::TempDir() {
-  gchar* dir = g_dir_make_tmp("kivo-server-test-XXXXXX", nullptr);
-  path_ = dir;
-  g_free(dir);
-}
-
-TempDir::~TempDir() {
-  GFile* dir = g_file_new_for_path(path_.c_str());
-  GFileEnumerator* children = g_file_enumerate_children(dir, G_FILE_ATTRIBUTE_STANDARD_NAME,
-                                                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-  if (children != nullptr) {
-    while (GFileInfo* info = g_file_enumerator_next_file(children, nullptr, nullptr)) {
-      g_remove((path_ + "/" + g_file_info_get_name(info)).c_str());
-      g_object_unref(info);
-    }
-    g_object_unref(children);
-  }
-  g_object_unref(dir);
-  g_rmdir(path_.c_str());
-}
-
 }  // namespace kivo::server::testing

@@ -114,15 +114,4 @@ class RawConnection {
 // The status of a reply as read by RawConnection::readReply; 0 for none.
 unsigned statusOf(const std::string& reply);
 
-// A temporary directory removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace kivo::server::testing

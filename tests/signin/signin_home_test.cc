@@ -4,7 +4,6 @@
 // server address is read once per process, so this binary holds this one test.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "app/core/global_vars.h"
@@ -18,6 +17,7 @@
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/server/server_process.h"
+#include "tests/temp_dir.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo {
@@ -40,8 +40,8 @@ TEST_F(SignInFromHomeTest, SigningInThroughTheAccountButtonShowsTheAddButtonsAtO
   server::testing::ServerProcess live({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "demo pass"}}, {}});
   g_setenv("KIVO_API_ADDRESS", live.apiAddress().c_str(), TRUE);
   ASSERT_EQ(globalVars().apiAddress, live.apiAddress()) << "the session was set up before";
-  server::testing::TempDir dir;
-  Preferences::resetInstance((std::filesystem::path(dir.path()) / "preferences.json").string());
+  test::TempDir dir;
+  Preferences::resetInstance(dir.in("preferences.json"));
   auto secrets = std::make_shared<test::MemorySecretStore>();
   setRememberedSignInSecretStore(secrets);
 

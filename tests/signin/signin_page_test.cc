@@ -7,7 +7,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,6 +26,7 @@
 #include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
 #include "tests/server/server_process.h"
+#include "tests/temp_dir.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo {
@@ -38,22 +38,10 @@ using runtime::test::press_key;
 using runtime::test::pump;
 using test::runFor;
 using test::runUntil;
+using test::TempDir;
 
 constexpr char32_t kVisibility = 0xE8F4;
 constexpr char32_t kVisibilityOff = 0xE8F5;
-
-// A fresh directory, removed with what it holds.
-class TempDir {
- public:
-  TempDir() : path_(g_dir_make_tmp("kivo-signin-XXXXXX", nullptr)) {}
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The secret store, in memory; it answers later like the real one.
 class MemorySecretStore : public SecretStore {
