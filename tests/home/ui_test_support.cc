@@ -5,6 +5,10 @@
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
 
+#include <utility>
+
+#include "app/core/async_calls.h"
+
 namespace kivo::test {
 
 namespace {
@@ -72,17 +76,28 @@ bool holds(Gtk::Widget& ancestor, Gtk::Widget& widget) {
 }
 
 void MemorySecretStore::store(const std::string& value, std::function<void(bool)> done) {
-  password = value;
-  done(true);
+  answer([this, value, done] {
+    password = value;
+    done(true);
+  });
 }
 
 void MemorySecretStore::lookup(std::function<void(std::optional<std::string>)> done) {
-  done(password);
+  answer([this, done] { done(password); });
 }
 
 void MemorySecretStore::clear(std::function<void(bool)> done) {
-  password.reset();
-  done(true);
+  answer([this, done] {
+    password.reset();
+    done(true);
+  });
+}
+
+void MemorySecretStore::answer(std::function<void()> reply) const {
+  if (answers_ == Answers::later)
+    callLater(std::move(reply));
+  else
+    reply();
 }
 
 std::string tokenWithPayload(const std::string& payloadJson) {

@@ -28,14 +28,23 @@ runtime::Chip* findChip(Gtk::Widget& root, const Glib::ustring& label);
 // Whether `ancestor` holds `widget`.
 bool holds(Gtk::Widget& ancestor, Gtk::Widget& widget);
 
-// An in-memory secret store.
+// An in-memory secret store. It answers at once, or, like the system's store,
+// from the main loop after the call has returned.
 class MemorySecretStore : public SecretStore {
  public:
+  enum class Answers { atOnce, later };
+  explicit MemorySecretStore(Answers answers = Answers::atOnce) : answers_(answers) {}
+
   void store(const std::string& password, std::function<void(bool)> done) override;
   void lookup(std::function<void(std::optional<std::string>)> done) override;
   void clear(std::function<void(bool)> done) override;
 
   std::optional<std::string> password;
+
+ private:
+  void answer(std::function<void()> reply) const;
+
+  Answers answers_;
 };
 
 // Records the URIs it is asked to open instead of opening them.

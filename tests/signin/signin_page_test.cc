@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/core/api_logic.h"
-#include "app/core/async_calls.h"
 #include "app/core/global_vars.h"
 #include "app/core/jwt_payload.h"
 #include "app/core/preferences.h"
@@ -25,6 +24,7 @@
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
+#include "tests/home/ui_test_support.h"
 #include "tests/server/server_process.h"
 #include "tests/temp_dir.h"
 #include "tests/toolkit/toolkit_test_support.h"
@@ -42,27 +42,6 @@ using test::TempDir;
 
 constexpr char32_t kVisibility = 0xE8F4;
 constexpr char32_t kVisibilityOff = 0xE8F5;
-
-// The secret store, in memory; it answers later like the real one.
-class MemorySecretStore : public SecretStore {
- public:
-  void store(const std::string& password, std::function<void(bool)> done) override {
-    callLater([this, password, done] {
-      stored = password;
-      done(true);
-    });
-  }
-  void lookup(std::function<void(std::optional<std::string>)> done) override {
-    callLater([this, done] { done(stored); });
-  }
-  void clear(std::function<void(bool)> done) override {
-    callLater([this, done] {
-      stored.reset();
-      done(true);
-    });
-  }
-  std::optional<std::string> stored;
-};
 
 class SignInPageTest : public runtime::test::WindowTest {
  protected:
@@ -300,7 +279,7 @@ TEST_F(SignInPageTest, NoAnswerOrNoTokenClearsTheRingAndSaysWhy) {
 
 TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
   TempDir dir;
-  auto secrets = std::make_shared<MemorySecretStore>();
+  auto secrets = std::make_shared<test::MemorySecretStore>(test::MemorySecretStore::Answers::later);
   setRememberedSignInSecretStore(secrets);
   for (bool remember : {true, false}) {
     SCOPED_TRACE(remember);
@@ -314,7 +293,7 @@ TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
     auto page = std::make_unique<SignInPage>(
         [&](bool loggedIn) {
           loggedIn_.push_back(loggedIn);
-          storedAtReport = secrets->stored;
+          storedAtReport = secrets->password;
           Preferences::getInstance([&](const Preferences::Ptr& preferences) {
             rememberAtReport = preferences->getBool("rememberMe");
           });
@@ -333,7 +312,7 @@ TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
     EXPECT_EQ(jwt_, "a.b.c");
     EXPECT_EQ(storedAtReport, "s3cret");
     EXPECT_EQ(rememberAtReport, remember);
-    secrets->stored.reset();
+    secrets->password.reset();
   }
   setRememberedSignInSecretStore(makeSecretServiceStore(globalVars().apiAddress));
 }
