@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/main_app.h"
 #include "app/pages/create_edit_business.h"
 #include "app/pages/create_edit_listing.h"
-#include "app/ui/app_style.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/style_sheets.h"
-#include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
+#include "tests/home/ui_test_support.h"
 #include "tests/test_records.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
@@ -83,26 +81,9 @@ std::optional<std::string> errorOf(runtime::Dropdown& picker) {
   return text ? std::optional<std::string>(text->raw()) : std::nullopt;
 }
 
-class FormsTest : public runtime::test::WindowTest {
+class FormsTest : public test::ScreensWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    theme_ = std::make_unique<runtime::ThemeColours>(Gdk::Screen::get_default());
-    theme_->load(runtime::themeCss(lightTheme()));
-    installAppStyle(Gdk::Screen::get_default());
-    navigator_ = std::make_unique<runtime::Navigator>();
-    layer_ = std::make_unique<runtime::OverlayLayer>();
-    layer_->add(*navigator_);
-    navigator_->push(std::make_unique<runtime::Screen>());
-    show(*layer_, 1280, 720);
-  }
-
-  void TearDown() override {
-    navigator_.reset();
-    layer_.reset();
-    WindowTest::TearDown();
-    theme_.reset();
-  }
+  FormsTest() : ScreensWindowTest(1280, 720) {}
 
   FormServices services(std::optional<std::string> token = std::string(kToken)) {
     ApiContext context{server_.apiAddress(), [token] { return token; }, 5s};
@@ -165,9 +146,6 @@ class FormsTest : public runtime::test::WindowTest {
 
   test::TestServer server_;
   std::vector<int> freshHomes_;
-  std::unique_ptr<runtime::ThemeColours> theme_;
-  std::unique_ptr<runtime::Navigator> navigator_;
-  std::unique_ptr<runtime::OverlayLayer> layer_;
 };
 
 // --- The business form's save matrix ---

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "app/core/async_calls.h"
+#include "app/main_app.h"
+#include "app/ui/app_style.h"
 
 namespace kivo::test {
 
@@ -73,6 +75,25 @@ Gtk::Button* findButton(Gtk::Widget& root, const Glib::ustring& name) {
 
 bool holds(Gtk::Widget& ancestor, Gtk::Widget& widget) {
   return widget.is_ancestor(ancestor) || &widget == &ancestor;
+}
+
+void ScreensWindowTest::SetUp() {
+  WindowTest::SetUp();
+  theme_ = std::make_unique<runtime::ThemeColours>(Gdk::Screen::get_default());
+  theme_->load(runtime::themeCss(lightTheme()));
+  installAppStyle(Gdk::Screen::get_default());
+  navigator_ = std::make_unique<runtime::Navigator>();
+  layer_ = std::make_unique<runtime::OverlayLayer>();
+  layer_->add(*navigator_);
+  navigator_->push(std::make_unique<runtime::Screen>());
+  show(*layer_, width_, height_);
+}
+
+void ScreensWindowTest::TearDown() {
+  navigator_.reset();
+  layer_.reset();
+  WindowTest::TearDown();
+  theme_.reset();
 }
 
 void MemorySecretStore::store(const std::string& value, std::function<void(bool)> done) {

@@ -13,6 +13,10 @@
 #include "app/core/secret_store.h"
 #include "runtime/services/url_launcher.h"
 #include "runtime/toolkit/chip.h"
+#include "runtime/toolkit/navigator.h"
+#include "runtime/toolkit/overlay_layer.h"
+#include "runtime/toolkit/theme.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::test {
 
@@ -27,6 +31,24 @@ Gtk::Button* findButton(Gtk::Widget& root, const Glib::ustring& name);
 runtime::Chip* findChip(Gtk::Widget& root, const Glib::ustring& label);
 // Whether `ancestor` holds `widget`.
 bool holds(Gtk::Widget& ancestor, Gtk::Widget& widget);
+
+// A window that holds screens as the program's does: the light theme's colours and
+// the program's style, and an overlay layer over a navigator whose root is an
+// empty screen, shown at the given size.
+class ScreensWindowTest : public runtime::test::WindowTest {
+ protected:
+  explicit ScreensWindowTest(int width = 800, int height = 600) : width_(width), height_(height) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<runtime::Navigator> navigator_;
+  std::unique_ptr<runtime::OverlayLayer> layer_;
+
+ private:
+  int width_;
+  int height_;
+  std::unique_ptr<runtime::ThemeColours> theme_;
+};
 
 // An in-memory secret store. It answers at once, or, like the system's store,
 // from the main loop after the call has returned.

@@ -18,11 +18,8 @@
 #include "app/core/jwt_payload.h"
 #include "app/core/preferences.h"
 #include "app/core/remembered_sign_in.h"
-#include "app/main_app.h"
-#include "app/ui/app_style.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
-#include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/server/server_process.h"
@@ -43,27 +40,8 @@ using test::TempDir;
 constexpr char32_t kVisibility = 0xE8F4;
 constexpr char32_t kVisibilityOff = 0xE8F5;
 
-class SignInPageTest : public runtime::test::WindowTest {
+class SignInPageTest : public test::ScreensWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    theme_ = std::make_unique<runtime::ThemeColours>(Gdk::Screen::get_default());
-    theme_->load(runtime::themeCss(lightTheme()));
-    installAppStyle(Gdk::Screen::get_default());
-    navigator_ = std::make_unique<runtime::Navigator>();
-    layer_ = std::make_unique<runtime::OverlayLayer>();
-    layer_->add(*navigator_);
-    navigator_->push(std::make_unique<runtime::Screen>());
-    show(*layer_);
-  }
-
-  void TearDown() override {
-    layer_.reset();
-    navigator_.reset();
-    WindowTest::TearDown();
-    theme_.reset();
-  }
-
   // The services of the program with the loopback server (or `address`) in place of
   // the directory, and a record of the token and the store.
   SignInServices services(std::string address, std::chrono::milliseconds timeLimit = 5s) {
@@ -109,9 +87,6 @@ class SignInPageTest : public runtime::test::WindowTest {
     pump();
   }
 
-  std::unique_ptr<runtime::ThemeColours> theme_;
-  std::unique_ptr<runtime::Navigator> navigator_;
-  std::unique_ptr<runtime::OverlayLayer> layer_;
   test::TestServer server_;
   std::optional<std::string> jwt_;
   std::vector<std::string> saved_;
