@@ -6,7 +6,6 @@
 //   detail_rounds [--rounds N] [--listing]
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
-#include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
+#include "tests/api/test_server.h"
 
 namespace {
 
@@ -61,52 +61,6 @@ kivo::Json business() {
           {"listings", listings}};
 }
 
-// Sends the business (after `delay` when set) and 404 for everything else;
-// it keeps nothing of the requests, so the memory it uses does not grow.
-class BusinessServer {
- public:
-  explicit BusinessServer(std::string body) : body_(std::move(body)) {
-    soup_server_add_handler(server_, nullptr, &BusinessServer::handle, this, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server_);
-    char* text = g_uri_to_string(static_cast<GUri*>(uris->data));
-    address_ = std::string(text) + "kivo-api";
-    g_free(text);
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~BusinessServer() { g_object_unref(server_); }
-  [[nodiscard]] const std::string& address() const { return address_; }
-  void setDelay(guint milliseconds) { delay_ = milliseconds; }
-
- private:
-  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                     gpointer data) {
-    auto* self = static_cast<BusinessServer*>(data);
-    if (std::string(path).find("/businessdata/business/") == std::string::npos) {
-      soup_server_message_set_status(message, 404, nullptr);
-      return;
-    }
-    soup_server_message_set_status(message, 200, nullptr);
-    soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY,
-                                     self->body_.data(), self->body_.size());
-    if (self->delay_ == 0)
-      return;
-    soup_server_message_pause(message);
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, self->delay_,
-        [](gpointer late) -> gboolean {
-          soup_server_message_unpause(SOUP_SERVER_MESSAGE(late));
-          return G_SOURCE_REMOVE;
-        },
-        g_object_ref(message), g_object_unref);
-  }
-
-  SoupServer* server_ = soup_server_new(nullptr, nullptr);
-  std::string body_;
-  std::string address_;
-  guint delay_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,8 +73,18 @@ int main(int argc, char** argv) {
       rounds = std::atoi(argv[++i]);
   }
   const kivo::Json reply = business();
-  BusinessServer server(reply.dump());
-  setenv("KIVO_API_ADDRESS", server.address().c_str(), 1);
+  // The business (after `delay`) and 404 for everything else. It keeps no record of
+  // the requests, so the memory it uses does not grow with the rounds.
+  std::chrono::milliseconds delay{0};
+  kivo::test::TestServer server;
+  server.setRecording(false);
+  server.setReply({.status = 404, .contentType = std::nullopt});
+  server.answer("/kivo-api/businessdata/business/",
+                [&delay, body = reply.dump()](const kivo::test::RecordedRequest&) {
+                  return kivo::test::ScriptedReply{
+                      .body = body, .contentType = "application/json", .delay = delay};
+                });
+  setenv("KIVO_API_ADDRESS", server.apiAddress().c_str(), 1);
   Gtk::Main kit(argc, argv);
   kivo::runtime::ThemeColours theme(Gdk::Screen::get_default());
   theme.load(kivo::runtime::themeCss(kivo::lightTheme()));
@@ -139,7 +103,7 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   for (int round = 1; round <= rounds; ++round) {
     const bool waits = round % 2 == 1;
-    server.setDelay(waits ? 0 : 5);
+    delay = std::chrono::milliseconds(waits ? 0 : 5);
     if (listing) {
       navigator.push(std::make_unique<kivo::JobListingDetail>(record.listings->front(), record));
     } else {

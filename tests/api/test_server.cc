@@ -139,7 +139,8 @@ void TestServer::handle(SoupServer*, SoupServerMessage* message, const char*, GH
   recorded.body.assign(bytes == nullptr ? "" : bytes, size);
   g_bytes_unref(body);
   ScriptedReply reply = self->replyTo(recorded);
-  self->requests_.push_back(std::move(recorded));
+  if (self->recording_)
+    self->requests_.push_back(std::move(recorded));
 
   if (reply.delivery == ScriptedReply::Delivery::held) {
     soup_server_message_pause(message);

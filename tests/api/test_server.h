@@ -71,6 +71,10 @@ class TestServer {
   void answer(const std::string& path, Responder responder);
   // Sends the replies kept back (Delivery::held).
   void releaseHeld();
+  // Whether requests are kept for requests() and hits() (at first they are); a
+  // benchmark of many rounds turns this off, so that the record's growth does not
+  // show in the memory it measures.
+  void setRecording(bool recording) { recording_ = recording; }
 
   [[nodiscard]] const std::vector<RecordedRequest>& requests() const { return requests_; }
   // How many requests asked for `path` (query aside).
@@ -90,6 +94,7 @@ class TestServer {
   ScriptedReply reply_;
   std::map<std::string, Responder> answers_;
   std::vector<RecordedRequest> requests_;
+  bool recording_ = true;
   std::vector<guint> timers_;
   std::vector<std::pair<SoupServerMessage*, ScriptedReply>> held_;
   int lateRepliesSent_ = 0;
