@@ -10,11 +10,11 @@
 // One case per run: peak memory is the process's own.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
-#include <libsoup/soup.h>
 #include <poppler.h>
 #include <sys/resource.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +26,7 @@
 #include "app/core/datasheet_generation.h"
 #include "plugins/printing/document_fonts.h"
 #include "plugins/printing/pdf_datasheet_printer.h"
+#include "tests/api/test_server.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ class Directory {
       iconFont_ = read(files->icons);
     }
     thread_ = std::thread([this] { serve(); });
-    while (port_.load() == 0)
+    while (!listening_.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~Directory() {
@@ -110,9 +111,7 @@ class Directory {
     thread_.join();
   }
 
-  [[nodiscard]] std::string origin() const {
-    return "http://127.0.0.1:" + std::to_string(port_.load());
-  }
+  [[nodiscard]] const std::string& origin() const { return origin_; }
 
  private:
   static std::string read(const std::string& path) {
@@ -124,65 +123,59 @@ class Directory {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     loop_ = g_main_loop_new(context, FALSE);
-    SoupServer* server = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server, nullptr, &Directory::handle, this, nullptr);
-    soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server);
-    port_ = static_cast<int>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    g_main_loop_run(loop_);
-    g_object_unref(server);
+    {
+      kivo::test::TestServer server;
+      server.setRecording(false);
+      answer(server);
+      origin_ = server.origin();
+      listening_ = true;
+      g_main_loop_run(loop_);
+    }
     g_main_loop_unref(loop_);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
   }
 
-  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
-                     gpointer data) {
-    auto* self = static_cast<Directory*>(data);
-    const std::string at(path);
-    const std::string* body = nullptr;
-    std::string stylesheet;
-    std::string list;
-    if (at == "/kivo-api/businessdata/businesses") {
-      // The asked ids, in the asked order, as our server answers them.
-      const char* ids = static_cast<const char*>(g_hash_table_lookup(query, "businesses"));
-      g_auto(GStrv) parts = g_strsplit(ids != nullptr ? ids : "", ",", -1);
-      list = "[";
+  void answer(kivo::test::TestServer& server) const {
+    using kivo::test::RecordedRequest;
+    using kivo::test::ScriptedReply;
+    server.setReply({.status = 404, .contentType = std::nullopt});
+    // The asked ids, in the asked order, as our server answers them.
+    server.answer("/kivo-api/businessdata/businesses", [this](const RecordedRequest& request) {
+      const auto ids = request.query.find("businesses");
+      g_auto(GStrv) parts =
+          g_strsplit(ids != request.query.end() ? ids->second.c_str() : "", ",", -1);
+      std::string list = "[";
       for (int i = 0; parts[i] != nullptr; ++i) {
         const std::size_t id = std::strtoul(parts[i], nullptr, 10);
-        if (id >= 1 && id <= self->businesses_.size())
-          list += (list.size() > 1 ? "," : "") + self->businesses_[id - 1];
+        if (id >= 1 && id <= businesses_.size())
+          list += (list.size() > 1 ? "," : "") + businesses_[id - 1];
       }
       list += "]";
-      body = &list;
-    } else if (at.starts_with("/kivo-api/logos/")) {
-      body = &self->logo_;
-    } else if (at == "/fonts/css2") {
-      const char* family = static_cast<const char*>(g_hash_table_lookup(query, "family"));
-      const bool text = family != nullptr && std::strncmp(family, "Noto", 4) == 0;
-      stylesheet = std::string("@font-face { src: url(/fonts/") + (text ? "t" : "i") +
-                   ".ttf) format('truetype'); }";
-      body = &stylesheet;
-    } else if (at == "/fonts/t.ttf") {
-      body = &self->textFont_;
-    } else if (at == "/fonts/i.ttf") {
-      body = &self->iconFont_;
-    }
-    if (body == nullptr) {
-      soup_server_message_set_status(message, 404, nullptr);
-      return;
-    }
-    soup_server_message_set_status(message, 200, nullptr);
-    soup_server_message_set_response(message, "application/json; charset=utf-8", SOUP_MEMORY_COPY,
-                                     body->data(), body->size());
+      return ScriptedReply{.body = std::move(list)};
+    });
+    // The files are copied as they are asked for, not kept a second time in the
+    // server's script, so that the memory held before the run stays as it was.
+    server.answer("/kivo-api/logos/",
+                  [this](const RecordedRequest&) { return ScriptedReply{.body = logo_}; });
+    server.answer("/fonts/css2", [](const RecordedRequest& request) {
+      const auto family = request.query.find("family");
+      const bool text = family != request.query.end() && family->second.starts_with("Noto");
+      return ScriptedReply{.body = std::string("@font-face { src: url(/fonts/") +
+                                   (text ? "t" : "i") + ".ttf) format('truetype'); }"};
+    });
+    server.answer("/fonts/t.ttf",
+                  [this](const RecordedRequest&) { return ScriptedReply{.body = textFont_}; });
+    server.answer("/fonts/i.ttf",
+                  [this](const RecordedRequest&) { return ScriptedReply{.body = iconFont_}; });
   }
 
   std::vector<std::string> businesses_;
   std::string logo_;
   std::string textFont_;
   std::string iconFont_;
-  std::atomic<int> port_{0};
+  std::string origin_;
+  std::atomic<bool> listening_{false};
   GMainLoop* loop_ = nullptr;
   std::thread thread_;
 };
