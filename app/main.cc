@@ -1,14 +1,18 @@
 #include "app/main.h"
 
+#include <glibmm/main.h>
 #include <gmodule.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
+
+#include <memory>
 
 #include "app/core/global_vars.h"
 #include "app/core/preferences.h"
 #include "app/main_app.h"
 #include "app/ui/icon_font.h"
 #include "runtime/embedder/kivo_app_entry.h"
+#include "runtime/net/http_fetch.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 
 namespace kivo {
@@ -30,6 +34,25 @@ void showRefusal(Gtk::Container& root, const std::string& refusal) {
   label->show();
 }
 
+// After the first frame is drawn (the idle call runs once the frame is done),
+// or after half a second when nothing is drawn, as for a window that starts
+// minimised.
+void releaseExchangesAfterFirstFrame(Gtk::Widget& frame) {
+  auto release = [] {
+    net::releaseExchanges();
+    return false;
+  };
+  Glib::signal_timeout().connect(release, 500);
+  auto firstDraw = std::make_shared<sigc::connection>();
+  *firstDraw = frame.signal_draw().connect(
+      [firstDraw, release](const Cairo::RefPtr<Cairo::Context>&) {
+        firstDraw->disconnect();
+        Glib::signal_idle().connect(release, Glib::PRIORITY_LOW);
+        return false;
+      },
+      false);
+}
+
 }  // namespace
 
 void main(Gtk::Container& root) {
@@ -49,9 +72,12 @@ void main(Gtk::Container& root) {
     // Waiting for the desktop's answer too (bounded) keeps a dark desktop from
     // seeing a light first frame.
     desktop->whenReady([keep] {
+      // The home's first requests go out once its first frame is drawn.
+      net::holdExchanges();
       auto* app = Gtk::make_managed<MainApp>();
       keep->add(*app);
       app->show();
+      releaseExchangesAfterFirstFrame(*app);
     });
   });
 }

@@ -1,6 +1,6 @@
 #include "app/core/api_logic.h"
 
-#include <libsoup/soup.h>
+#include <glib-object.h>
 
 #include <algorithm>
 #include <exception>
@@ -274,8 +274,10 @@ Request<std::vector<BusinessName>> ApiClient::fetchBusinessNames() const {
 }
 
 Request<std::vector<std::uint8_t>> ApiClient::getLogo(std::int64_t id) const {
-  if (!logoSession_)
-    logoSession_.reset(soup_session_new(), g_object_unref);
+  if (!logoSession_) {
+    if (SoupSession* session = net::newSession())
+      logoSession_.reset(session, g_object_unref);
+  }
   HttpRequest request;
   request.uri = logoAddress(context_.apiAddress, id);
   request.timeLimit = context_.timeLimit;

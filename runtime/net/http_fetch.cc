@@ -1,315 +1,147 @@
 #include "runtime/net/http_fetch.h"
 
-#include <libsoup/soup.h>
+#include <dlfcn.h>
+#include <glib-object.h>
 
-#include <memory>
 #include <utility>
+#include <vector>
 
 #include "runtime/net/gobject_ptr.h"
+#include "runtime/net/http_client_module.h"
 
 namespace kivo::net {
 namespace {
 
-constexpr gsize kReadChunkBytes = gsize{64} * 1024;
+using ModuleEntry = const HttpClientModule* (*)();
 
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct SourceDestroy {
-  void operator()(GSource* source) const {
-    g_source_destroy(source);
-    g_source_unref(source);
+// The module lies beside the library this code is linked into (the bundle's
+// lib/); a program linking this code itself (a test) finds it through its
+// run-time search path.
+const HttpClientModule* loadModule() {
+  void* handle = nullptr;
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&loadModule), &self) != 0 && self.dli_fname != nullptr) {
+    g_autofree gchar* folder = g_path_get_dirname(self.dli_fname);
+    g_autofree gchar* path = g_build_filename(folder, KIVO_HTTP_CLIENT_MODULE_FILE, nullptr);
+    handle = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
   }
-};
-using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
+  if (handle == nullptr)
+    handle = dlopen(KIVO_HTTP_CLIENT_MODULE_FILE, RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) {
+    g_warning("Cannot load the HTTP client: %s", dlerror());
+    return nullptr;
+  }
+  // Kept for the rest of the process: sessions and exchanges live in it.
+  auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, KIVO_HTTP_CLIENT_MODULE_ENTRY));
+  if (entry == nullptr) {
+    g_warning("The HTTP client has no entry %s", KIVO_HTTP_CLIENT_MODULE_ENTRY);
+    return nullptr;
+  }
+  return entry();
+}
 
-struct ContextUnref {
-  void operator()(GMainContext* context) const { g_main_context_unref(context); }
-};
-using ContextPtr = std::unique_ptr<GMainContext, ContextUnref>;
+const HttpClientModule* clientModule() {
+  static const HttpClientModule* const loaded = loadModule();
+  return loaded;
+}
 
-bool isSocketLevel(const GError* error) {
-  if (error->domain == G_RESOLVER_ERROR)
-    return error->code == G_RESOLVER_ERROR_NOT_FOUND ||
-           error->code == G_RESOLVER_ERROR_TEMPORARY_FAILURE;
-  if (error->domain != G_IO_ERROR)
+// Without the module an exchange fails as fetch() promises: once, from the
+// caller's main loop, never before fetch() returns.
+void failLater(std::function<void(FetchOutcome)> done) {
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<std::function<void(FetchOutcome)>*>(data);
+        (*pending)(FetchFailure{"the HTTP client could not be loaded"});
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void(FetchOutcome)>(std::move(done)),
+      [](gpointer data) { delete static_cast<std::function<void(FetchOutcome)>*>(data); });
+  g_source_attach(source, g_main_context_get_thread_default());
+  g_source_unref(source);
+}
+
+void startExchange(const FetchRequest& request, std::function<void(FetchOutcome)> done) {
+  if (const HttpClientModule* module = clientModule())
+    module->fetch(request, std::move(done));
+  else
+    failLater(std::move(done));
+}
+
+// An exchange held back, with references of its own to what the request only
+// points to.
+struct HeldExchange {
+  FetchRequest request;
+  GObjectPtr<GCancellable> cancellable;
+  GObjectPtr<SoupSession> session;
+  std::function<void(FetchOutcome)> done;
+};
+
+struct Hold {
+  GThread* thread = nullptr;
+  std::vector<HeldExchange> waiting;
+};
+
+Hold& hold() {
+  static Hold held;
+  return held;
+}
+
+// Only the holding thread's exchanges on its default main context are held;
+// a worker's exchanges run on a context of their own.
+bool holding() {
+  const Hold& held = hold();
+  if (held.thread == nullptr || held.thread != g_thread_self())
     return false;
-  switch (error->code) {
-    case G_IO_ERROR_CONNECTION_REFUSED:
-    case G_IO_ERROR_HOST_UNREACHABLE:
-    case G_IO_ERROR_NETWORK_UNREACHABLE:
-    case G_IO_ERROR_HOST_NOT_FOUND:
-    case G_IO_ERROR_CONNECTION_CLOSED:  // also a broken pipe
-    case G_IO_ERROR_NOT_CONNECTED:
-    case G_IO_ERROR_PARTIAL_INPUT:
-    case G_IO_ERROR_TIMED_OUT:
-      return true;
-    default:
-      return false;
-  }
+  GMainContext* context = g_main_context_get_thread_default();
+  return context == nullptr || context == g_main_context_default();
 }
-
-std::string tooLargeText(std::size_t limit) {
-  return "the reply is larger than " + std::to_string(limit) + " bytes";
-}
-
-// One exchange in flight. Every pending step (libsoup's send and reads, the
-// deadline, a deferred failure) holds a shared reference, so the transfer lives
-// exactly as long as something may still call back into it.
-class Transfer : public std::enable_shared_from_this<Transfer> {
- public:
-  Transfer(const FetchRequest& request, std::function<void(FetchOutcome)> done)
-      : context_(g_main_context_ref_thread_default()),
-        operation_(adopt(g_cancellable_new())),
-        caller_(share(request.cancellable)),
-        ownSession_(request.session == nullptr),
-        session_(ownSession_ ? adopt(soup_session_new()) : share(request.session)),
-        limit_(request.maxBodyBytes),
-        done_(std::move(done)) {}
-
-  Transfer(const Transfer&) = delete;
-  Transfer& operator=(const Transfer&) = delete;
-
-  ~Transfer() {
-    if (caller_ && cancelHandler_ != 0)
-      g_cancellable_disconnect(caller_.get(), cancelHandler_);
-  }
-
-  void start(const FetchRequest& request) {
-    if (caller_) {
-      // Called at once when it is cancelled already.
-      cancelHandler_ =
-          g_cancellable_connect(caller_.get(), G_CALLBACK(+[](GCancellable*, gpointer operation) {
-                                  g_cancellable_cancel(G_CANCELLABLE(operation));
-                                }),
-                                g_object_ref(operation_.get()), g_object_unref);
-    }
-    const char* method = request.method == FetchRequest::Method::post ? "POST" : "GET";
-    message_ =
-        adopt(isWebAddress(request.uri) ? soup_message_new(method, request.uri.c_str()) : nullptr);
-    if (!message_) {
-      later(FetchFailure{"not a valid http(s) address: " + request.uri});
-      return;
-    }
-    SoupMessageHeaders* headers = soup_message_get_request_headers(message_.get());
-    if (request.authorization)
-      soup_message_headers_replace(headers, "Authorization", request.authorization->c_str());
-    if (request.body) {
-      GBytes* body = g_bytes_new(request.body->data(), request.body->size());
-      soup_message_set_request_body_from_bytes(message_.get(), request.bodyType.c_str(), body);
-      g_bytes_unref(body);
-      soup_message_add_flags(message_.get(), SOUP_MESSAGE_NO_REDIRECT);
-    }
-    if (!request.followRedirects)
-      soup_message_add_flags(message_.get(), SOUP_MESSAGE_NO_REDIRECT);
-    if (request.deadline)
-      startDeadline(*request.deadline);
-    soup_session_send_async(session_.get(), message_.get(), G_PRIORITY_DEFAULT, operation_.get(),
-                            &Transfer::resume<&Transfer::onSent>, hold());
-  }
-
- private:
-  using Hold = std::shared_ptr<Transfer>;
-
-  gpointer hold() { return new Hold(shared_from_this()); }
-
-  template <void (Transfer::*step)(GObject*, GAsyncResult*)>
-  static void resume(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Hold> self(static_cast<Hold*>(data));
-    ((**self).*step)(source, result);
-  }
-
-  // Delivers `outcome` from the main loop, never from inside start().
-  void later(FetchOutcome outcome) {
-    pending_ = std::move(outcome);
-    GSource* idle = g_idle_source_new();
-    g_source_set_callback(
-        idle,
-        +[](gpointer data) {
-          Hold& self = *static_cast<Hold*>(data);
-          self->deliver(std::move(*self->pending_));
-          self->end();
-          return G_SOURCE_REMOVE;
-        },
-        hold(), +[](gpointer data) { delete static_cast<Hold*>(data); });
-    g_source_attach(idle, context_.get());
-    g_source_unref(idle);
-  }
-
-  void startDeadline(std::chrono::milliseconds deadline) {
-    deadline_.reset(g_timeout_source_new(static_cast<guint>(deadline.count())));
-    // A weak reference: the deadline alone does not keep the transfer alive.
-    g_source_set_callback(
-        deadline_.get(),
-        +[](gpointer data) {
-          if (Hold self = static_cast<std::weak_ptr<Transfer>*>(data)->lock()) {
-            self->deliver(FetchTimedOut{});
-            g_cancellable_cancel(self->operation_.get());
-          }
-          return G_SOURCE_REMOVE;
-        },
-        new std::weak_ptr<Transfer>(weak_from_this()),
-        +[](gpointer data) { delete static_cast<std::weak_ptr<Transfer>*>(data); });
-    g_source_attach(deadline_.get(), context_.get());
-  }
-
-  void onSent(GObject* source, GAsyncResult* result) {
-    GError* error = nullptr;
-    stream_ = adopt(soup_session_send_finish(SOUP_SESSION(source), result, &error));
-    if (!stream_) {
-      fail(ErrorPtr(error));
-      return;
-    }
-    SoupMessageHeaders* headers = soup_message_get_response_headers(message_.get());
-    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-        soup_message_headers_get_content_length(headers) > static_cast<goffset>(limit_)) {
-      finish(FetchFailure{tooLargeText(limit_)});
-      return;
-    }
-    readNext();
-  }
-
-  void readNext() {
-    g_input_stream_read_bytes_async(stream_.get(), kReadChunkBytes, G_PRIORITY_DEFAULT,
-                                    operation_.get(), &Transfer::resume<&Transfer::onRead>, hold());
-  }
-
-  void onRead(GObject* source, GAsyncResult* result) {
-    GError* error = nullptr;
-    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-    if (bytes == nullptr) {
-      fail(ErrorPtr(error));
-      return;
-    }
-    gsize size = 0;
-    const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    if (size == 0) {
-      g_bytes_unref(bytes);
-      complete();
-      return;
-    }
-    if (size > limit_ - bodySize_) {
-      g_bytes_unref(bytes);
-      finish(FetchFailure{tooLargeText(limit_)});
-      return;
-    }
-    reply_.chunks.emplace_back(chunk, size);
-    bodySize_ += size;
-    g_bytes_unref(bytes);
-    readNext();
-  }
-
-  void complete() {
-    reply_.status = soup_message_get_status(message_.get());
-    GHashTable* params = nullptr;
-    if (soup_message_headers_get_content_type(soup_message_get_response_headers(message_.get()),
-                                              &params) != nullptr &&
-        params != nullptr) {
-      if (const auto* charset = static_cast<const char*>(g_hash_table_lookup(params, "charset")))
-        reply_.charset = charset;
-    }
-    if (params != nullptr)
-      g_hash_table_destroy(params);
-    finish(std::move(reply_));
-  }
-
-  void fail(ErrorPtr error) {
-    if (isSocketLevel(error.get()))
-      finish(FetchSocketFailure{error->message});
-    else
-      finish(FetchFailure{error->message});
-  }
-
-  void finish(FetchOutcome outcome) {
-    deliver(std::move(outcome));
-    end();
-  }
-
-  void deliver(FetchOutcome outcome) {
-    if (!done_)
-      return;
-    auto done = std::move(done_);
-    done_ = nullptr;
-    deadline_.reset();
-    // Whatever the steps brought, a cancelled exchange reports only that.
-    if (caller_ && g_cancellable_is_cancelled(caller_.get()))
-      outcome = FetchCancelled{};
-    done(std::move(outcome));
-  }
-
-  // Closes the connection of a session of our own (also one whose body was not
-  // read to its end).
-  void end() {
-    deadline_.reset();
-    if (ownSession_)
-      soup_session_abort(session_.get());
-  }
-
-  ContextPtr context_;
-  GObjectPtr<GCancellable> operation_;
-  GObjectPtr<GCancellable> caller_;
-  gulong cancelHandler_ = 0;
-  bool ownSession_;
-  GObjectPtr<SoupSession> session_;
-  GObjectPtr<SoupMessage> message_;
-  GObjectPtr<GInputStream> stream_;
-  SourcePtr deadline_;
-  std::size_t limit_;
-  std::size_t bodySize_ = 0;
-  FetchReply reply_;
-  std::optional<FetchOutcome> pending_;
-  // Empty once the outcome was delivered (or given up on at the deadline).
-  std::function<void(FetchOutcome)> done_;
-};
 
 }  // namespace
 
-// libsoup takes any scheme and would, for example, connect to an FTP port; a
-// file: address must never make us read a local file.
-bool isWebAddress(const std::string& address) {
-  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr)
-    return false;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  const bool web =
-      (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
-      host != nullptr && *host != '\0';
-  g_uri_unref(uri);
-  return web;
-}
-
-std::string FetchReply::takeBody() {
-  std::size_t size = 0;
-  for (const std::string& chunk : chunks)
-    size += chunk.size();
-  std::string joined;
-  joined.reserve(size);
-  for (std::string& chunk : chunks) {
-    joined += chunk;
-    std::string().swap(chunk);
-  }
-  chunks.clear();
-  return joined;
-}
-
 void fetch(const FetchRequest& request, std::function<void(FetchOutcome)> done) {
-  std::make_shared<Transfer>(request, std::move(done))->start(request);
+  if (!holding()) {
+    startExchange(request, std::move(done));
+    return;
+  }
+  hold().waiting.push_back(
+      HeldExchange{request, share(request.cancellable), share(request.session), std::move(done)});
+}
+
+void holdExchanges() {
+  hold().thread = g_thread_self();
+}
+
+void releaseExchanges() {
+  Hold& held = hold();
+  if (held.thread == nullptr || held.thread != g_thread_self())
+    return;
+  held.thread = nullptr;
+  auto waiting = std::move(held.waiting);
+  held.waiting.clear();
+  for (HeldExchange& exchange : waiting)
+    startExchange(exchange.request, std::move(exchange.done));
+}
+
+SoupSession* newSession(int maxConnectionsPerHost, int timeoutSeconds) {
+  const HttpClientModule* module = clientModule();
+  return module != nullptr ? module->newSession(maxConnectionsPerHost, timeoutSeconds) : nullptr;
 }
 
 BlockingFetcher::BlockingFetcher() : context_(g_main_context_new()) {
   // A session belongs to the context that is the thread's default when it is made.
   g_main_context_push_thread_default(context_);
-  session_ = soup_session_new();
+  session_ = newSession();
   g_main_context_pop_thread_default(context_);
 }
 
 BlockingFetcher::~BlockingFetcher() {
   g_main_context_push_thread_default(context_);
-  soup_session_abort(session_);
-  g_object_unref(session_);
+  if (session_ != nullptr) {
+    clientModule()->abortSession(session_);
+    g_object_unref(session_);
+  }
   // What the aborted connections still had to say ends here.
   while (g_main_context_iteration(context_, FALSE)) {
   }

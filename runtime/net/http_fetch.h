@@ -74,6 +74,20 @@ bool isWebAddress(const std::string& address);
 // cancellable is cancelled, with FetchCancelled whatever else had happened.
 void fetch(const FetchRequest& request, std::function<void(FetchOutcome)> done);
 
+// Until releaseExchanges(), the exchanges that fetch() is asked for on this
+// thread's default main context wait, unsent: the program holds its first
+// requests until its first frame is drawn, as sending them loads the HTTP
+// library (libsoup and a dozen libraries it brings) into the process.
+// Releasing sends them in the order they were asked for; a request held when
+// its cancellable is cancelled ends with FetchCancelled once released.
+void holdExchanges();
+void releaseExchanges();
+
+// A session of its own (a new reference) for exchanges that share connections;
+// a negative value leaves libsoup's default. Null when the HTTP library cannot
+// be loaded.
+SoupSession* newSession(int maxConnectionsPerHost = -1, int timeoutSeconds = -1);
+
 // fetch() for a worker thread that may wait: each exchange runs on a main
 // context of the fetcher's own and returns its outcome. The exchanges share one
 // session (request.session is replaced), so a connection is kept for the next.

@@ -3,7 +3,6 @@
 #include <cairomm/context.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
-#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <cmath>
@@ -85,8 +84,7 @@ void ImageCache::set_limits(const Limits& limits) {
 
 SoupSession* ImageCache::session() {
   if (!session_)
-    session_ = adopt(soup_session_new_with_options("max-conns-per-host", 6, "timeout",
-                                                   limits_.timeout_seconds, nullptr));
+    session_ = adopt(net::newSession(6, static_cast<int>(limits_.timeout_seconds)));
   return session_.get();
 }
 
@@ -184,7 +182,7 @@ void ImageCache::start(const std::string& address, Entry& entry) {
     if (std::holds_alternative<net::FetchCancelled>(outcome))
       return;
     auto* reply = std::get_if<net::FetchReply>(&outcome);
-    if (!reply || !SOUP_STATUS_IS_SUCCESSFUL(reply->status)) {
+    if (!reply || reply->status < 200 || reply->status >= 300) {
       finish(address, load_id, {});
       return;
     }

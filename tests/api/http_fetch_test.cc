@@ -5,9 +5,11 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/net/gobject_ptr.h"
 #include "tests/api/test_server.h"
@@ -76,6 +78,54 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"CancelledWhileWaiting", Cancel::whileWaiting, std::nullopt, Ending::cancelled},
         EndingCase{"PastItsDeadline", Cancel::never, 100ms, Ending::timedOut}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The program holds its first exchanges until its first frame is drawn: none
+// is sent while held, and released they go out in the order they were asked
+// for; one cancelled while held ends as cancelled, once, and is never sent.
+TEST(FetchHold, HeldExchangesWaitUnsentAndGoOutInOrderOnRelease) {
+  TestServer server;
+  auto cancelled = adopt(g_cancellable_new());
+  std::vector<std::string> endings;
+  const auto record = [&endings](std::string name) {
+    return [&endings, name](net::FetchOutcome outcome) {
+      endings.push_back(name + (std::holds_alternative<net::FetchReply>(outcome) ? " answered"
+                                : std::holds_alternative<net::FetchCancelled>(outcome)
+                                    ? " cancelled"
+                                    : " failed"));
+    };
+  };
+
+  // One connection, so that the order the server sees is the order of sending.
+  auto session = adopt(net::newSession(1));
+  net::holdExchanges();
+  net::fetch({.uri = server.apiAddress() + "/first", .session = session.get()}, record("first"));
+  net::fetch({.uri = server.apiAddress() + "/dropped",
+              .cancellable = cancelled.get(),
+              .session = session.get()},
+             record("dropped"));
+  net::fetch({.uri = server.apiAddress() + "/second", .session = session.get()}, record("second"));
+  g_cancellable_cancel(cancelled.get());
+  // The cancellable may go before the release: the hold keeps its own reference.
+  cancelled.reset();
+  runFor(300ms);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(endings.empty());
+
+  net::releaseExchanges();
+  ASSERT_TRUE(runUntil([&] { return endings.size() == 3; }, 5s));
+  runFor(100ms);
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[0].path, "/kivo-api/first");
+  EXPECT_EQ(server.requests()[1].path, "/kivo-api/second");
+  EXPECT_EQ(std::count(endings.begin(), endings.end(), "dropped cancelled"), 1);
+  EXPECT_EQ(std::count(endings.begin(), endings.end(), "first answered"), 1);
+  EXPECT_EQ(std::count(endings.begin(), endings.end(), "second answered"), 1);
+
+  // Not held any more: an exchange goes out at once.
+  net::fetch({.uri = server.apiAddress() + "/third"}, record("third"));
+  ASSERT_TRUE(runUntil([&] { return endings.size() == 4; }, 5s));
+  EXPECT_EQ(endings.back(), "third answered");
+}
 
 }  // namespace
 }  // namespace kivo::test
