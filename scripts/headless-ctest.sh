@@ -9,6 +9,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build_dir="$1"
 shift
 lanes="$(nproc)"
+# Tests found by asking their program (gtest's discovery before the run) are
+# listed once here, so that the lanes never write the same list at once.
+"$here/headless.sh" ctest --test-dir "$build_dir" -N "$@" >/dev/null
 pids=()
 for ((lane = 1; lane <= lanes; lane++)); do
   # Lane N takes every Nth test (ctest -I START,END,STRIDE), its output marked.
