@@ -9,6 +9,7 @@
 
 #include "app/core/global_vars.h"
 #include "app/core/preferences.h"
+#include "app/core/secret_store.h"
 #include "app/main_app.h"
 #include "app/ui/icon_font.h"
 #include "runtime/embedder/kivo_app_entry.h"
@@ -37,9 +38,10 @@ void showRefusal(Gtk::Container& root, const std::string& refusal) {
 // After the first frame is drawn (the idle call runs once the frame is done),
 // or after half a second when nothing is drawn, as for a window that starts
 // minimised.
-void releaseExchangesAfterFirstFrame(Gtk::Widget& frame) {
+void releaseAfterFirstFrame(Gtk::Widget& frame) {
   auto release = [] {
     net::releaseExchanges();
+    releaseSecretService();
     return false;
   };
   Glib::signal_timeout().connect(release, 500);
@@ -72,12 +74,14 @@ void main(Gtk::Container& root) {
     // Waiting for the desktop's answer too (bounded) keeps a dark desktop from
     // seeing a light first frame.
     desktop->whenReady([keep] {
-      // The home's first requests go out once its first frame is drawn.
+      // The home's first requests, and the remembered sign-in's call to the
+      // Secret Service, go out once its first frame is drawn.
       net::holdExchanges();
+      holdSecretService();
       auto* app = Gtk::make_managed<MainApp>();
       keep->add(*app);
       app->show();
-      releaseExchangesAfterFirstFrame(*app);
+      releaseAfterFirstFrame(*app);
     });
   });
 }

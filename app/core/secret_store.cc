@@ -1,73 +1,84 @@
 #include "app/core/secret_store.h"
 
-#include <libsecret/secret.h>
+#include <dlfcn.h>
+#include <glib.h>
 
 #include <utility>
+#include <vector>
+
+#include "app/core/secret_service_module.h"
 
 namespace kivo {
 
 namespace {
 
-const SecretSchema* passwordSchema() {
-  static const SecretSchema schema = {"kivo_ui",
-                                      SECRET_SCHEMA_NONE,
-                                      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                      0,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr};
-  return &schema;
+using ModuleEntry = const SecretServiceModule* (*)();
+
+// The module lies beside the library this code is linked into (the bundle's
+// lib/); a program linking this code itself (a test) finds it through its
+// run-time search path.
+const SecretServiceModule* loadModule() {
+  void* handle = nullptr;
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&loadModule), &self) != 0 && self.dli_fname != nullptr) {
+    g_autofree gchar* folder = g_path_get_dirname(self.dli_fname);
+    g_autofree gchar* path = g_build_filename(folder, KIVO_SECRET_SERVICE_MODULE_FILE, nullptr);
+    handle = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
+  }
+  if (handle == nullptr)
+    handle = dlopen(KIVO_SECRET_SERVICE_MODULE_FILE, RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) {
+    g_warning("Cannot load the Secret Service client: %s", dlerror());
+    return nullptr;
+  }
+  // Kept for the rest of the process: libsecret keeps its connection to the end.
+  auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, KIVO_SECRET_SERVICE_MODULE_ENTRY));
+  if (entry == nullptr) {
+    g_warning("The Secret Service client has no entry %s", KIVO_SECRET_SERVICE_MODULE_ENTRY);
+    return nullptr;
+  }
+  return entry();
 }
 
-// One operation in flight: completes through whichever comes first, libsecret's
-// answer or the time limit; the other is ignored. Freed when both have happened.
-template <class Result>
-struct Operation {
-  std::function<void(Result)> done;
-  Result failure;
-  GCancellable* cancellable = g_cancellable_new();
-  guint timer = 0;
-  bool completed = false;
+const SecretServiceModule* serviceModule() {
+  static const SecretServiceModule* const loaded = loadModule();
+  return loaded;
+}
 
-  ~Operation() { g_object_unref(cancellable); }
-
-  void complete(Result result) {
-    if (completed)
-      return;
-    completed = true;
-    auto callback = std::move(done);
-    callback(std::move(result));
-  }
-
-  // libsecret's callback: the last event of the operation.
-  void answer(Result result) {
-    if (timer != 0) {
-      g_source_remove(timer);
-      timer = 0;
-    }
-    complete(std::move(result));
-    delete this;
-  }
-
-  void startTimer(std::chrono::milliseconds limit) {
-    timer = g_timeout_add(static_cast<guint>(limit.count()), &Operation::onTimeout, this);
-  }
-
-  static gboolean onTimeout(gpointer data) {
-    auto* self = static_cast<Operation*>(data);
-    self->timer = 0;
-    // libsecret still calls back (with a cancelled error); that frees us.
-    g_cancellable_cancel(self->cancellable);
-    self->complete(self->failure);
-    return G_SOURCE_REMOVE;
-  }
+struct Hold {
+  bool holding = false;
+  std::vector<std::function<void()>> waiting;
 };
+
+Hold& hold() {
+  static Hold held;
+  return held;
+}
+
+// Runs `call` with the module now, or once the service is released.
+void withService(std::function<void()> call) {
+  if (hold().holding)
+    hold().waiting.push_back(std::move(call));
+  else
+    call();
+}
+
+// Without the module an operation fails as the store promises: once, from the
+// main loop, never before the call returns.
+template <class Result>
+void failLater(std::function<void(Result)> done, Result failure) {
+  auto* pending =
+      new std::function<void()>([done = std::move(done), failure = std::move(failure)]() mutable {
+        done(std::move(failure));
+      });
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      pending, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
 
 class SecretServiceStore : public SecretStore {
  public:
@@ -75,50 +86,31 @@ class SecretServiceStore : public SecretStore {
       : server_(std::move(server)), time_limit_(time_limit) {}
 
   void store(const std::string& password, std::function<void(bool)> done) override {
-    auto* operation = new Operation<bool>{std::move(done), false};
-    operation->startTimer(time_limit_);
-    secret_password_store(
-        passwordSchema(), SECRET_COLLECTION_DEFAULT, "Velmora remembered password",
-        password.c_str(), operation->cancellable,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-          g_autoptr(GError) error = nullptr;
-          gboolean stored = secret_password_store_finish(result, &error);
-          static_cast<Operation<bool>*>(data)->answer(stored && error == nullptr);
-        },
-        operation, "key", "password", "server", server_.c_str(), nullptr);
+    withService(
+        [server = server_, limit = time_limit_, password, done = std::move(done)]() mutable {
+          if (const SecretServiceModule* module = serviceModule())
+            module->store(server, password, limit, std::move(done));
+          else
+            failLater(std::move(done), false);
+        });
   }
 
   void lookup(std::function<void(std::optional<std::string>)> done) override {
-    using Result = std::optional<std::string>;
-    auto* operation = new Operation<Result>{std::move(done), std::nullopt};
-    operation->startTimer(time_limit_);
-    secret_password_lookup(
-        passwordSchema(), operation->cancellable,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-          g_autoptr(GError) error = nullptr;
-          gchar* password = secret_password_lookup_finish(result, &error);
-          Result found;
-          if (password != nullptr) {
-            found = std::string(password);
-            secret_password_free(password);
-          }
-          static_cast<Operation<Result>*>(data)->answer(std::move(found));
-        },
-        operation, "key", "password", "server", server_.c_str(), nullptr);
+    withService([server = server_, limit = time_limit_, done = std::move(done)]() mutable {
+      if (const SecretServiceModule* module = serviceModule())
+        module->lookup(server, limit, std::move(done));
+      else
+        failLater(std::move(done), std::optional<std::string>());
+    });
   }
 
   void clear(std::function<void(bool)> done) override {
-    auto* operation = new Operation<bool>{std::move(done), false};
-    operation->startTimer(time_limit_);
-    secret_password_clear(
-        passwordSchema(), operation->cancellable,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-          g_autoptr(GError) error = nullptr;
-          // FALSE without an error means there was nothing to delete.
-          secret_password_clear_finish(result, &error);
-          static_cast<Operation<bool>*>(data)->answer(error == nullptr);
-        },
-        operation, "key", "password", "server", server_.c_str(), nullptr);
+    withService([server = server_, limit = time_limit_, done = std::move(done)]() mutable {
+      if (const SecretServiceModule* module = serviceModule())
+        module->clear(server, limit, std::move(done));
+      else
+        failLater(std::move(done), false);
+    });
   }
 
  private:
@@ -126,56 +118,34 @@ class SecretServiceStore : public SecretStore {
   std::chrono::milliseconds time_limit_;
 };
 
-// The password of the first item among `items` without a server; that item is deleted.
-std::optional<std::string> takeItemWithoutServer(GList* items) {
-  for (GList* at = items; at != nullptr; at = at->next) {
-    if (!SECRET_IS_ITEM(at->data))
-      continue;
-    SecretItem* item = SECRET_ITEM(at->data);
-    g_autoptr(GHashTable) attributes = secret_item_get_attributes(item);
-    SecretValue* value = secret_item_get_secret(item);
-    if (value == nullptr || g_hash_table_contains(attributes, "server")) {
-      if (value != nullptr)
-        secret_value_unref(value);
-      continue;
-    }
-    const char* text = secret_value_get_text(value);
-    std::optional<std::string> password;
-    if (text != nullptr)
-      password = text;
-    secret_value_unref(value);
-    // Nobody waits for the deletion: the password is already handed over.
-    secret_item_delete(item, nullptr, nullptr, nullptr);
-    return password;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void takeEarlierSecretServiceItem(std::function<void(std::optional<std::string>)> done,
                                   std::chrono::milliseconds time_limit) {
-  using Result = std::optional<std::string>;
-  auto* operation = new Operation<Result>{std::move(done), std::nullopt};
-  operation->startTimer(time_limit);
-  secret_password_search(
-      passwordSchema(),
-      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                     SECRET_SEARCH_LOAD_SECRETS),
-      operation->cancellable,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        g_autoptr(GError) error = nullptr;
-        GList* items = secret_password_search_finish(result, &error);
-        Result password = takeItemWithoutServer(items);
-        g_list_free_full(items, g_object_unref);
-        static_cast<Operation<Result>*>(data)->answer(std::move(password));
-      },
-      operation, "key", "password", nullptr);
+  withService([time_limit, done = std::move(done)]() mutable {
+    if (const SecretServiceModule* module = serviceModule())
+      module->takeEarlier(time_limit, std::move(done));
+    else
+      failLater(std::move(done), std::optional<std::string>());
+  });
 }
 
 std::shared_ptr<SecretStore> makeSecretServiceStore(std::string server,
                                                     std::chrono::milliseconds time_limit) {
   return std::make_shared<SecretServiceStore>(std::move(server), time_limit);
+}
+
+void holdSecretService() {
+  hold().holding = true;
+}
+
+void releaseSecretService() {
+  Hold& held = hold();
+  held.holding = false;
+  auto waiting = std::move(held.waiting);
+  held.waiting.clear();
+  for (auto& call : waiting)
+    call();
 }
 
 }  // namespace kivo

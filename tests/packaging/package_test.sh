@@ -62,6 +62,8 @@ done <<EOT
 exec usr/lib/velmora/kivo_ui
 file usr/lib/velmora/lib/libkivo_app.so
 file usr/lib/velmora/lib/libkivo_runtime.so
+file usr/lib/velmora/lib/libkivo_http.so
+file usr/lib/velmora/lib/libkivo_secret.so
 file usr/lib/velmora/lib/libkivo_printing_plugin.so
 file usr/lib/velmora/lib/libkivo_animation_plugin.so
 file usr/lib/velmora/lib/libkivo_url_launcher_plugin.so
