@@ -61,7 +61,7 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
   // A new home asks again for logos that failed before it.
   runtime::ImageCache::instance().forget_failures();
   try {
-    logo_.set(Gdk::Pixbuf::create_from_resource(resources::kNavigationLogo, kLogoSize, kLogoSize));
+    logo_.set(Gdk::Pixbuf::create_from_resource(resources::kNavigationLogo));
   } catch (const Glib::Error&) {
     // Without the program's assets (a test of the shell alone) the strip has no logo.
   }

@@ -5,7 +5,8 @@
 namespace kivo::resources {
 
 inline constexpr const char* kPdfLogo = "/org/velmora/kivo_ui/assets/Quorrel.svg";
-inline constexpr const char* kNavigationLogo = "/org/velmora/kivo_ui/assets/Triangle256.png";
+// Already at the navigation strip's size (56 pixels).
+inline constexpr const char* kNavigationLogo = "/org/velmora/kivo_ui/assets/NavigationLogo56.png";
 inline constexpr const char* kIconFont = "/org/velmora/kivo_ui/assets/MaterialIcons-Regular.ttf";
 inline constexpr const char* kAppStyleSheet = "/org/velmora/kivo_ui/app.css";
 

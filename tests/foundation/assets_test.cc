@@ -26,8 +26,8 @@ TEST(AssetsTest, ResourcesAreCompiledIn) {
   g_autoptr(GdkPixbuf) logo =
       gdk_pixbuf_new_from_resource(kivo::resources::kNavigationLogo, &error);
   ASSERT_NE(logo, nullptr) << error->message;
-  EXPECT_EQ(gdk_pixbuf_get_width(logo), 256);
-  EXPECT_EQ(gdk_pixbuf_get_height(logo), 256);
+  EXPECT_EQ(gdk_pixbuf_get_width(logo), 56);
+  EXPECT_EQ(gdk_pixbuf_get_height(logo), 56);
 }
 
 // The fonts of the icon family that `config` holds as application fonts.
