@@ -9,12 +9,13 @@ scripts/build.sh
 
 git ls-files -z '*.cc' '*.h' | xargs -0 -r clang-format --dry-run --Werror
 
-# The end-to-end journeys run one at a time, each on a screen and session of its
-# own; they mostly wait on the program, so they run beside the lanes of the others.
-# (ctest itself needs a display too: it lists the tests of the window test programs.)
 # Every ctest below reads the test lists gtest's discovery writes; they are
 # written once here, before the runs that go side by side.
 scripts/headless.sh ctest --test-dir build -N >/dev/null
+
+# The end-to-end journeys run one at a time, each on a screen and session of its
+# own; they mostly wait on the program, so they run beside the lanes of the others.
+# (ctest itself needs a display too: it lists the tests of the window test programs.)
 (KIVO_XVFB_SERVERNUM=999 scripts/headless.sh ctest --test-dir build -L e2e --output-on-failure 2>&1 |
   sed -u 's/^/[e2e] /') &
 journeys=$!
