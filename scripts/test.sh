@@ -9,6 +9,14 @@ scripts/build.sh
 
 git ls-files -z '*.cc' '*.h' | xargs -0 -r clang-format --dry-run --Werror
 
+# The sanitizer build (clang, build-asan/) goes beside the tests of the GCC
+# build at the lowest priority, so it takes only the processor time the tests
+# leave; sanitize.sh below finds it done (and reports its errors if it failed).
+scripts/configure-asan.sh
+nice -n 19 cmake --build build-asan -j"$(nproc)" --target memory_tests reply_fuzz \
+  >build-asan/beside-the-tests.log 2>&1 &
+asan_build=$!
+
 # Every ctest below reads the test lists gtest's discovery writes; they are
 # written once here, before the runs that go side by side.
 scripts/headless.sh ctest --test-dir build -N >/dev/null
@@ -23,6 +31,7 @@ status=0
 scripts/headless-ctest.sh build -LE 'package|e2e' --output-on-failure --timeout 120 || status=1
 wait "$journeys" || status=1
 scripts/headless.sh ctest --test-dir build -L package --output-on-failure || status=1
+wait "$asan_build" || true
 if ((status != 0)); then
   exit "$status"
 fi
