@@ -1,12 +1,12 @@
 #include "app/core/secret_store.h"
 
-#include <dlfcn.h>
 #include <glib.h>
 
 #include <utility>
 #include <vector>
 
 #include "app/core/secret_service_module.h"
+#include "runtime/loader/bundled_module.h"
 
 namespace kivo {
 
@@ -14,30 +14,12 @@ namespace {
 
 using ModuleEntry = const SecretServiceModule* (*)();
 
-// The module lies beside the library this code is linked into (the bundle's
-// lib/); a program linking this code itself (a test) finds it through its
-// run-time search path.
+// Kept loaded for the rest of the process: libsecret keeps its connection to the end.
 const SecretServiceModule* loadModule() {
-  void* handle = nullptr;
-  Dl_info self{};
-  if (dladdr(reinterpret_cast<void*>(&loadModule), &self) != 0 && self.dli_fname != nullptr) {
-    g_autofree gchar* folder = g_path_get_dirname(self.dli_fname);
-    g_autofree gchar* path = g_build_filename(folder, KIVO_SECRET_SERVICE_MODULE_FILE, nullptr);
-    handle = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
-  }
-  if (handle == nullptr)
-    handle = dlopen(KIVO_SECRET_SERVICE_MODULE_FILE, RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) {
-    g_warning("Cannot load the Secret Service client: %s", dlerror());
-    return nullptr;
-  }
-  // Kept for the rest of the process: libsecret keeps its connection to the end.
-  auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, KIVO_SECRET_SERVICE_MODULE_ENTRY));
-  if (entry == nullptr) {
-    g_warning("The Secret Service client has no entry %s", KIVO_SECRET_SERVICE_MODULE_ENTRY);
-    return nullptr;
-  }
-  return entry();
+  auto entry = reinterpret_cast<ModuleEntry>(
+      runtime::bundledModuleSymbol(KIVO_SECRET_SERVICE_MODULE_FILE,
+                                   KIVO_SECRET_SERVICE_MODULE_ENTRY, "the Secret Service client"));
+  return entry != nullptr ? entry() : nullptr;
 }
 
 const SecretServiceModule* serviceModule() {

@@ -1,11 +1,11 @@
 #include "runtime/net/http_fetch.h"
 
-#include <dlfcn.h>
 #include <glib-object.h>
 
 #include <utility>
 #include <vector>
 
+#include "runtime/loader/bundled_module.h"
 #include "runtime/net/gobject_ptr.h"
 #include "runtime/net/http_client_module.h"
 
@@ -14,30 +14,11 @@ namespace {
 
 using ModuleEntry = const HttpClientModule* (*)();
 
-// The module lies beside the library this code is linked into (the bundle's
-// lib/); a program linking this code itself (a test) finds it through its
-// run-time search path.
+// Kept loaded for the rest of the process: sessions and exchanges live in it.
 const HttpClientModule* loadModule() {
-  void* handle = nullptr;
-  Dl_info self{};
-  if (dladdr(reinterpret_cast<void*>(&loadModule), &self) != 0 && self.dli_fname != nullptr) {
-    g_autofree gchar* folder = g_path_get_dirname(self.dli_fname);
-    g_autofree gchar* path = g_build_filename(folder, KIVO_HTTP_CLIENT_MODULE_FILE, nullptr);
-    handle = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
-  }
-  if (handle == nullptr)
-    handle = dlopen(KIVO_HTTP_CLIENT_MODULE_FILE, RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) {
-    g_warning("Cannot load the HTTP client: %s", dlerror());
-    return nullptr;
-  }
-  // Kept for the rest of the process: sessions and exchanges live in it.
-  auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, KIVO_HTTP_CLIENT_MODULE_ENTRY));
-  if (entry == nullptr) {
-    g_warning("The HTTP client has no entry %s", KIVO_HTTP_CLIENT_MODULE_ENTRY);
-    return nullptr;
-  }
-  return entry();
+  auto entry = reinterpret_cast<ModuleEntry>(runtime::bundledModuleSymbol(
+      KIVO_HTTP_CLIENT_MODULE_FILE, KIVO_HTTP_CLIENT_MODULE_ENTRY, "the HTTP client"));
+  return entry != nullptr ? entry() : nullptr;
 }
 
 const HttpClientModule* clientModule() {
