@@ -9,14 +9,16 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build_dir="$1"
 shift
 lanes="$(nproc)"
+# shellcheck source=display-numbers.sh
+source "$here/display-numbers.sh"
 # Tests found by asking their program (gtest's discovery before the run) are
 # listed once here, so that the lanes never write the same list at once.
-"$here/headless.sh" ctest --test-dir "$build_dir" -N "$@" >/dev/null
+KIVO_XVFB_SERVERNUM="$display_base" "$here/headless.sh" ctest --test-dir "$build_dir" -N "$@" >/dev/null
 pids=()
 for ((lane = 1; lane <= lanes; lane++)); do
   # Lane N takes every Nth test (ctest -I START,END,STRIDE), its output marked.
   (
-    KIVO_XVFB_SERVERNUM=$((99 + 100 * (lane - 1))) "$here/headless.sh" \
+    KIVO_XVFB_SERVERNUM="$(lane_display "$lane")" "$here/headless.sh" \
       ctest --test-dir "$build_dir" -I "$lane,,$lanes" "$@" 2>&1 | sed -u "s/^/[lane $lane] /"
   ) &
   pids+=("$!")

@@ -30,7 +30,9 @@ export ASAN_OPTIONS="$common:detect_leaks=1:fast_unwind_on_malloc=0:malloc_conte
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="$common:print_stacktrace=1"
 status=0
-scripts/headless.sh ctest --test-dir build-asan -L memory --output-on-failure --timeout 300 \
+# shellcheck source=display-numbers.sh
+source scripts/display-numbers.sh
+KIVO_XVFB_SERVERNUM="$display_base" scripts/headless.sh ctest --test-dir build-asan -L memory --output-on-failure --timeout 300 \
   -j"$(nproc)" || status=$?
 for report in "$reports"/*; do
   [[ -e $report ]] || continue

@@ -4,6 +4,8 @@
 # packages' test, then the memory tests under the sanitizers and the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=display-numbers.sh
+source scripts/display-numbers.sh
 scripts/install-deps.sh
 scripts/build.sh
 
@@ -19,18 +21,18 @@ asan_build=$!
 
 # Every ctest below reads the test lists gtest's discovery writes; they are
 # written once here, before the runs that go side by side.
-scripts/headless.sh ctest --test-dir build -N >/dev/null
+KIVO_XVFB_SERVERNUM="$display_base" scripts/headless.sh ctest --test-dir build -N >/dev/null
 
 # The end-to-end journeys run one at a time, each on a screen and session of its
 # own; they mostly wait on the program, so they run beside the lanes of the others.
 # (ctest itself needs a display too: it lists the tests of the window test programs.)
-(KIVO_XVFB_SERVERNUM=999 scripts/headless.sh ctest --test-dir build -L e2e --output-on-failure 2>&1 |
+(KIVO_XVFB_SERVERNUM="$journeys_display" scripts/headless.sh ctest --test-dir build -L e2e --output-on-failure 2>&1 |
   sed -u 's/^/[e2e] /') &
 journeys=$!
 status=0
 scripts/headless-ctest.sh build -LE 'package|e2e' --output-on-failure --timeout 120 || status=1
 wait "$journeys" || status=1
-scripts/headless.sh ctest --test-dir build -L package --output-on-failure || status=1
+KIVO_XVFB_SERVERNUM="$display_base" scripts/headless.sh ctest --test-dir build -L package --output-on-failure || status=1
 wait "$asan_build" || true
 if ((status != 0)); then
   exit "$status"

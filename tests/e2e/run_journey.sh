@@ -4,6 +4,8 @@
 # session with its own accessibility bus and an unlocked keyring.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+# The test command gives the journeys display numbers of their own
+# (scripts/display-numbers.sh); alone, the search starts at xvfb-run's 99.
+exec xvfb-run -a -n "${KIVO_JOURNEY_SERVERNUM:-99}" -s "-screen 0 1600x1000x24 -nolisten tcp" \
   dbus-run-session -- bash "$here/../../scripts/headless-env.sh" \
   /usr/bin/python3 "$here/journeys.py" "$@"
