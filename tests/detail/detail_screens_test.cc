@@ -273,11 +273,13 @@ TEST_F(DetailScreenTest, RetryIsGuardedWhileItRunsAndReleasedOnceItCompleted) {
   const int first = requestsTo("/businessdata/business/7");
 
   detailServer().setReply({.status = 503, .body = "busy", .delay = 300ms});
-  const int late = detailServer().lateRepliesSent();
+  const auto* failed = detail.loadBusiness().get();
   click(detail.messagePanel().retry_button());
   click(detail.messagePanel().retry_button());
   EXPECT_EQ(detail.content(), &detail.messagePanel()) << "the panel stays while it runs";
-  EXPECT_TRUE(runUntil([&] { return detailServer().lateRepliesSent() == late + 1; }));
+  // The guard is released only once the screen has taken the repeated request's
+  // reply, which comes some main-loop turns after the server sent it.
+  EXPECT_TRUE(runUntil([&] { return detail.loadBusiness().get() != failed; }));
   pump();
   EXPECT_EQ(requestsTo("/businessdata/business/7"), first + 1) << "a second press started nothing";
   EXPECT_EQ(detail.content(), &detail.messagePanel());
