@@ -53,6 +53,13 @@ bool isSocketLevel(const GError* error) {
   }
 }
 
+// Whether the body comes compressed (libsoup's content decoder inflates it as
+// it is read).
+bool isEncoded(SoupMessageHeaders* headers) {
+  const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");
+  return encoding != nullptr && g_ascii_strcasecmp(encoding, "identity") != 0;
+}
+
 std::string tooLargeText(std::size_t limit) {
   return "the reply is larger than " + std::to_string(limit) + " bytes";
 }
@@ -164,8 +171,12 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       fail(ErrorPtr(error));
       return;
     }
+    // The announced length refuses a plain body at once; an encoded body's
+    // length is of what comes over the wire, so only its decoded bytes, as
+    // they are read, count against the limit.
     SoupMessageHeaders* headers = soup_message_get_response_headers(message_.get());
-    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+    if (!isEncoded(headers) &&
+        soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
         soup_message_headers_get_content_length(headers) > static_cast<goffset>(limit_)) {
       finish(FetchFailure{tooLargeText(limit_)});
       return;

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +39,42 @@ Ending endingOf(const net::FetchOutcome& outcome) {
     return Ending::cancelled;
   EXPECT_TRUE(std::holds_alternative<net::FetchTimedOut>(outcome)) << outcome.index();
   return Ending::timedOut;
+}
+
+// The process's peak resident memory so far, in KiB.
+long peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:"))
+      return std::stol(line.substr(std::strlen("VmHWM:")));
+  return 0;
+}
+
+// `size` bytes of `fill` in gzip at `level` (0 stores them as they are), fed
+// to the compressor a mebibyte at a time so that the plain text never exists.
+std::string gzipOf(std::size_t size, char fill, int level) {
+  auto compressor = adopt(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, level));
+  const std::string piece(std::size_t{1} << 20, fill);
+  std::string out;
+  std::vector<char> buffer(std::size_t{1} << 20);
+  std::size_t left = size;
+  for (;;) {
+    const std::size_t take = std::min(left, piece.size());
+    const GConverterFlags flags = take == left ? G_CONVERTER_INPUT_AT_END : G_CONVERTER_NO_FLAGS;
+    gsize read = 0;
+    gsize written = 0;
+    const GConverterResult result =
+        g_converter_convert(G_CONVERTER(compressor.get()), piece.data(), take, buffer.data(),
+                            buffer.size(), flags, &read, &written, nullptr);
+    out.append(buffer.data(), written);
+    left -= read;
+    if (result == G_CONVERTER_FINISHED)
+      return out;
+    EXPECT_NE(result, G_CONVERTER_ERROR);
+    if (result == G_CONVERTER_ERROR)
+      return out;
+  }
 }
 
 class FetchEnding : public ::testing::TestWithParam<EndingCase> {};
@@ -125,6 +164,76 @@ TEST(FetchHold, HeldExchangesWaitUnsentAndGoOutInOrderOnRelease) {
   net::fetch({.uri = server.apiAddress() + "/third"}, record("third"));
   ASSERT_TRUE(runUntil([&] { return endings.size() == 4; }, 5s));
   EXPECT_EQ(endings.back(), "third answered");
+}
+
+// A reply's size limit counts the bytes it decodes to, whatever came over the
+// wire: a stored gzip body just at the limit (larger than it on the wire) is
+// read whole, and one that inflates far beyond it (a hostile server's gzip
+// bomb) fails as a plain body over the limit does, without the process ever
+// holding the inflated text.
+TEST(FetchLimit, CountsDecodedBytesWhateverTheEncoding) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  constexpr std::size_t kBombBytes = std::size_t{256} << 20;
+  const std::string atLimit(kLimit, 'x');
+  struct Case {
+    const char* name;
+    std::string body;
+    bool gzip;
+    bool read;  // else refused as over the limit
+    ScriptedReply::Delivery delivery = ScriptedReply::Delivery::whole;
+  };
+  const std::vector<Case> cases = {
+      {"plain at the limit", atLimit, false, true},
+      {"plain over the limit", atLimit + "x", false, false},
+      {"plain over the limit, chunked", atLimit + "x", false, false,
+       ScriptedReply::Delivery::chunked},
+      {"stored gzip at the limit", gzipOf(kLimit, 'x', 0), true, true},
+      {"gzip inflating far over the limit", gzipOf(kBombBytes, '\0', 9), true, false},
+  };
+  ASSERT_GT(cases[3].body.size(), kLimit) << "the stored form is larger on the wire";
+  ASSERT_LT(cases[4].body.size(), kLimit) << "the bomb is small on the wire";
+
+  TestServer server;
+  auto fetchBody = [&](const Case& c) {
+    std::map<std::string, std::string> headers;
+    if (c.gzip)
+      headers["Content-Encoding"] = "gzip";
+    server.setReply(
+        {.body = c.body, .contentType = "text/plain", .delivery = c.delivery, .headers = headers});
+    std::optional<net::FetchOutcome> outcome;
+    net::fetch({.uri = server.apiAddress() + "/reply", .maxBodyBytes = kLimit},
+               [&](net::FetchOutcome o) { outcome = std::move(o); });
+    EXPECT_TRUE(runUntil([&] { return outcome.has_value(); }, 60s));
+    return outcome;
+  };
+
+  std::string overLimitDetail;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long peakBefore = peakResidentKb();
+    std::optional<net::FetchOutcome> outcome = fetchBody(c);
+    ASSERT_TRUE(outcome.has_value());
+    if (c.read) {
+      auto* reply = std::get_if<net::FetchReply>(&*outcome);
+      ASSERT_NE(reply, nullptr) << "ended as " << outcome->index();
+      EXPECT_TRUE(reply->takeBody() == atLimit);
+      continue;
+    }
+    const auto* failure = std::get_if<net::FetchFailure>(&*outcome);
+    ASSERT_NE(failure, nullptr) << "ended as " << outcome->index();
+    if (overLimitDetail.empty())
+      overLimitDetail = failure->detail;
+    EXPECT_EQ(failure->detail, overLimitDetail) << "the same error as a plain body over it";
+    // Reading stops at the limit: the peak grows by a few reads at most.
+    EXPECT_LT(peakResidentKb() - peakBefore, 64 * 1024);
+  }
+  EXPECT_FALSE(overLimitDetail.empty());
+  // The client offers gzip, so a server may compress what it sends.
+  ASSERT_FALSE(server.requests().empty());
+  const auto& headers = server.requests().front().headers;
+  const auto accepted = headers.find("accept-encoding");
+  ASSERT_NE(accepted, headers.end());
+  EXPECT_NE(accepted->second.find("gzip"), std::string::npos);
 }
 
 }  // namespace
