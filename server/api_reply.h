@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ struct ApiReply {
   std::string contentType;
   std::string body;
 };
+
+// A reply shared by whoever sends or keeps it (the reply cache, each
+// connection answered with it) instead of copied for each.
+using SharedReply = std::shared_ptr<const ApiReply>;
 
 inline constexpr std::string_view kJsonType = "application/json; charset=utf-8";
 inline constexpr std::string_view kTextType = "text/plain; charset=utf-8";

@@ -117,12 +117,16 @@ ApiReply textReply(unsigned status, std::string text) {
 DirectoryApi::DirectoryApi(Database& database, TokenSigner signer, Clock now)
     : database_(database), signer_(std::move(signer)), now_(std::move(now)) {}
 
-ApiReply DirectoryApi::handle(const ApiRequest& request) {
+SharedReply DirectoryApi::respond(const ApiRequest& request) {
   try {
-    return route(request);
+    bool get = request.method == "GET" || request.method == "HEAD";
+    if (get && request.path.starts_with("/businessdata/")) {
+      return cachedRead(request);
+    }
+    return std::make_shared<const ApiReply>(route(request));
   } catch (const DatabaseError& error) {
     g_warning("storage failure: %s", error.what());
-    return textReply(500, "Internal server error");
+    return std::make_shared<const ApiReply>(textReply(500, "Internal server error"));
   }
 }
 
@@ -152,9 +156,6 @@ ApiReply DirectoryApi::route(const ApiRequest& request) {
   if (!get) {
     return textReply(405, "Method not allowed");
   }
-  if (path.starts_with("/businessdata/")) {
-    return cachedRead(request);
-  }
   if (auto id = below("/logos/")) {
     return logo(*id);
   }
@@ -164,14 +165,14 @@ ApiReply DirectoryApi::route(const ApiRequest& request) {
   return textReply(404, "Not found");
 }
 
-ApiReply DirectoryApi::cachedRead(const ApiRequest& request) {
+SharedReply DirectoryApi::cachedRead(const ApiRequest& request) {
   auto version = database_.version();
   auto key = request.path + "?" + request.query;
-  if (const auto* kept = cache_.find(version, key)) {
-    return *kept;
+  if (auto kept = cache_.find(version, key)) {
+    return kept;
   }
-  auto reply = read(request);
-  if (reply.status == 200) {
+  auto reply = std::make_shared<const ApiReply>(read(request));
+  if (reply->status == 200) {
     cache_.store(version, std::move(key), reply);
   }
   return reply;

@@ -46,7 +46,9 @@ class DirectoryApi {
   // (a repeated id counts once).
   static constexpr std::size_t kMaxBusinessIds = 1000;
 
-  ApiReply handle(const ApiRequest& request);
+  ApiReply handle(const ApiRequest& request) { return *respond(request); }
+  // The same reply, shared with the reply cache when it comes from there.
+  SharedReply respond(const ApiRequest& request);
 
   struct PasswordCheck {
     std::string username;
@@ -72,7 +74,7 @@ class DirectoryApi {
 
  private:
   ApiReply route(const ApiRequest& request);
-  ApiReply cachedRead(const ApiRequest& request);
+  SharedReply cachedRead(const ApiRequest& request);
   ApiReply read(const ApiRequest& request);
   ApiReply overviewTypes(const std::string& query);
   ApiReply overviewJobs(const std::string& query);

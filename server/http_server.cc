@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "server/in_flight_memory.h"
 #include "server/peer_address.h"
 #include "server/write_bodies.h"
 
@@ -32,10 +33,23 @@ constexpr guint kRefusalDrainMs = 2000;
 // The request body, collected by us so that its size stays bounded even for
 // a chunked upload that never ends. `limit` is 0 for requests that take none.
 struct BoundedBody {
+  explicit BoundedBody(std::shared_ptr<InFlightMemory> memory) : memory(std::move(memory)) {}
+  ~BoundedBody() { drop(); }
+  BoundedBody(const BoundedBody&) = delete;
+  BoundedBody& operator=(const BoundedBody&) = delete;
+
+  void drop() {
+    memory->giveBody(bytes.size());
+    bytes.clear();
+  }
+
+  std::shared_ptr<InFlightMemory> memory;
   std::size_t limit = 0;
-  std::string bytes;
+  std::string bytes;  // taken from `memory` as it grows
   std::optional<ApiReply> refusal;
 };
+
+constexpr const char* kBusy = "The server is busy. Please try again in a moment.";
 
 ApiReply refusalFor(const BoundedBody& body) {
   return body.limit > 0 ? textReply(400, "Body too large")
@@ -166,7 +180,7 @@ class LastReply {
 // other requests too, so there the reply waits for the body's end, which
 // onChunk drops as it comes.
 void refuseBody(SoupServerMessage* msg, BoundedBody& body, ApiReply refusal) {
-  body.bytes.clear();
+  body.drop();
   body.refusal = std::move(refusal);
   if (soup_server_message_get_http_version(msg) == SOUP_HTTP_2_0) {
     sendReply(msg, *body.refusal);
@@ -196,6 +210,10 @@ void onChunk(SoupServerMessage* msg, GBytes* chunk, gpointer) {
   auto* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
   if (body->bytes.size() + size > body->limit) {
     refuseBody(msg, *body, refusalFor(*body));
+    return;
+  }
+  if (!body->memory->takeBody(size)) {
+    refuseBody(msg, *body, textReply(503, kBusy));
     return;
   }
   body->bytes.append(data, size);
@@ -325,10 +343,45 @@ void sendReply(SoupServerMessage* msg, const ApiReply& reply) {
                                    reply.body.data(), reply.body.size());
 }
 
+namespace {
+
+// A reply as the message body holds it: kept alive, and counted as in
+// flight, until libsoup drops the body.
+struct HeldReply {
+  SharedReply reply;
+  std::shared_ptr<InFlightMemory> memory;
+};
+
+}  // namespace
+
+void HttpServer::reply(SoupServerMessage* msg, SharedReply reply) {
+  if (!memory_->takeReply(reply.get(), reply->body.size())) {
+    sendReply(msg, textReply(503, kBusy));
+    return;
+  }
+  const auto& body = reply->body;
+  auto* held = new HeldReply{reply, memory_};
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body.data(), body.size(),
+      [](gpointer data) {
+        auto* held = static_cast<HeldReply*>(data);
+        held->memory->giveReply(held->reply.get());
+        delete held;
+      },
+      held);
+  soup_server_message_set_status(msg, reply->status, nullptr);
+  soup_message_headers_set_content_type(soup_server_message_get_response_headers(msg),
+                                        reply->contentType.c_str(), nullptr);
+  auto* response = soup_server_message_get_response_body(msg);
+  soup_message_body_truncate(response);
+  soup_message_body_append_bytes(response, bytes);
+  g_bytes_unref(bytes);
+}
+
 // One accepted connection as we watch it: its request must fully arrive
-// within the request time, or it is ended. It serves that one request (see
-// onEarly) and ends when the connection object goes, whoever held it last
-// (libsoup, a TLS handshake or a last reply).
+// within the request time and its reply then keep moving, or it is ended. It serves that one
+// request (see onEarly) and ends when the connection object goes, whoever held it last (libsoup, a
+// TLS handshake or a last reply).
 class HttpServer::Connection {
  public:
   Connection(HttpServer& server, GSocketConnection* socket, std::string peer, std::string endpoint)
@@ -350,15 +403,31 @@ class HttpServer::Connection {
   const std::string& peer() const { return peer_; }
   const std::string& endpoint() const { return endpoint_; }
 
-  // The request has fully arrived: no time limit while it is answered.
+  // The request has fully arrived: from now on its reply must make progress,
+  // at least kMinReplyBytes in every reply window, or the connection ends.
   void requestRead() {
     if (timer_ != 0) {
       g_source_remove(timer_);
-      timer_ = 0;
     }
+    written_ = 0;
+    timer_ = g_timeout_add(server_.options_.replyWindowMs, &Connection::onReplyWindow, this);
   }
+  void wrote(std::size_t bytes) { written_ += bytes; }
 
  private:
+  // A reply may be paused a while (a password check) and a client reads at
+  // its own pace, but one that does not read at all would hold the
+  // connection and its reply for good.
+  static constexpr std::size_t kMinReplyBytes = 16 * 1024;
+
+  static gboolean onReplyWindow(gpointer self) {
+    auto* connection = static_cast<Connection*>(self);
+    if (connection->written_ >= kMinReplyBytes) {
+      connection->written_ = 0;
+      return G_SOURCE_CONTINUE;
+    }
+    return onTimeUp(self);
+  }
   // Ends the connection both ways; whoever reads or writes it (libsoup, the
   // handshake) sees the end and closes it, which frees its descriptor.
   static gboolean onTimeUp(gpointer self) {
@@ -378,10 +447,14 @@ class HttpServer::Connection {
   std::string peer_;
   std::string endpoint_;
   guint timer_ = 0;
+  std::size_t written_ = 0;  // reply bytes in this reply window
 };
 
 HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
-    : api_(api), options_(options), connectionsAtMost_(connectionCapacity()) {
+    : api_(api),
+      memory_(std::make_shared<InFlightMemory>(options.inFlightBytes)),
+      options_(options),
+      connectionsAtMost_(connectionCapacity()) {
   if (!options.certificateFile.empty() || !options.keyFile.empty()) {
     GError* error = nullptr;
     certificate_ = g_tls_certificate_new_from_files(options.certificateFile.c_str(),
@@ -560,11 +633,27 @@ void HttpServer::onStarted(SoupServer*, SoupServerMessage* msg, gpointer) {
   auto* started = g_new(gint64, 1);
   *started = g_get_monotonic_time();
   g_object_set_qdata_full(G_OBJECT(msg), startQuark(), started, g_free);
+  // One request per connection, whoever answers it: libsoup 3.2 never closes
+  // a connection kept open for a next request once its client has gone (the
+  // socket would stay in CLOSE_WAIT, its descriptor held for good), and it
+  // answers some requests itself (a path it will not map, "OPTIONS *")
+  // without calling our handlers. A connection ends properly only when
+  // libsoup itself closes it after the reply.
+  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
+                               "close");
 }
 
 void HttpServer::onRead(SoupServer*, SoupServerMessage* msg, gpointer self) {
-  if (auto* connection = static_cast<HttpServer*>(self)->connectionOf(msg)) {
+  auto& server = *static_cast<HttpServer*>(self);
+  if (auto* connection = server.connectionOf(msg)) {
     connection->requestRead();
+    g_signal_connect(msg, "wrote-body-data", G_CALLBACK(&HttpServer::onWrote), self);
+  }
+}
+
+void HttpServer::onWrote(SoupServerMessage* msg, guint size, gpointer self) {
+  if (auto* connection = static_cast<HttpServer*>(self)->connectionOf(msg)) {
+    connection->wrote(size);
   }
 }
 
@@ -572,16 +661,11 @@ void HttpServer::onFinished(SoupServer*, SoupServerMessage* msg, gpointer) {
   logRequest(msg);
 }
 
-void HttpServer::onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
-  // One request per connection: libsoup 3.2 never closes a connection kept
-  // open for a next request once its client has gone (the socket would stay
-  // in CLOSE_WAIT, its descriptor held for good), and a connection ends
-  // properly only when libsoup itself closes it after the reply.
-  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection",
-                               "close");
+void HttpServer::onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*,
+                         gpointer self) {
   // The body is collected by onChunk instead of libsoup, which would keep
   // all of it in memory whatever its size.
-  auto* body = new BoundedBody;
+  auto* body = new BoundedBody(static_cast<HttpServer*>(self)->memory_);
   body->limit = bodyLimit(msg);
   soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
   g_object_set_qdata_full(G_OBJECT(msg), bodyQuark(), body,
@@ -628,7 +712,7 @@ void HttpServer::onApi(SoupServer*, SoupServerMessage* msg, const char* path, GH
     }
     return;
   }
-  sendReply(msg, server.api_.handle(request));
+  server.reply(msg, server.api_.respond(request));
 }
 
 namespace {
@@ -715,7 +799,7 @@ void HttpServer::onFonts(SoupServer*, SoupServerMessage* msg, const char* path, 
     return;
   }
   std::string below = std::string(path).substr(std::string_view(kFontPrefix).size());
-  sendReply(msg, server.fonts_.handle(below, uriQuery(msg)));
+  server.reply(msg, std::make_shared<const ApiReply>(server.fonts_.handle(below, uriQuery(msg))));
 }
 
 void HttpServer::onOther(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "server/directory_api.h"
 #include "server/font_service.h"
+#include "server/in_flight_memory.h"
 #include "server/sign_in_gate.h"
 
 namespace kivo::server {
@@ -23,9 +25,15 @@ struct ListenOptions {
   // A connection is closed when its request has not fully arrived this long
   // after it opened. It serves one request, so it never idles between two.
   guint requestTimeoutMs = 15'000;
+  // Its reply must then move on by a few kilobytes in each window this long,
+  // or the connection is closed too.
+  guint replyWindowMs = 15'000;
   // Open connections one peer (see peerKey) may hold; a school behind one
   // address has many desktops, each with a few.
   std::size_t connectionsPerPeer = 64;
+  // The memory request bodies and replies in flight may hold together
+  // (a cached reply counts once, however many connections send it).
+  std::size_t inFlightBytes = std::size_t{256} * 1024 * 1024;
 };
 
 // The HTTP side: accepts connections (TLS on our side when a certificate is
@@ -55,7 +63,8 @@ class HttpServer {
   void forget(Connection* connection);
   Connection* connectionOf(SoupServerMessage* msg);
   static void onRead(SoupServer*, SoupServerMessage* msg, gpointer self);
-  static void onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer);
+  static void onWrote(SoupServerMessage* msg, guint size, gpointer self);
+  static void onEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer self);
   static void onApi(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                     gpointer self);
   static void onFonts(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
@@ -63,12 +72,16 @@ class HttpServer {
   static void onOther(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer);
   static void onStarted(SoupServer*, SoupServerMessage* msg, gpointer);
   static void onFinished(SoupServer*, SoupServerMessage* msg, gpointer);
+  // Answers with `reply`, shared instead of copied, unless the replies and
+  // bodies in flight already hold all the memory they may.
+  void reply(SoupServerMessage* msg, SharedReply reply);
   void signIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check);
   void startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check, std::string peer);
 
   DirectoryApi& api_;
   SignInGate signIns_{SignInGate::Limits{}};
   FontService fonts_;
+  std::shared_ptr<InFlightMemory> memory_;
   SoupServer* server_ = nullptr;
   GSocketService* service_ = nullptr;
   GTlsCertificate* certificate_ = nullptr;

@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
   gboolean demo = FALSE;
   gboolean fonts = FALSE;
   gint requestTimeoutMs = static_cast<gint>(options.listen.requestTimeoutMs);
+  gint replyWindowMs = static_cast<gint>(options.listen.replyWindowMs);
   GOptionEntry entries[] = {
       {"listen", 0, 0, G_OPTION_ARG_STRING, &listen,
        "Address to listen on (default 127.0.0.1:8484; port 0 picks a free port)", "HOST:PORT"},
@@ -182,6 +183,8 @@ int main(int argc, char** argv) {
       // For tests, which cannot wait the real limit out.
       {"request-timeout-ms", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_INT, &requestTimeoutMs,
        "Time a request may take to arrive", "MS"},
+      {"reply-window-ms", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_INT, &replyWindowMs,
+       "Time in which a reply must move on by a few kilobytes", "MS"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
   GOptionContext* context = g_option_context_new("[adduser NAME] - Velmora directory server");
@@ -206,11 +209,12 @@ int main(int argc, char** argv) {
   options.listen.certificateFile = take(cert);
   options.listen.keyFile = take(key);
   options.listen.fontService = fonts != FALSE;
-  if (requestTimeoutMs <= 0) {
-    std::fprintf(stderr, "kivo_server: the request time limit must be positive\n");
+  if (requestTimeoutMs <= 0 || replyWindowMs <= 0) {
+    std::fprintf(stderr, "kivo_server: the request and reply time limits must be positive\n");
     return 2;
   }
   options.listen.requestTimeoutMs = static_cast<guint>(requestTimeoutMs);
+  options.listen.replyWindowMs = static_cast<guint>(replyWindowMs);
   options.demo = demo != FALSE || options.demoSize > 0;
   if (options.listen.certificateFile.empty() != options.listen.keyFile.empty()) {
     std::fprintf(stderr, "kivo_server: --cert and --key go together\n");

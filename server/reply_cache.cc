@@ -9,18 +9,18 @@ std::size_t cost(std::string_view key, const ApiReply& reply) {
 
 }  // namespace
 
-const ApiReply* ReplyCache::find(const Version& version, std::string_view key) {
+SharedReply ReplyCache::find(const Version& version, std::string_view key) {
   if (version != version_) {
     clear();
     version_ = version;
     return nullptr;
   }
   auto it = replies_.find(key);
-  return it != replies_.end() ? &it->second : nullptr;
+  return it != replies_.end() ? it->second : nullptr;
 }
 
-void ReplyCache::store(const Version& version, std::string key, const ApiReply& reply) {
-  auto size = cost(key, reply);
+void ReplyCache::store(const Version& version, std::string key, SharedReply reply) {
+  auto size = cost(key, *reply);
   if (size > limits_.bytes) {
     return;
   }
@@ -28,7 +28,7 @@ void ReplyCache::store(const Version& version, std::string key, const ApiReply& 
     clear();
     version_ = version;
   }
-  if (replies_.emplace(std::move(key), reply).second) {
+  if (replies_.emplace(std::move(key), std::move(reply)).second) {
     bytes_ += size;
   }
 }

@@ -26,10 +26,10 @@ class ReplyCache {
 
   explicit ReplyCache(Limits limits) : limits_(limits) {}
 
-  // The reply kept under `key` for this version; nothing when there is none.
+  // The reply kept under `key` for this version; null when there is none.
   // A new version drops every reply kept before it.
-  const ApiReply* find(const Version& version, std::string_view key);
-  void store(const Version& version, std::string key, const ApiReply& reply);
+  SharedReply find(const Version& version, std::string_view key);
+  void store(const Version& version, std::string key, SharedReply reply);
 
   // What the kept replies and their keys take, in bytes.
   std::size_t bytes() const { return bytes_; }
@@ -39,7 +39,7 @@ class ReplyCache {
 
   Limits limits_;
   Version version_{-1, -1};
-  std::map<std::string, ApiReply, std::less<>> replies_;
+  std::map<std::string, SharedReply, std::less<>> replies_;
   std::size_t bytes_ = 0;
 };
 

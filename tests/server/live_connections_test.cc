@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -49,6 +50,34 @@ TEST(LiveConnections, ThousandsOfConnectionsUnderAThousandDescriptorsAreAllAnswe
   EXPECT_LE(after, before + 2) << "descriptors before " << before << ", after " << after;
 }
 
+// Requests that libsoup answers by itself, without our handlers: each one's
+// connection must still end once its client has gone.
+TEST(LiveConnections, RepliesTheLibraryGivesByItselfEndTheirConnections) {
+  ServerProcess server({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "pw"}}, {}});
+  auto url = origin(server);
+  const std::string requests[] = {
+      request("/kivo-api/logos/a%00b"),
+      request("/kivo-api/logos/%2e%2e%2f1"),
+      request("/kivo-api/logos/1%2f.."),
+      "OPTIONS * HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+  };
+  auto before = server.openDescriptors();
+  constexpr int kRequests = 1000;
+  int answered = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    RawConnection connection(url);
+    connection.send(requests[i % std::size(requests)]);
+    auto status = statusOf(connection.readReply(10'000));
+    answered += status >= 400 && status < 500 ? 1 : 0;
+  }
+  EXPECT_EQ(answered, kRequests);
+  std::size_t after = 0;
+  for (int wait = 0; wait < 50 && (after = server.openDescriptors()) > before + 2; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(after, before + 2) << "descriptors before " << before << ", after " << after;
+}
+
 TEST(LiveConnections, ARequestThatDoesNotArriveInTimeEndsItsConnection) {
   constexpr int kRequestMs = 400;
   ServerProcess server({{"--demo", "--request-timeout-ms", std::to_string(kRequestMs)},
@@ -85,6 +114,48 @@ TEST(LiveConnections, ARequestThatDoesNotArriveInTimeEndsItsConnection) {
   EXPECT_EQ(statusOf(prompt.readReply(5000)), 200u);
   auto promptClosed = prompt.msUntilClosed(5000);
   EXPECT_TRUE(promptClosed && *promptClosed < kRequestMs * 0.8) << promptClosed.value_or(-1);
+}
+
+// Clients that ask for the largest reply and never read it: they share one
+// copy of it, and their connections end once the reply stops moving.
+TEST(LiveConnections, RepliesNoOneReadsShareOneCopyAndEndTheirConnections) {
+  constexpr int kWindowMs = 1000;
+  ServerProcess server({{"--demo-size", "20000", "--reply-window-ms", std::to_string(kWindowMs)},
+                        {{"KIVO_DEMO_PASSWORD", "pw"}},
+                        {}});
+  auto url = origin(server);
+  const auto overview = request("/kivo-api/businessdata/overview/jobs");
+  {
+    RawConnection reader(url);
+    reader.send(overview);
+    auto reply = reader.readReply(60'000);
+    ASSERT_EQ(statusOf(reply), 200u);
+    ASSERT_GT(reply.size(), std::size_t{10} << 20) << "larger than what sockets buffer";
+  }
+  auto descriptors = server.openDescriptors();
+  auto residentBefore = server.residentMb();
+  constexpr int kClients = 64;
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<RawConnection>(url));
+    clients.back()->send(overview);
+  }
+  for (auto& client : clients) {
+    EXPECT_EQ(statusOf(client->readHead(60'000)), 200u);
+  }
+  auto added = server.residentMb() - residentBefore;
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(added, 100.0) << "resident memory added by " << kClients << " replies in flight";
+#endif
+  std::printf("resident memory with %d replies no one reads: %.1f MB more\n", kClients, added);
+
+  // Each reply is cut after a window or two without progress; the clients
+  // still hold their ends.
+  std::size_t after = 0;
+  for (int wait = 0; wait < 300 && (after = server.openDescriptors()) > descriptors + 2; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(after, descriptors + 2) << "descriptors before " << descriptors << ", after " << after;
 }
 
 TEST(LiveConnections, OnePeerHoldsABoundedNumberOfConnections) {

@@ -5,8 +5,8 @@
 namespace kivo::server {
 namespace {
 
-ApiReply replyOf(std::size_t bytes) {
-  return {200, "", std::string(bytes, 'x')};
+SharedReply replyOf(std::size_t bytes) {
+  return std::make_shared<const ApiReply>(ApiReply{200, "", std::string(bytes, 'x')});
 }
 
 TEST(ReplyCache, StaysWithinItsByteBudget) {

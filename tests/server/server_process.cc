@@ -276,7 +276,7 @@ HttpReply httpPost(const std::string& url, const std::string& body,
 
 namespace {
 
-int connectTo(const std::string& url) {
+int connectTo(const std::string& url, const std::string& from = "") {
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (uri == nullptr) {
     throw std::runtime_error("bad address " + url);
@@ -287,7 +287,11 @@ int connectTo(const std::string& url) {
   inet_pton(AF_INET, g_uri_get_host(uri), &address.sin_addr);
   g_uri_unref(uri);
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  bool bound = from.empty() || (inet_pton(AF_INET, from.c_str(), &source.sin_addr) == 1 &&
+                                bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0);
+  if (fd < 0 || !bound || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     if (fd >= 0) {
       close(fd);
     }
@@ -306,7 +310,8 @@ unsigned statusOf(const std::string& reply) {
   return static_cast<unsigned>(std::atoi(reply.substr(9, 3).c_str()));
 }
 
-RawConnection::RawConnection(const std::string& url) : fd_(connectTo(url)) {}
+RawConnection::RawConnection(const std::string& url, const std::string& from)
+    : fd_(connectTo(url, from)) {}
 
 RawConnection::~RawConnection() {
   close(fd_);
@@ -365,6 +370,16 @@ std::string RawConnection::readReply(int timeoutMs) {
   std::string reply = received_.substr(0, size);
   received_.erase(0, size);
   return reply;
+}
+
+std::string RawConnection::readHead(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (received_.find("\r\n\r\n") == std::string::npos) {
+    if (!readMore(fd_, received_, deadline)) {
+      return "";
+    }
+  }
+  return received_;
 }
 
 std::optional<double> RawConnection::msUntilClosed(int timeoutMs) {

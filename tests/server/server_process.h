@@ -92,7 +92,9 @@ UploadOutcome endlessUpload(const std::string& url, const std::string& method,
 // hand; closed when the object goes.
 class RawConnection {
  public:
-  explicit RawConnection(const std::string& url);
+  // `from`: the loopback address to connect from (127.x.y.z), so that one
+  // test can act as several peers; the system's choice when empty.
+  explicit RawConnection(const std::string& url, const std::string& from = "");
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
@@ -102,6 +104,8 @@ class RawConnection {
   // One reply, its head and a Content-Length body; empty when none came
   // within `timeoutMs` or the connection closed first.
   std::string readReply(int timeoutMs);
+  // A reply's head only, and what came with it; the rest is left unread.
+  std::string readHead(int timeoutMs);
   // Milliseconds until the server closed the connection; nothing when it was
   // still open after `timeoutMs`. Anything the server sends meanwhile is dropped.
   std::optional<double> msUntilClosed(int timeoutMs);
