@@ -19,7 +19,7 @@ runtime::DatasheetCell logoCell(const Business& business,
     return std::move(*logo);
   // A business without a type has no glyph to stand in: the cell stays empty.
   if (business.type)
-    return runtime::DatasheetGlyph{businessTypeIcon(*business.type)};
+    return runtime::DatasheetGlyph{getPwIconFromBusinessType(*business.type)};
   return std::string();
 }
 

@@ -3,12 +3,14 @@
 #include "app/core/utils.h"
 
 // The Material Icons code points of the record types, one table for the screens
-// (section headers, stand-ins for logos) and the PDF datasheet.
+// (section headers, stand-ins for logos) and the PDF datasheet. The two differ in
+// one glyph only: a shop is "store" on the screens and "storefront" on paper.
 namespace kivo::icons {
 
 inline constexpr char32_t kBusiness = 0xE0AF;      // business: an office building
 inline constexpr char32_t kWork = 0xE8F9;          // work: a briefcase
 inline constexpr char32_t kRestaurant = 0xE56C;    // restaurant: a fork and a knife
+inline constexpr char32_t kStore = 0xE8D1;         // store: a shop front
 inline constexpr char32_t kStorefront = 0xEA12;    // storefront: a shop front with an awning
 inline constexpr char32_t kForest = 0xEA99;        // forest
 inline constexpr char32_t kFactory = 0xEBBC;       // factory
@@ -27,7 +29,7 @@ constexpr char32_t businessTypeIcon(BusinessType type) {
     case BusinessType::food:
       return icons::kRestaurant;
     case BusinessType::shop:
-      return icons::kStorefront;
+      return icons::kStore;
     case BusinessType::outdoors:
       return icons::kForest;
     case BusinessType::manufacturing:
@@ -38,6 +40,11 @@ constexpr char32_t businessTypeIcon(BusinessType type) {
       return icons::kBusiness;
   }
   return icons::kBusiness;
+}
+
+// The datasheet's glyph of a business type: the screens' but for a shop.
+constexpr char32_t getPwIconFromBusinessType(BusinessType type) {
+  return type == BusinessType::shop ? icons::kStorefront : businessTypeIcon(type);
 }
 
 constexpr char32_t jobTypeIcon(JobType type) {

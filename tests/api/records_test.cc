@@ -213,8 +213,8 @@ TEST(Enumerations, LabelsIconsAndColours) {
   };
   for (const auto& row :
        {BusinessRow{BusinessType::food, "food", "Food Related", 0xE56C},
-        // A shop front with an awning (storefront), on screen as in the datasheet.
-        BusinessRow{BusinessType::shop, "shop", "Shops", 0xEA12},
+        // On screen a shop is "store"; only the datasheet draws "storefront".
+        BusinessRow{BusinessType::shop, "shop", "Shops", 0xE8D1},
         BusinessRow{BusinessType::outdoors, "outdoors", "Outdoors", 0xEA99},
         BusinessRow{BusinessType::manufacturing, "manufacturing", "Manufacturing", 0xEBBC},
         BusinessRow{BusinessType::entertainment, "entertainment", "Entertainment", 0xE639},

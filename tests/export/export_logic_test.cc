@@ -141,13 +141,23 @@ TEST(ExportRows, BusinessRowsWithAbsentValuesAndLogos) {
   const auto& image = std::get<runtime::DatasheetImage>(rows[1][0]);
   EXPECT_EQ(image.pixels, picture.pixels);
   EXPECT_EQ(std::get<std::string>(rows[1][2]), "") << "no type, empty cell";
-  // The screens' glyph of the type: a shop front with an awning for a shop.
-  auto shop = businesses;
-  shop[0].type = BusinessType::shop;
-  EXPECT_EQ(std::get<runtime::DatasheetGlyph>(drained(businessRows(shop, columns, logos))[0][0])
-                .codePoint,
-            businessTypeIcon(BusinessType::shop));
-  EXPECT_EQ(businessTypeIcon(BusinessType::shop), 0xEA12u);
+  // The datasheet's own glyph of each type: a shop front with an awning
+  // (storefront) for a shop, where the screens show "store".
+  struct GlyphCase {
+    BusinessType type;
+    char32_t codePoint;
+  };
+  for (const auto& [type, codePoint] :
+       {GlyphCase{BusinessType::food, 0xE56C}, GlyphCase{BusinessType::shop, 0xEA12},
+        GlyphCase{BusinessType::outdoors, 0xEA99}, GlyphCase{BusinessType::manufacturing, 0xEBBC},
+        GlyphCase{BusinessType::entertainment, 0xE639}, GlyphCase{BusinessType::other, 0xE0AF}}) {
+    auto typed = businesses;
+    typed[0].type = type;
+    EXPECT_EQ(std::get<runtime::DatasheetGlyph>(drained(businessRows(typed, columns, logos))[0][0])
+                  .codePoint,
+              codePoint)
+        << wireName(type);
+  }
 }
 
 // A picture of `width` by `height` in `format` (any gdk-pixbuf writes).
