@@ -43,15 +43,17 @@ class RetryGuard {
 // Whether the floating add button shows its label: hidden while the user
 // scrolls towards the list's end, back while they scroll towards its start.
 // Moves of 10 pixels or less between two notifications change nothing, and
-// neither does the move that follows new content (a search or a new result
-// that shortens a scrolled list pulls the offset back without the user).
+// neither do the moves that new content makes (a search or a new result that
+// shortens a scrolled list pulls the offset back without the user).
 class AddLabelTracker {
  public:
   static constexpr double kThreshold = 10;
 
-  // The list's content is being replaced: the next offset is taken as the new
-  // starting point rather than as a move.
+  // The list's content is being replaced: until it has been laid out
+  // (`contentSettled`), each offset is taken as the new starting point rather
+  // than as a move. Content that leaves the offset where it was sends none.
   void contentChanged() { contentChanged_ = true; }
+  void contentSettled() { contentChanged_ = false; }
 
   // Returns true when `showAddLabel` was set (the page then redraws).
   bool scrolledTo(double offset) {
@@ -59,10 +61,8 @@ class AddLabelTracker {
         offset > lastScrollOffset_ ? offset - lastScrollOffset_ : lastScrollOffset_ - offset;
     const bool towardsStart = offset < lastScrollOffset_;
     lastScrollOffset_ = offset;
-    if (contentChanged_) {
-      contentChanged_ = false;
+    if (contentChanged_)
       return false;
-    }
     if (d <= kThreshold)
       return false;
     showAddLabel_ = towardsStart;

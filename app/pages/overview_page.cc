@@ -97,14 +97,14 @@ void OverviewPage<Type, Panel>::_showRequestState() {
 template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showGroups() {
   shownInstead_ = nullptr;
-  addLabel_.contentChanged();
+  _contentChanged();
   panel_.set_empty_widget(&panel_.noResults());
   panel_.setGroups(searchIndex_->filterBySearch(searchQuery_.raw()), widescreen_);
 }
 
 template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showInstead(Gtk::Widget& widget) {
-  addLabel_.contentChanged();
+  _contentChanged();
   panel_.setGroups({}, widescreen_);
   if (shownInstead_ == &widget)
     return;
@@ -159,6 +159,14 @@ void OverviewPage<Type, Panel>::_openFilterDialog() {
           group.chosen.clear();
         _applyFilterChips(none);
       });
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_contentChanged() {
+  // The list takes its new content in the next frame's layout, which moves the
+  // offset or leaves it; the user's moves count again after that frame.
+  addLabel_.contentChanged();
+  contentSettles_.schedule(panel_, [this] { addLabel_.contentSettled(); });
 }
 
 template <typename Type, typename Panel>

@@ -20,6 +20,7 @@
 #include "app/pages/filter_dialog.h"
 #include "app/pages/overview_top_bar.h"
 #include "app/ui/request_state_view.h"
+#include "runtime/toolkit/after_next_frame.h"
 #include "runtime/toolkit/collapsing_top_bar.h"
 #include "runtime/toolkit/floating_button.h"
 #include "runtime/toolkit/window_key_hook.h"
@@ -98,6 +99,7 @@ class OverviewPage : public Gtk::Overlay {
   // Ctrl+N (a signed-in administrator's new entry) and Ctrl+E (export) on
   // the page shown.
   bool _onKey(GdkEventKey* event);
+  void _contentChanged();
 
   // Declared before the top bar and the add button, which are built from it.
   OverviewPageLook look_;
@@ -123,6 +125,7 @@ class OverviewPage : public Gtk::Overlay {
   bool widescreen_ = false;
   Glib::ustring searchQuery_;
   AddLabelTracker addLabel_;
+  runtime::AfterNextFrame contentSettles_;
   sigc::signal<void(const std::vector<Business>&)> export_;
   sigc::signal<void()> add_;
   runtime::WindowKeyHook keys_;

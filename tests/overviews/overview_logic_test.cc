@@ -286,9 +286,18 @@ TEST(OverviewState, AddLabelFollowsScrollStepsOfMoreThanTenPixels) {
   tracker.scrolledTo(800);
   tracker.contentChanged();
   EXPECT_FALSE(tracker.scrolledTo(100));
+  tracker.contentSettled();
   EXPECT_FALSE(tracker.showAddLabel());
   EXPECT_TRUE(tracker.scrolledTo(80));
   EXPECT_TRUE(tracker.showAddLabel());
+
+  // New content that leaves the offset where it was (typing at the top of the
+  // list) sends no offset: the user's next step counts all the same.
+  AddLabelTracker atTheTop;
+  atTheTop.contentChanged();
+  atTheTop.contentSettled();
+  EXPECT_TRUE(atTheTop.scrolledTo(400));
+  EXPECT_FALSE(atTheTop.showAddLabel());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
 #include "app/ui/app_style.h"
+#include "runtime/toolkit/after_next_frame.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/toolkit/toolkit_test_support.h"
@@ -295,6 +296,24 @@ TEST_F(OverviewPageTest, TheAddLabelHidesWhileScrollingDownAndReturnsWhileScroll
     page.panel().set_scroll_offset(step.offset);
     EXPECT_EQ(button.label_shown(), step.labelShown) << step.offset;
   }
+}
+
+TEST_F(OverviewPageTest, AStepAfterASearchThatLeftTheOffsetHidesTheAddLabel) {
+  globalVars().loggedIn.set(true);
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i)
+    names.push_back("Business " + std::to_string(i));
+  auto& page = businessesPage(completed(businesses({{BusinessType::food, names}})), 500);
+  auto& button = page.addButton();
+  button.set_animation_duration(std::chrono::milliseconds(0));
+  // Typing at the top of the list: the new content leaves the offset at 0.
+  page.setSearch("Business");
+  runtime::AfterNextFrame laidOut;
+  bool painted = false;
+  laidOut.schedule(page, [&] { painted = true; });
+  ASSERT_TRUE(runUntil([&] { return painted; }));
+  page.panel().set_scroll_offset(400);
+  EXPECT_FALSE(button.label_shown()) << "the user's first step counts";
 }
 
 TEST_F(OverviewPageTest, ExportHandsOverWhatTheSearchLeavesInTheServersOrder) {
