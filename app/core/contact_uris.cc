@@ -7,14 +7,16 @@
 namespace kivo {
 namespace {
 
-// Besides letters, digits and "-._~", what a path segment of a tel: or sms:
-// URI may keep; "/", "?", "#" and "%" are escaped.
-constexpr const char* kPathKeeps = "!$&'()*+,;=:@";
+// Besides letters, digits and "-._~", what the path of a tel: or sms: URI may
+// keep; "?" and "#" would start a query or a fragment of the stored text's own,
+// and "%" would make an escape of what is not one.
+constexpr const char* kPathKeeps = "!$&'()*+,;=:@/";
 // A mailto: path is a list of recipients split at ",": one stored address
 // must stay one recipient.
-constexpr const char* kMailtoKeeps = "!$&'()*+;=:@";
-// What a query value keeps: the sub-delimiters that do not separate values.
-constexpr const char* kQueryValueKeeps = "!$'()*,/:;@";
+constexpr const char* kMailtoKeeps = "!$&'()*+;=:@/";
+// What the map query's value keeps: "&" and "#" would end the value and "+"
+// would read as a blank; "?" is escaped as well.
+constexpr const char* kQueryValueKeeps = "!$'()*,/:;=@";
 // Every reserved character: only what a URI may not hold anywhere is escaped.
 constexpr const char* kUriKeeps = "!#$&'()*+,/:;=?@[]%";
 

@@ -189,6 +189,11 @@ TEST(ContactUris, AreFormedAsTheDesktopExpects) {
       {telUri("(555) 555-0101"), "tel:(555)%20555-0101"},
       {smsUri("(555) 555-0101"), "sms:(555)%20555-0101"},
       {mailtoUri("jo@oak.example"), "mailto:jo@oak.example"},
+      // What a URI may hold in that place stays as it is.
+      {telUri("089/123456"), "tel:089/123456"},
+      {smsUri("089/123456"), "sms:089/123456"},
+      {mailtoUri("jo/office=2@oak.example"), "mailto:jo/office=2@oak.example"},
+      {mapSearchUri("A=B"), "https://www.google.com/maps/search/?api=1&query=A=B"},
       {mapSearchUri("City Park 12 Main St"),
        "https://www.google.com/maps/search/?api=1&query=City%20Park%2012%20Main%20St"},
       {mapSearchUri("Café 100%"),
@@ -210,12 +215,12 @@ TEST(ContactUris, StoredTextCannotChangeWhatTheUriDoes) {
       {telUri("555?body=x#y"), "tel:555%3Fbody=x%23y"},
       {mailtoUri("jo@oak.example?cc=all@x.example&body=hi"),
        "mailto:jo@oak.example%3Fcc=all@x.example&body=hi"},
-      {smsUri("555/../x%20"), "sms:555%2F..%2Fx%2520"},
+      {smsUri("555/../x%20"), "sms:555/../x%2520"},
       // One stored mail address is one recipient.
       {mailtoUri("jo@oak.example,all@x.example"), "mailto:jo@oak.example%2Call@x.example"},
       // A location cannot end or split the query's value.
       {mapSearchUri("A&B #1 + ?=x"),
-       "https://www.google.com/maps/search/?api=1&query=A%26B%20%231%20%2B%20%3F%3Dx"},
+       "https://www.google.com/maps/search/?api=1&query=A%26B%20%231%20%2B%20%3F=x"},
       // Web addresses: http and https with a host only.
       {websiteUri("javascript:alert(1)"), std::nullopt},
       {websiteUri("file:///etc/passwd"), std::nullopt},
