@@ -15,6 +15,8 @@ packages=(
   xdotool imagemagick poppler-utils python3-fonttools openssl curl
   # the end-to-end journeys: a window manager to give the window the focus
   openbox
+  # the datasheet benchmark's yardstick: the same table rendered from HTML
+  weasyprint
   # the Debian packages: file for cpack's dependency scan, then their checks
   file lintian desktop-file-utils appstream
 )
