@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugins/printing/document_fonts.h"
+#include "plugins/printing/wrapped_text.h"
 
 namespace kivo::printing {
 namespace {
@@ -102,7 +103,7 @@ std::string utf8(char32_t codePoint) {
 
 // One cell, laid out: wrapped text, a glyph, or a picture.
 struct LaidOutCell {
-  LayoutPtr layout;
+  std::unique_ptr<WrappedText> text;
   bool centred = false;  // glyphs stand in the middle of their column
   SurfacePtr image;
   double height = 0;  // of the content, without the padding
@@ -112,28 +113,6 @@ struct LaidOutRow {
   std::vector<LaidOutCell> cells;
   double height = 0;  // with the padding
 };
-
-// A line of a cell's text, for rows too tall for one page.
-struct TextLine {
-  PangoLayoutLine* line;
-  double top;
-  double bottom;
-  double baseline;
-};
-
-std::vector<TextLine> linesOf(PangoLayout* layout) {
-  std::vector<TextLine> lines;
-  PangoLayoutIter* iter = pango_layout_get_iter(layout);
-  do {
-    int top = 0;
-    int bottom = 0;
-    pango_layout_iter_get_line_yrange(iter, &top, &bottom);
-    lines.push_back({pango_layout_iter_get_line_readonly(iter), points(top), points(bottom),
-                     points(pango_layout_iter_get_baseline(iter))});
-  } while (pango_layout_iter_next_line(iter));
-  pango_layout_iter_free(iter);
-  return lines;
-}
 
 class DatasheetWriter {
  public:
@@ -200,19 +179,21 @@ class DatasheetWriter {
   }
   [[nodiscard]] bool atPageTop() const { return y_ <= pageTop_; }
 
-  LayoutPtr layout(const std::string& text, const PangoFontDescription* description,
-                   double width = -1) {
+  LayoutPtr layout(const std::string& text, const PangoFontDescription* description) {
     LayoutPtr layout(pango_layout_new(context_.get()));
     if (description != body_.get())
       pango_layout_set_font_description(layout.get(), description);
-    if (width > 0) {
-      pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
-      pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-      // Addresses break inside words; an inserted hyphen would read as part of them.
-      pango_layout_set_attributes(layout.get(), noHyphens_);
-    }
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
     return layout;
+  }
+
+  // Text of a cell, wrapped at `width` (none: on one line).
+  std::unique_ptr<WrappedText> cellText(const std::string& text,
+                                        const PangoFontDescription* description,
+                                        double width = -1) {
+    // Addresses break inside words; an inserted hyphen would read as part of them.
+    return std::make_unique<WrappedText>(context_.get(), text, description,
+                                         width > 0 ? noHyphens_ : nullptr, width);
   }
 
   static double heightOf(PangoLayout* layout) {
@@ -273,8 +254,8 @@ class DatasheetWriter {
     for (std::size_t column = 0; column < columnCount(); ++column) {
       LaidOutCell cell;
       const std::string& text = column < sheet_.headings.size() ? sheet_.headings[column] : empty_;
-      cell.layout = layout(text, heading_.get(), columnWidth(column) - 2 * kPadding);
-      cell.height = heightOf(cell.layout.get());
+      cell.text = cellText(text, heading_.get(), columnWidth(column) - 2 * kPadding);
+      cell.height = cell.text->height();
       row.height = std::max(row.height, cell.height + 2 * kPadding);
       row.cells.push_back(std::move(cell));
     }
@@ -304,8 +285,8 @@ class DatasheetWriter {
         // A row shorter than the headings: the rest of its cells are empty.
       } else if (const auto* text = std::get_if<std::string>(content)) {
         if (!text->empty()) {
-          cell.layout = layout(*text, body_.get(), width);
-          cell.height = heightOf(cell.layout.get());
+          cell.text = cellText(*text, body_.get(), width);
+          cell.height = cell.text->height();
         }
       } else if (const auto* image = std::get_if<DatasheetImage>(content)) {
         cell.image = surfaceOf(*image);
@@ -315,9 +296,9 @@ class DatasheetWriter {
         glyph = std::get<DatasheetGlyph>(*content).codePoint;
       }
       if (glyph) {
-        cell.layout = layout(utf8(*glyph), glyph_.get());
+        cell.text = cellText(utf8(*glyph), glyph_.get());
         cell.centred = true;
-        cell.height = heightOf(cell.layout.get());
+        cell.height = cell.text->height();
       }
       row.height = std::max(row.height, cell.height + 2 * kPadding);
       row.cells.push_back(std::move(cell));
@@ -368,9 +349,9 @@ class DatasheetWriter {
       if (cell.image) {
         drawImage(cell.image.get(), x, y_ + kPadding, width);
         cairo_set_source_rgb(cr_, 0, 0, 0);
-      } else if (cell.layout) {
-        const double shift = cell.centred ? (width - widthOf(cell.layout.get())) / 2 : 0;
-        show(cell.layout.get(), x + shift, y_ + kPadding);
+      } else if (cell.text) {
+        const double shift = cell.centred ? (width - cell.text->width()) / 2 : 0;
+        cell.text->draw(cr_, x + shift, y_ + kPadding);
       }
     }
     strokeRowLines(row.height);
@@ -380,11 +361,11 @@ class DatasheetWriter {
   // A row taller than a page: its text runs on over the next pages, line by
   // line, the other cells stand in its first part.
   bool drawOverPages(const LaidOutRow& row) {
-    std::vector<std::vector<TextLine>> lines(row.cells.size());
+    std::vector<const std::vector<WrappedText::Line>*> lines(row.cells.size(), nullptr);
     std::vector<std::size_t> next(row.cells.size(), 0);
     for (std::size_t column = 0; column < row.cells.size(); ++column)
-      if (row.cells[column].layout && !row.cells[column].centred)
-        lines[column] = linesOf(row.cells[column].layout.get());
+      if (row.cells[column].text && !row.cells[column].centred)
+        lines[column] = &row.cells[column].text->lines();
     bool first = true;
     for (;;) {
       const double room = kPageBottom - y_ - 2 * kPadding;
@@ -395,32 +376,31 @@ class DatasheetWriter {
         const LaidOutCell& cell = row.cells[column];
         const double x = columnX_[column] + kPadding;
         const double width = columnWidth(column) - 2 * kPadding;
-        if (lines[column].empty()) {
+        if (lines[column] == nullptr) {
           if (first && cell.image) {
             drawImage(cell.image.get(), x, y_ + kPadding, width);
             cairo_set_source_rgb(cr_, 0, 0, 0);
-          } else if (first && cell.layout) {
-            show(cell.layout.get(), x + (width - widthOf(cell.layout.get())) / 2, y_ + kPadding);
+          } else if (first && cell.text) {
+            cell.text->draw(cr_, x + (width - cell.text->width()) / 2, y_ + kPadding);
           }
           if (first)
             used = std::max(used, cell.height);
           continue;
         }
+        const std::vector<WrappedText::Line>& cellLines = *lines[column];
         auto& at = next[column];
-        if (at >= lines[column].size())
+        if (at >= cellLines.size())
           continue;
-        const double offset = lines[column][at].top;
+        const double offset = cellLines[at].top;
         // At least one line per page, so that the row always moves on.
         std::size_t end = at + 1;
-        while (end < lines[column].size() && lines[column][end].bottom - offset <= room)
+        while (end < cellLines.size() && cellLines[end].bottom - offset <= room)
           ++end;
-        for (std::size_t i = at; i < end; ++i) {
-          cairo_move_to(cr_, x, y_ + kPadding + lines[column][i].baseline - offset);
-          pango_cairo_show_layout_line(cr_, lines[column][i].line);
-        }
-        used = std::max(used, lines[column][end - 1].bottom - offset);
+        for (std::size_t i = at; i < end; ++i)
+          cell.text->drawLine(cr_, i, x, y_ + kPadding + cellLines[i].baseline - offset);
+        used = std::max(used, cellLines[end - 1].bottom - offset);
         at = end;
-        more = more || at < lines[column].size();
+        more = more || at < cellLines.size();
       }
       strokeRowLines(used + 2 * kPadding);
       y_ += used + 2 * kPadding;
