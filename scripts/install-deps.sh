@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config ccache clang clang-format libclang-rt-14-dev llvm
   libgtk-3-dev libgtkmm-3.0-dev libsoup-3.0-dev libsecret-1-dev nlohmann-json3-dev
   librsvg2-dev librsvg2-bin libsqlite3-dev librlottie-dev libsodium-dev libpoppler-glib-dev
+  # the server's district store, and the real PostgreSQL its tests start
+  libpq-dev postgresql
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring at-spi2-core python3-pyatspi
   fonts-noto-core fonts-material-design-icons-iconfont
   # used directly: gdk-pixbuf decodes logos, FreeType and fontconfig check fetched fonts

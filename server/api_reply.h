@@ -1,15 +1,23 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kivo::server {
 
 struct ApiReply {
+  ApiReply() = default;
+  ApiReply(unsigned status, std::string contentType, std::string body)
+      : status(status), contentType(std::move(contentType)), body(std::move(body)) {}
+
   unsigned status = 200;
   std::string contentType;
   std::string body;
+  // Seconds, sent as Retry-After when there.
+  std::optional<unsigned> retryAfter;
 };
 
 // A reply shared by whoever sends or keeps it (the reply cache, each

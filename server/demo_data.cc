@@ -278,7 +278,7 @@ class LogoCache {
 
 }  // namespace
 
-void loadDemoDirectory(Database& database) {
+void loadDemoDirectory(Store& database) {
   std::mt19937 random(20240314);
   LogoCache logos;
   const auto& jobTypes = jobTypesFor();
@@ -353,7 +353,7 @@ void loadDemoDirectory(Database& database) {
   });
 }
 
-void loadSyntheticDirectory(Database& database, std::size_t count) {
+void loadSyntheticDirectory(Store& database, std::size_t count) {
   static constexpr std::array<std::string_view, 12> kAdjectives = {
       "Sunny", "Golden", "Silver", "Northern", "Little", "Happy",
       "Green", "Royal",  "Urban",  "Coastal",  "Bright", "Quiet"};

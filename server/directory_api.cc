@@ -114,27 +114,76 @@ ApiReply textReply(unsigned status, std::string text) {
   return {status, std::string(kTextType), std::move(text)};
 }
 
-DirectoryApi::DirectoryApi(Database& database, TokenSigner signer, Clock now)
-    : database_(database), signer_(std::move(signer)), now_(std::move(now)) {}
+DirectoryApi::DirectoryApi(StoreRunner& runner, TokenSigner signer, Clock now)
+    : runner_(runner), signer_(std::move(signer)), now_(std::move(now)) {}
 
-SharedReply DirectoryApi::respond(const ApiRequest& request) {
+namespace {
+
+ApiReply storeFailureReply(const StoreError& error) {
+  if (dynamic_cast<const StoreUnavailable*>(&error) != nullptr) {
+    g_message("storage away: %s", error.what());
+    auto reply = textReply(503, kStoreUnavailable);
+    reply.retryAfter = 1;
+    return reply;
+  }
+  g_warning("storage failure: %s", error.what());
+  return textReply(500, "Internal server error");
+}
+
+// A request that outlives the caller's: the body is its own.
+struct HeldRequest {
+  explicit HeldRequest(const ApiRequest& from) : request(from), body(from.body) {
+    request.body = body;
+  }
+  HeldRequest(const HeldRequest&) = delete;
+  HeldRequest& operator=(const HeldRequest&) = delete;
+
+  ApiRequest request;
+  std::string body;
+};
+
+}  // namespace
+
+SharedReply DirectoryApi::respond(Store& store, const ApiRequest& request) {
   try {
     bool get = request.method == "GET" || request.method == "HEAD";
     if (get && request.path.starts_with("/businessdata/")) {
-      return cachedRead(request);
+      return cachedRead(store, request);
     }
-    return std::make_shared<const ApiReply>(route(request));
-  } catch (const DatabaseError& error) {
-    g_warning("storage failure: %s", error.what());
-    return std::make_shared<const ApiReply>(textReply(500, "Internal server error"));
+    return std::make_shared<const ApiReply>(route(store, request));
+  } catch (const StoreError& error) {
+    return std::make_shared<const ApiReply>(storeFailureReply(error));
   }
+}
+
+void DirectoryApi::handle(const ApiRequest& request, std::function<void(SharedReply)> then) {
+  auto held = std::make_shared<HeldRequest>(request);
+  auto reply = std::make_shared<SharedReply>();
+  runner_.run([this, held, reply](Store& store) { *reply = respond(store, held->request); },
+              [reply, then = std::move(then)] { then(std::move(*reply)); });
+}
+
+void DirectoryApi::startSignIn(const ApiRequest& request,
+                               std::function<void(std::variant<ApiReply, PasswordCheck>)> then) {
+  auto held = std::make_shared<HeldRequest>(request);
+  auto started = std::make_shared<std::variant<ApiReply, PasswordCheck>>();
+  runner_.run([this, held, started](Store& store) { *started = startSignIn(store, held->request); },
+              [started, then = std::move(then)] { then(std::move(*started)); });
+}
+
+void DirectoryApi::finishSignIn(const std::string& username, bool passwordMatched,
+                                std::function<void(ApiReply)> then) {
+  auto reply = std::make_shared<ApiReply>();
+  runner_.run([this, username, passwordMatched,
+               reply](Store& store) { *reply = finishSignIn(store, username, passwordMatched); },
+              [reply, then = std::move(then)] { then(std::move(*reply)); });
 }
 
 bool DirectoryApi::takesBody(std::string_view method, std::string_view path) {
   return method == "POST" && (isWrite(path) || path == "/signin");
 }
 
-ApiReply DirectoryApi::route(const ApiRequest& request) {
+ApiReply DirectoryApi::route(Store& store, const ApiRequest& request) {
   std::string_view path = request.path;
   bool get = request.method == "GET" || request.method == "HEAD";
   auto below = [&](std::string_view prefix) -> std::optional<std::string_view> {
@@ -149,62 +198,68 @@ ApiReply DirectoryApi::route(const ApiRequest& request) {
       return textReply(405, "Method not allowed");
     }
     if (path == "/signin") {
-      return signInNow(request);
+      return signInNow(store, request);
     }
-    return write(request, path.substr(1));
+    return write(store, request, path.substr(1));
   }
   if (!get) {
     return textReply(405, "Method not allowed");
   }
   if (auto id = below("/logos/")) {
-    return logo(*id);
+    return logo(store, *id);
   }
   if (auto site = below("/clearbit/")) {
-    return clearbit(*site);
+    return clearbit(store, *site);
   }
   return textReply(404, "Not found");
 }
 
-SharedReply DirectoryApi::cachedRead(const ApiRequest& request) {
-  auto version = database_.version();
+SharedReply DirectoryApi::cachedRead(Store& store, const ApiRequest& request) {
+  // The version is read before the data, so a reply kept under it is never
+  // older than it.
+  auto version = store.version();
   auto key = request.path + "?" + request.query;
-  if (auto kept = cache_.find(version, key)) {
-    return kept;
+  {
+    std::lock_guard lock(cacheLock_);
+    if (auto kept = cache_.find(version, key)) {
+      return kept;
+    }
   }
-  auto reply = std::make_shared<const ApiReply>(read(request));
+  auto reply = std::make_shared<const ApiReply>(read(store, request));
   if (reply->status == 200) {
+    std::lock_guard lock(cacheLock_);
     cache_.store(version, std::move(key), reply);
   }
   return reply;
 }
 
-ApiReply DirectoryApi::read(const ApiRequest& request) {
+ApiReply DirectoryApi::read(Store& store, const ApiRequest& request) {
   std::string_view path = request.path;
   if (path == "/businessdata/overview/types") {
-    return overviewTypes(request.query);
+    return overviewTypes(store, request.query);
   }
   if (path == "/businessdata/overview/jobs") {
-    return overviewJobs(request.query);
+    return overviewJobs(store, request.query);
   }
   if (path == "/businessdata/businesses") {
-    return businesses(request.query);
+    return businesses(store, request.query);
   }
   if (path == "/businessdata/businessnames") {
-    return businessNames();
+    return businessNames(store);
   }
   if (path.starts_with("/businessdata/business/")) {
-    return business(path.substr(std::string_view("/businessdata/business/").size()));
+    return business(store, path.substr(std::string_view("/businessdata/business/").size()));
   }
   return textReply(404, "Not found");
 }
 
-ApiReply DirectoryApi::overviewTypes(const std::string& query) {
+ApiReply DirectoryApi::overviewTypes(Store& store, const std::string& query) {
   auto filters = wireList(query, "filters", kBusinessTypes);
   if (!filters) {
     return textReply(400, "Unknown business type in filters");
   }
   std::map<std::string, ordered_json, std::less<>> groups;
-  for (const auto& business : database_.businessesOfTypes(*filters)) {
+  for (const auto& business : store.businessesOfTypes(*filters)) {
     auto& group = groups[business.type];
     if (group.is_null()) {
       group = ordered_json::array();
@@ -221,20 +276,20 @@ ApiReply DirectoryApi::overviewTypes(const std::string& query) {
   return jsonReply(reply);
 }
 
-ApiReply DirectoryApi::overviewJobs(const std::string& query) {
+ApiReply DirectoryApi::overviewJobs(Store& store, const std::string& query) {
   auto jobTypes = wireList(query, "typeFilters", kJobTypes);
   auto offerTypes = wireList(query, "offerFilters", kOfferTypes);
   if (!jobTypes || !offerTypes) {
     return textReply(400, "Unknown job or offer type in filters");
   }
   auto reply = ordered_json::array();
-  for (const auto& business : database_.businessesWithListings(*jobTypes, *offerTypes)) {
+  for (const auto& business : store.businessesWithListings(*jobTypes, *offerTypes)) {
     reply.push_back(businessJson(business, TypeMember::kInclude, ListingsMember::kInclude));
   }
   return jsonReply(reply);
 }
 
-ApiReply DirectoryApi::businesses(const std::string& query) {
+ApiReply DirectoryApi::businesses(Store& store, const std::string& query) {
   auto value = queryValue(query, "businesses");
   if (!value) {
     return textReply(400, "Invalid query");
@@ -258,25 +313,25 @@ ApiReply DirectoryApi::businesses(const std::string& query) {
   }
   auto reply = ordered_json::array();
   for (auto id : ids) {
-    if (auto business = database_.business(id)) {
+    if (auto business = store.business(id)) {
       reply.push_back(businessJson(*business, TypeMember::kInclude, ListingsMember::kInclude));
     }
   }
   return jsonReply(reply);
 }
 
-ApiReply DirectoryApi::business(std::string_view idText) {
+ApiReply DirectoryApi::business(Store& store, std::string_view idText) {
   auto id = parseId(idText);
-  auto business = id ? database_.business(*id) : std::nullopt;
+  auto business = id ? store.business(*id) : std::nullopt;
   if (!business) {
     return textReply(404, "Business not found");
   }
   return jsonReply(businessJson(*business, TypeMember::kInclude, ListingsMember::kInclude));
 }
 
-ApiReply DirectoryApi::businessNames() {
+ApiReply DirectoryApi::businessNames(Store& store) {
   auto reply = ordered_json::array();
-  for (const auto& entry : database_.businessNames()) {
+  for (const auto& entry : store.businessNames()) {
     ordered_json object;
     object["id"] = entry.id;
     object["name"] = entry.name;
@@ -285,20 +340,21 @@ ApiReply DirectoryApi::businessNames() {
   return jsonReply(reply);
 }
 
-ApiReply DirectoryApi::logo(std::string_view idText) {
+ApiReply DirectoryApi::logo(Store& store, std::string_view idText) {
   auto id = parseId(idText);
-  return logoReply(id ? database_.logo(*id) : std::nullopt);
+  return logoReply(id ? store.logo(*id) : std::nullopt);
 }
 
-ApiReply DirectoryApi::clearbit(std::string_view site) {
+ApiReply DirectoryApi::clearbit(Store& store, std::string_view site) {
   // The client sends the website as one percent-encoded component; it
   // arrives here decoded ("https://www.example.com"). Only our own stored
   // logos answer it: nothing is fetched from elsewhere.
   auto host = websiteHost(site);
-  return logoReply(host.empty() ? std::nullopt : database_.logoForHost(host));
+  return logoReply(host.empty() ? std::nullopt : store.logoForHost(host));
 }
 
-std::variant<std::string, ApiReply> DirectoryApi::authorize(const ApiRequest& request) {
+std::variant<std::string, ApiReply> DirectoryApi::authorize(Store& store,
+                                                            const ApiRequest& request) {
   if (!request.authorization || request.authorization->empty()) {
     return textReply(401, kNotSignedIn);
   }
@@ -309,25 +365,25 @@ std::variant<std::string, ApiReply> DirectoryApi::authorize(const ApiRequest& re
   auto claims = signer_.verify(token, now_());
   // A token outlives nothing: its administrator must still exist, with the
   // password it was issued for.
-  auto validFrom = claims ? database_.tokensValidFrom(claims->username) : std::nullopt;
+  auto validFrom = claims ? store.tokensValidFrom(claims->username) : std::nullopt;
   if (!validFrom || claims->issuedAt < *validFrom) {
     return textReply(401, "Your sign-in is not valid or has expired. Please sign in again.");
   }
   return claims->username;
 }
 
-ApiReply DirectoryApi::write(const ApiRequest& request, std::string_view operation) {
-  auto who = authorize(request);
+ApiReply DirectoryApi::write(Store& store, const ApiRequest& request, std::string_view operation) {
+  auto who = authorize(store, request);
   if (auto* refusal = std::get_if<ApiReply>(&who)) {
     return *refusal;
   }
-  auto listingOutcome = [](Database::ListingWrite outcome, std::int64_t id) {
+  auto listingOutcome = [](Store::ListingWrite outcome, std::int64_t id) {
     switch (outcome) {
-      case Database::ListingWrite::kUnknownBusiness:
+      case Store::ListingWrite::kUnknownBusiness:
         return textReply(404, "Business not found");
-      case Database::ListingWrite::kUnknownListing:
+      case Store::ListingWrite::kUnknownListing:
         return textReply(404, "Job listing not found");
-      case Database::ListingWrite::kDone:
+      case Store::ListingWrite::kDone:
         break;
     }
     return createdReply(id);
@@ -339,9 +395,9 @@ ApiReply DirectoryApi::write(const ApiRequest& request, std::string_view operati
       return textReply(400, *error);
     }
     if (operation == "createbusiness") {
-      return createdReply(database_.createBusiness(business));
+      return createdReply(store.createBusiness(business));
     }
-    if (!database_.editBusiness(business)) {
+    if (!store.editBusiness(business)) {
       return textReply(404, "Business not found");
     }
     return createdReply(business.id);
@@ -352,61 +408,65 @@ ApiReply DirectoryApi::write(const ApiRequest& request, std::string_view operati
       return textReply(400, *error);
     }
     if (operation == "createlisting") {
-      auto outcome = database_.createListing(listing);
+      auto outcome = store.createListing(listing);
       return listingOutcome(outcome, listing.id);
     }
     if (listing.id == 0) {
       return textReply(400, "id is required");
     }
-    return listingOutcome(database_.editListing(listing), listing.id);
+    return listingOutcome(store.editListing(listing), listing.id);
   }
   std::int64_t id = 0;
   if (auto error = readDeleteBody(request.body, id)) {
     return textReply(400, *error);
   }
   if (operation == "deletebusiness") {
-    if (!database_.deleteBusiness(id)) {
+    if (!store.deleteBusiness(id)) {
       return textReply(404, "Business not found");
     }
-  } else if (!database_.deleteListing(id)) {
+  } else if (!store.deleteListing(id)) {
     return textReply(404, "Job listing not found");
   }
   return createdReply(id);
 }
 
 std::variant<ApiReply, DirectoryApi::PasswordCheck> DirectoryApi::startSignIn(
-    const ApiRequest& request) {
+    Store& store, const ApiRequest& request) {
   SignInBody body;
   if (auto error = readSignInBody(request.body, body)) {
     return textReply(400, *error);
   }
   try {
-    auto hash = database_.passwordHash(body.username);
+    auto hash = store.passwordHash(body.username);
     return PasswordCheck{std::move(body.username), std::move(body.password), std::move(hash)};
-  } catch (const DatabaseError& error) {
-    g_warning("storage failure: %s", error.what());
-    return textReply(500, "Internal server error");
+  } catch (const StoreError& error) {
+    return storeFailureReply(error);
   }
 }
 
-ApiReply DirectoryApi::signInNow(const ApiRequest& request) {
-  auto started = startSignIn(request);
+ApiReply DirectoryApi::signInNow(Store& store, const ApiRequest& request) {
+  auto started = startSignIn(store, request);
   if (auto* reply = std::get_if<ApiReply>(&started)) {
     return *reply;
   }
   auto& check = std::get<PasswordCheck>(started);
-  return finishSignIn(check.username, check.matches());
+  return finishSignIn(store, check.username, check.matches());
 }
 
-ApiReply DirectoryApi::finishSignIn(const std::string& username, bool passwordMatched) {
+ApiReply DirectoryApi::finishSignIn(Store& store, const std::string& username,
+                                    bool passwordMatched) {
   if (!passwordMatched) {
     return textReply(401, "Invalid username or password");
   }
   auto now = now_();
-  // A password changed within this second counts tokens from a later one; a
-  // sign-in with the new password is dated no earlier.
-  auto issuedAt = std::max(now, database_.tokensValidFrom(username).value_or(now));
-  return {200, std::string(kTextType), signer_.sign(username, issuedAt, now + kTokenLifetime)};
+  try {
+    // A password changed within this second counts tokens from a later one;
+    // a sign-in with the new password is dated no earlier.
+    auto issuedAt = std::max(now, store.tokensValidFrom(username).value_or(now));
+    return {200, std::string(kTextType), signer_.sign(username, issuedAt, now + kTokenLifetime)};
+  } catch (const StoreError& error) {
+    return storeFailureReply(error);
+  }
 }
 
 }  // namespace kivo::server

@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "server/api_reply.h"
-#include "server/database.h"
 #include "server/reply_cache.h"
+#include "server/store/store.h"
 #include "server/token_signer.h"
 
 namespace kivo::server {
@@ -30,25 +31,32 @@ ApiReply textReply(unsigned status, std::string text);
 // The refusal of a write that carries no credentials.
 inline constexpr const char* kNotSignedIn = "Not signed in";
 
+// The reply while the database is away.
+inline constexpr const char* kStoreUnavailable =
+    "The directory is not available just now. Please try again in a moment.";
+
 // The directory protocol on top of the storage: every path the client uses.
-// handle() answers sign-in too, checking the password in place; the HTTP
+// respond() answers sign-in too, checking the password in place; the HTTP
 // server instead splits it so that the slow check runs off the main loop:
 // startSignIn reads the body and fetches the stored hash, the caller runs
 // PasswordCheck::matches on a worker, finishSignIn answers.
+//
+// The calls that take a Store run where the store's runner puts them, on
+// any thread and several at once; the others hand the work to the runner
+// and answer on the main loop.
 class DirectoryApi {
  public:
   using Clock = std::function<std::int64_t()>;  // seconds since the epoch
   static constexpr std::int64_t kTokenLifetime = std::int64_t{12} * 60 * 60;
 
-  DirectoryApi(Database& database, TokenSigner signer, Clock now);
+  DirectoryApi(StoreRunner& runner, TokenSigner signer, Clock now);
 
   // The most business ids one /businessdata/businesses request may name
   // (a repeated id counts once).
   static constexpr std::size_t kMaxBusinessIds = 1000;
 
-  ApiReply handle(const ApiRequest& request) { return *respond(request); }
-  // The same reply, shared with the reply cache when it comes from there.
-  SharedReply respond(const ApiRequest& request);
+  // The reply, shared with the reply cache when it comes from there.
+  SharedReply respond(Store& store, const ApiRequest& request);
 
   struct PasswordCheck {
     std::string username;
@@ -58,8 +66,16 @@ class DirectoryApi {
     // Slow by design; touches no shared state, so it may run on any thread.
     bool matches() const;
   };
-  std::variant<ApiReply, PasswordCheck> startSignIn(const ApiRequest& request);
-  ApiReply finishSignIn(const std::string& username, bool passwordMatched);
+  std::variant<ApiReply, PasswordCheck> startSignIn(Store& store, const ApiRequest& request);
+  ApiReply finishSignIn(Store& store, const std::string& username, bool passwordMatched);
+
+  // The same through the runner; `then` runs on the main loop. The request's
+  // body is copied, so the caller's may go.
+  void handle(const ApiRequest& request, std::function<void(SharedReply)> then);
+  void startSignIn(const ApiRequest& request,
+                   std::function<void(std::variant<ApiReply, PasswordCheck>)> then);
+  void finishSignIn(const std::string& username, bool passwordMatched,
+                    std::function<void(ApiReply)> then);
 
   // Whether a request of this method to this path (below "/kivo-api")
   // carries a body; any other request takes none.
@@ -73,27 +89,28 @@ class DirectoryApi {
   }
 
  private:
-  ApiReply route(const ApiRequest& request);
-  SharedReply cachedRead(const ApiRequest& request);
-  ApiReply read(const ApiRequest& request);
-  ApiReply overviewTypes(const std::string& query);
-  ApiReply overviewJobs(const std::string& query);
-  ApiReply businesses(const std::string& query);
-  ApiReply business(std::string_view id);
-  ApiReply businessNames();
-  ApiReply logo(std::string_view id);
-  ApiReply clearbit(std::string_view site);
-  ApiReply write(const ApiRequest& request, std::string_view operation);
-  ApiReply signInNow(const ApiRequest& request);
+  ApiReply route(Store& store, const ApiRequest& request);
+  SharedReply cachedRead(Store& store, const ApiRequest& request);
+  ApiReply read(Store& store, const ApiRequest& request);
+  ApiReply overviewTypes(Store& store, const std::string& query);
+  ApiReply overviewJobs(Store& store, const std::string& query);
+  ApiReply businesses(Store& store, const std::string& query);
+  ApiReply business(Store& store, std::string_view id);
+  ApiReply businessNames(Store& store);
+  ApiReply logo(Store& store, std::string_view id);
+  ApiReply clearbit(Store& store, std::string_view site);
+  ApiReply write(Store& store, const ApiRequest& request, std::string_view operation);
+  ApiReply signInNow(Store& store, const ApiRequest& request);
 
   // The signed-in administrator, or the 401 reply.
-  std::variant<std::string, ApiReply> authorize(const ApiRequest& request);
+  std::variant<std::string, ApiReply> authorize(Store& store, const ApiRequest& request);
 
-  Database& database_;
+  StoreRunner& runner_;
   TokenSigner signer_;
   Clock now_;
   // Replies of the directory reads: the overviews are costly to build and
   // asked for far more often than the directory changes.
+  std::mutex cacheLock_;
   ReplyCache cache_{ReplyCache::Limits{}};
 };
 

@@ -337,10 +337,22 @@ std::string uriQuery(SoupServerMessage* msg) {
 
 }  // namespace
 
+namespace {
+
+void setRetryAfter(SoupServerMessage* msg, const ApiReply& reply) {
+  if (reply.retryAfter) {
+    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Retry-After",
+                                 std::to_string(*reply.retryAfter).c_str());
+  }
+}
+
+}  // namespace
+
 void sendReply(SoupServerMessage* msg, const ApiReply& reply) {
   soup_server_message_set_status(msg, reply.status, nullptr);
   soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY,
                                    reply.body.data(), reply.body.size());
+  setRetryAfter(msg, reply);
 }
 
 namespace {
@@ -372,11 +384,56 @@ void HttpServer::reply(SoupServerMessage* msg, SharedReply reply) {
   soup_server_message_set_status(msg, reply->status, nullptr);
   soup_message_headers_set_content_type(soup_server_message_get_response_headers(msg),
                                         reply->contentType.c_str(), nullptr);
+  setRetryAfter(msg, *reply);
   auto* response = soup_server_message_get_response_body(msg);
   soup_message_body_truncate(response);
   soup_message_body_append_bytes(response, bytes);
   g_bytes_unref(bytes);
 }
+
+// A request answered when its reply is ready, which may be after its
+// handler has returned (the store's work runs elsewhere): the message is
+// kept, and paused while it waits. Used on the main loop only.
+class HttpServer::Answer {
+ public:
+  Answer(HttpServer& server, SoupServerMessage* msg)
+      : server_(server), msg_(SOUP_SERVER_MESSAGE(g_object_ref(msg))) {}
+  ~Answer() { g_object_unref(msg_); }
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+
+  SoupServerMessage* message() const { return msg_; }
+  // Once per request.
+  void send(SharedReply reply) {
+    server_.reply(msg_, std::move(reply));
+    answered();
+  }
+  void send(const ApiReply& reply) {
+    sendReply(msg_, reply);
+    answered();
+  }
+  // Called when the handler returns: pauses the message unless answered.
+  void waitUnlessAnswered() {
+    if (!answered_) {
+      paused_ = true;
+      soup_server_message_pause(msg_);
+    }
+  }
+
+ private:
+  void answered() {
+    answered_ = true;
+    if (paused_) {
+      paused_ = false;
+      soup_server_message_unpause(msg_);
+    }
+  }
+
+  HttpServer& server_;
+  SoupServerMessage* msg_;
+  bool answered_ = false;
+  bool paused_ = false;
+};
 
 // One accepted connection as we watch it: its request must fully arrive
 // within the request time and its reply then keep moving, or it is ended. It serves that one
@@ -703,28 +760,22 @@ void HttpServer::onApi(SoupServer*, SoupServerMessage* msg, const char* path, GH
   if (body != nullptr) {
     request.body = body->bytes;
   }
+  auto answer = std::make_shared<Answer>(server, msg);
   if (DirectoryApi::isSignIn(request)) {
-    auto started = server.api_.startSignIn(request);
-    if (auto* check = std::get_if<DirectoryApi::PasswordCheck>(&started)) {
-      server.signIn(msg, std::move(*check));
-    } else {
-      sendReply(msg, std::get<ApiReply>(started));
-    }
-    return;
+    server.api_.startSignIn(request, [&server, answer](auto started) {
+      if (auto* check = std::get_if<DirectoryApi::PasswordCheck>(&started)) {
+        server.signIn(answer, std::move(*check));
+      } else {
+        answer->send(std::get<ApiReply>(started));
+      }
+    });
+  } else {
+    server.api_.handle(request, [answer](SharedReply reply) { answer->send(std::move(reply)); });
   }
-  server.reply(msg, server.api_.respond(request));
+  answer->waitUnlessAnswered();
 }
 
 namespace {
-
-struct SignInJob {
-  DirectoryApi* api;
-  SignInGate* gate;
-  SoupServerMessage* msg;
-  DirectoryApi::PasswordCheck check;
-  std::string peer;
-  bool matched = false;
-};
 
 std::string peerOf(SoupServerMessage* msg) {
   GSocketAddress* remote = soup_server_message_get_remote_address(msg);
@@ -739,42 +790,49 @@ SignInGate::Milliseconds monotonicMs() {
 }
 
 ApiReply refusedSignIn(const SignInGate::Admission& admission) {
-  if (admission.verdict == SignInGate::Verdict::kBusy) {
-    return textReply(503, "The server is busy with other sign-ins. Please try again in a moment.");
-  }
   auto seconds = (admission.retryAfter + 999) / 1000;
-  return textReply(429, "Too many failed sign-ins. Please try again in " + std::to_string(seconds) +
-                            (seconds == 1 ? " second." : " seconds."));
+  auto reply =
+      admission.verdict == SignInGate::Verdict::kBusy
+          ? textReply(503,
+                      "The server is busy with other sign-ins. Please try again in a "
+                      "moment.")
+          : textReply(429, "Too many failed sign-ins. Please try again in " +
+                               std::to_string(seconds) + (seconds == 1 ? " second." : " seconds."));
+  reply.retryAfter = static_cast<unsigned>(seconds);
+  return reply;
 }
 
 }  // namespace
 
-void HttpServer::signIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check) {
-  std::string peer = peerOf(msg);
+struct HttpServer::SignInJob {
+  DirectoryApi* api;
+  SignInGate* gate;
+  std::shared_ptr<Answer> answer;
+  DirectoryApi::PasswordCheck check;
+  std::string peer;
+  bool matched = false;
+};
+
+void HttpServer::signIn(const std::shared_ptr<Answer>& answer, DirectoryApi::PasswordCheck check) {
+  std::string peer = peerOf(answer->message());
   auto admission = signIns_.admit(peer, check.username, monotonicMs());
   if (admission.verdict == SignInGate::Verdict::kAdmitted) {
-    startSignIn(msg, std::move(check), std::move(peer));
+    startSignIn(answer, std::move(check), std::move(peer));
     return;
   }
-  sendReply(msg, refusedSignIn(admission));
-  auto seconds = std::to_string((admission.retryAfter + 999) / 1000);
-  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Retry-After",
-                               seconds.c_str());
+  answer->send(refusedSignIn(admission));
 }
 
-void HttpServer::startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check,
-                             std::string peer) {
-  auto* job = new SignInJob{&api_, &signIns_, SOUP_SERVER_MESSAGE(g_object_ref(msg)),
-                            std::move(check), std::move(peer)};
-  soup_server_message_pause(msg);
+void HttpServer::startSignIn(const std::shared_ptr<Answer>& answer,
+                             DirectoryApi::PasswordCheck check, std::string peer) {
+  auto* job = new SignInJob{&api_, &signIns_, answer, std::move(check), std::move(peer)};
   GTask* task = g_task_new(
       nullptr, nullptr,
       [](GObject*, GAsyncResult*, gpointer data) {
         auto* job = static_cast<SignInJob*>(data);
         job->gate->finished(job->peer, job->check.username, job->matched, monotonicMs());
-        sendReply(job->msg, job->api->finishSignIn(job->check.username, job->matched));
-        soup_server_message_unpause(job->msg);
-        g_object_unref(job->msg);
+        job->api->finishSignIn(job->check.username, job->matched,
+                               [answer = job->answer](ApiReply reply) { answer->send(reply); });
         delete job;
       },
       job);

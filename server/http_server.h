@@ -56,6 +56,8 @@ class HttpServer {
 
  private:
   class Connection;
+  class Answer;
+  struct SignInJob;
 
   static gboolean onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer self);
   void accept(GSocketConnection* socket);
@@ -75,8 +77,9 @@ class HttpServer {
   // Answers with `reply`, shared instead of copied, unless the replies and
   // bodies in flight already hold all the memory they may.
   void reply(SoupServerMessage* msg, SharedReply reply);
-  void signIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check);
-  void startSignIn(SoupServerMessage* msg, DirectoryApi::PasswordCheck check, std::string peer);
+  void signIn(const std::shared_ptr<Answer>& answer, DirectoryApi::PasswordCheck check);
+  void startSignIn(const std::shared_ptr<Answer>& answer, DirectoryApi::PasswordCheck check,
+                   std::string peer);
 
   DirectoryApi& api_;
   SignInGate signIns_{SignInGate::Limits{}};

@@ -19,11 +19,11 @@
 
 #include "server/account_rules.h"
 #include "server/data_directory.h"
-#include "server/database.h"
 #include "server/demo_data.h"
 #include "server/directory_api.h"
 #include "server/http_server.h"
 #include "server/password_hash.h"
+#include "server/store/sqlite_store.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int addUser(const Options& options, const std::string& username) {
     return 2;
   }
   DataDirectory data(options.dataDir);
-  Database database(data.databasePath());
+  SqliteStore database(data.databasePath());
   bool existed = database.passwordHash(username).has_value();
   database.setUser(username, hashPassword(password), now());
   std::fprintf(stderr, existed ? "password of %s changed\n" : "administrator %s added\n",
@@ -95,7 +95,7 @@ std::string generatedPassword() {
   return password;
 }
 
-void fillDemo(Database& database, const Options& options) {
+void fillDemo(Store& database, const Options& options) {
   // The demo sets admin's password: never over a real directory's accounts.
   if (database.holdsData()) {
     throw std::runtime_error("--demo needs an empty data directory; this one holds data");
@@ -125,11 +125,12 @@ int serve(Options options) {
     options.dataDir = defaultDataDir();
   }
   DataDirectory data(options.dataDir);
-  Database database(data.databasePath());
+  SqliteStore database(data.databasePath());
   if (options.demo) {
     fillDemo(database, options);
   }
-  DirectoryApi api(database, TokenSigner(data.signingKey()), [] { return now(); });
+  InPlaceRunner runner(database);
+  DirectoryApi api(runner, TokenSigner(data.signingKey()), [] { return now(); });
   HttpServer http(api, options.listen);
   std::printf("listening on %s%s\n", http.origin().c_str(), kApiPrefix);
   if (options.listen.fontService) {

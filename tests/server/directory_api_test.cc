@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/database.h"
 #include "server/password_hash.h"
+#include "server/store/sqlite_store.h"
 
 namespace kivo::server {
 namespace {
@@ -26,14 +26,16 @@ class DirectoryApiTest : public testing::Test {
     gchar* dir = g_dir_make_tmp("kivo-api-test-XXXXXX", nullptr);
     dir_ = dir;
     g_free(dir);
-    db_ = std::make_unique<Database>(dir_ + "/db.sqlite3");
+    db_ = std::make_unique<SqliteStore>(dir_ + "/db.sqlite3");
     db_->setUser("admin", hashPassword("right"), kNow - 1);
-    api_ = std::make_unique<DirectoryApi>(*db_, TokenSigner(std::string(32, 'k')),
+    runner_ = std::make_unique<InPlaceRunner>(*db_);
+    api_ = std::make_unique<DirectoryApi>(*runner_, TokenSigner(std::string(32, 'k')),
                                           [this] { return now_; });
     token_ = TokenSigner(std::string(32, 'k')).sign("admin", kNow, kNow + 3600);
   }
   void TearDown() override {
     api_.reset();
+    runner_.reset();
     db_.reset();
     for (const char* name : {"db.sqlite3", "db.sqlite3-wal", "db.sqlite3-shm"}) {
       g_remove((dir_ + "/" + name).c_str());
@@ -42,11 +44,11 @@ class DirectoryApiTest : public testing::Test {
   }
 
   ApiReply get(const std::string& path, const std::string& query = "") {
-    return api_->handle({"GET", path, query, std::nullopt, ""});
+    return *api_->respond(*db_, {"GET", path, query, std::nullopt, ""});
   }
   ApiReply post(const std::string& path, const std::string& body,
                 std::optional<std::string> token) {
-    return api_->handle({"POST", path, "", std::move(token), body});
+    return *api_->respond(*db_, {"POST", path, "", std::move(token), body});
   }
   ApiReply post(const std::string& path, const json& body) {
     return post(path, body.dump(), token_);
@@ -85,7 +87,8 @@ class DirectoryApiTest : public testing::Test {
   }
 
   std::string dir_;
-  std::unique_ptr<Database> db_;
+  std::unique_ptr<SqliteStore> db_;
+  std::unique_ptr<InPlaceRunner> runner_;
   std::unique_ptr<DirectoryApi> api_;
   std::string token_;
   std::int64_t now_ = kNow;
@@ -286,7 +289,7 @@ TEST_F(DirectoryApiTest, RepliesFollowChangesMadeByAnotherProcess) {
   EXPECT_EQ(getJson("/businessdata/businessnames").size(), 1u);
   EXPECT_EQ(getJson("/businessdata/overview/types").size(), 1u);
   {
-    Database other(dir_ + "/db.sqlite3");
+    SqliteStore other(dir_ + "/db.sqlite3");
     Business business;
     business.name = "second";
     business.type = "shop";

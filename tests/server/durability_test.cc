@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "server/database.h"
+#include "server/store/sqlite_store.h"
 #include "tests/server/server_process.h"
 #include "tests/temp_dir.h"
 
@@ -85,7 +85,7 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
     }
   }
   EXPECT_EQ(lost, 0u) << "of " << acknowledged.size() << " acknowledged writes";
-  Database database(data.in("velmora.sqlite3"));
+  SqliteStore database(data.in("velmora.sqlite3"));
   EXPECT_EQ(database.integrityCheck(), "ok");
 }
 

@@ -1,4 +1,4 @@
-#include "server/database.h"
+#include "server/store/sqlite_store.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -8,10 +8,10 @@
 namespace kivo::server {
 namespace {
 
-class DatabaseFile : public testing::Test {
+class SqliteStoreFile : public testing::Test {
  protected:
   void SetUp() override {
-    gchar* dir = g_dir_make_tmp("kivo-db-test-XXXXXX", nullptr);
+    gchar* dir = g_dir_make_tmp("kivo-sqlite-store-test-XXXXXX", nullptr);
     dir_ = dir;
     g_free(dir);
     path_ = dir_ + "/db.sqlite3";
@@ -33,26 +33,26 @@ class DatabaseFile : public testing::Test {
   std::string path_;
 };
 
-TEST_F(DatabaseFile, SchemaIsCreatedOnceAndKeptAcrossOpenings) {
+TEST_F(SqliteStoreFile, SchemaIsCreatedOnceAndKeptAcrossOpenings) {
   std::int64_t id = 0;
   {
-    Database db(path_);
+    SqliteStore db(path_);
     Business business;
     business.type = "food";
     business.locationName = "x";
     id = db.createBusiness(business);
   }
-  Database again(path_);
+  SqliteStore again(path_);
   EXPECT_TRUE(again.business(id).has_value());
   EXPECT_EQ(again.integrityCheck(), "ok");
 }
 
-TEST_F(DatabaseFile, AnAdministratorOfTheFirstSchemaKeepsTheirPasswordAndTokens) {
+TEST_F(SqliteStoreFile, AnAdministratorOfTheFirstSchemaKeepsTheirPasswordAndTokens) {
   execRaw(
       "CREATE TABLE users(username TEXT PRIMARY KEY, password_hash TEXT NOT NULL);"
       "INSERT INTO users VALUES('admin', 'stored-hash');"
       "PRAGMA user_version = 1");
-  Database db(path_);
+  SqliteStore db(path_);
   EXPECT_EQ(db.passwordHash("admin"), "stored-hash");
   EXPECT_EQ(db.tokensValidFrom("admin"), 0) << "tokens issued before the upgrade stay valid";
   EXPECT_EQ(db.tokensValidFrom("nobody"), std::nullopt);
@@ -68,10 +68,10 @@ TEST_F(DatabaseFile, AnAdministratorOfTheFirstSchemaKeepsTheirPasswordAndTokens)
   EXPECT_EQ(db.tokensValidFrom("admin"), 1'700'000'101);
 }
 
-TEST_F(DatabaseFile, ADatabaseOfANewerServerIsRefusedUntouched) {
-  { Database db(path_); }
+TEST_F(SqliteStoreFile, ADatabaseOfANewerServerIsRefusedUntouched) {
+  { SqliteStore db(path_); }
   execRaw("PRAGMA user_version = 99");
-  EXPECT_THROW(Database db(path_), DatabaseError);
+  EXPECT_THROW(SqliteStore db(path_), StoreError);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
@@ -82,8 +82,8 @@ TEST_F(DatabaseFile, ADatabaseOfANewerServerIsRefusedUntouched) {
   sqlite3_close(db);
 }
 
-TEST_F(DatabaseFile, AFailedWriteLeavesNothingBehind) {
-  Database db(path_);
+TEST_F(SqliteStoreFile, AFailedWriteLeavesNothingBehind) {
+  SqliteStore db(path_);
   Business business;
   business.type = "food";
   business.locationName = "x";
@@ -93,7 +93,7 @@ TEST_F(DatabaseFile, AFailedWriteLeavesNothingBehind) {
     db.createBusiness(business);
     db.setLogo(12345, {"image/png", "x"});  // no such business
   }),
-               DatabaseError);
+               StoreError);
   EXPECT_EQ(db.businessNames().size(), 0u);  // nameless businesses are not listed
   EXPECT_TRUE(db.business(id).has_value());
   EXPECT_FALSE(db.business(id + 1).has_value());

@@ -1,4 +1,4 @@
-#include "server/database.h"
+#include "server/store/sqlite_store.h"
 
 #include <array>
 #include <utility>
@@ -9,12 +9,12 @@ namespace kivo::server {
 
 // A prepared statement kept for the life of the connection; every use starts
 // with a reset, so a statement left half-stepped by an exception is harmless.
-class Database::Statement {
+class SqliteStore::Statement {
  public:
   Statement(sqlite3* db, const std::string& sql) : db_(db) {
     if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                            &stmt_, nullptr) != SQLITE_OK) {
-      throw DatabaseError(std::string("prepare: ") + sqlite3_errmsg(db));
+      throw StoreError(std::string("prepare: ") + sqlite3_errmsg(db));
     }
   }
   ~Statement() { sqlite3_finalize(stmt_); }
@@ -55,7 +55,7 @@ class Database::Statement {
       return true;
     }
     if (rc != SQLITE_DONE) {
-      throw DatabaseError(std::string("step: ") + sqlite3_errmsg(db_));
+      throw StoreError(std::string("step: ") + sqlite3_errmsg(db_));
     }
     return false;
   }
@@ -82,7 +82,7 @@ class Database::Statement {
  private:
   void check(int rc) {
     if (rc != SQLITE_OK) {
-      throw DatabaseError(std::string("bind: ") + sqlite3_errmsg(db_));
+      throw StoreError(std::string("bind: ") + sqlite3_errmsg(db_));
     }
   }
 
@@ -93,7 +93,7 @@ class Database::Statement {
 
 // One use of a statement; leaving it resets the statement, so no read stays
 // open between requests.
-class Database::Query {
+class SqliteStore::Query {
  public:
   explicit Query(Statement& statement) : statement_(&statement.start()) {}
   ~Query() {
@@ -131,7 +131,7 @@ class Database::Query {
 namespace {
 
 // Schema steps; the database's user_version counts how many have run.
-constexpr std::array<const char*, Database::kSchemaVersion> kMigrations = {
+constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     R"sql(
 CREATE TABLE businesses(
   id INTEGER PRIMARY KEY,
@@ -241,12 +241,12 @@ Listing readListing(const Row& row, int first) {
 
 }  // namespace
 
-Database::Database(const std::string& path) {
+SqliteStore::SqliteStore(const std::string& path) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
-    throw DatabaseError("cannot open " + path + ": " + message);
+    throw StoreError("cannot open " + path + ": " + message);
   }
   try {
     sqlite3_busy_timeout(db_, 5000);
@@ -263,21 +263,21 @@ Database::Database(const std::string& path) {
   }
 }
 
-Database::~Database() {
+SqliteStore::~SqliteStore() {
   statements_.clear();
   sqlite3_close(db_);
 }
 
-void Database::exec(const char* sql) {
+void SqliteStore::exec(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message != nullptr ? message : "unknown error";
     sqlite3_free(message);
-    throw DatabaseError(text);
+    throw StoreError(text);
   }
 }
 
-Database::Query Database::prepare(const std::string& sql) {
+SqliteStore::Query SqliteStore::prepare(const std::string& sql) {
   auto& slot = statements_[sql];
   if (!slot) {
     slot = std::make_unique<Statement>(db_, sql);
@@ -285,7 +285,7 @@ Database::Query Database::prepare(const std::string& sql) {
   return Query(*slot);
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db) {
+SqliteStore::Transaction::Transaction(SqliteStore& db) : db_(db) {
   // The depth counts only transactions that really began: a BEGIN that
   // fails (the write lock held by another process past the busy timeout)
   // throws before it is counted, so the next write begins its own.
@@ -295,13 +295,13 @@ Database::Transaction::Transaction(Database& db) : db_(db) {
   ++db_.transactionDepth_;
 }
 
-Database::Transaction::~Transaction() {
+SqliteStore::Transaction::~Transaction() {
   if (open_ && --db_.transactionDepth_ == 0) {
     sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 }
 
-void Database::Transaction::commit() {
+void SqliteStore::Transaction::commit() {
   // A COMMIT that fails leaves the transaction open, for the destructor to
   // roll back.
   if (db_.transactionDepth_ == 1) {
@@ -312,7 +312,10 @@ void Database::Transaction::commit() {
   --db_.transactionDepth_;
 }
 
-void Database::migrate() {
+void SqliteStore::migrate() {
+  // The version is read under the write lock, so that of two servers
+  // starting on one file only the first migrates and the second finds it done.
+  Transaction transaction(*this);
   std::int64_t current = 0;
   {
     auto version = prepare("PRAGMA user_version");
@@ -320,18 +323,20 @@ void Database::migrate() {
     current = version.integer(0);
   }
   if (current > kSchemaVersion) {
-    throw DatabaseError("the database was written by a newer server (schema " +
-                        std::to_string(current) + ")");
+    throw StoreError("the database was written by a newer server (schema " +
+                     std::to_string(current) + ", this server knows " +
+                     std::to_string(kSchemaVersion) + ")");
   }
   for (auto step = current; step < kSchemaVersion; ++step) {
-    Transaction transaction(*this);
     exec(kMigrations[static_cast<std::size_t>(step)]);
-    exec(("PRAGMA user_version=" + std::to_string(step + 1)).c_str());
-    transaction.commit();
   }
+  if (current < kSchemaVersion) {
+    exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+  }
+  transaction.commit();
 }
 
-std::vector<Business> Database::businessesOfTypes(const std::vector<std::string>& types) {
+std::vector<Business> SqliteStore::businessesOfTypes(const std::vector<std::string>& types) {
   std::string sql = std::string("SELECT ") + kBusinessColumns + " FROM businesses b";
   if (!types.empty()) {
     sql += " WHERE b.type IN (" + placeholders(types.size()) + ")";
@@ -347,8 +352,8 @@ std::vector<Business> Database::businessesOfTypes(const std::vector<std::string>
   return businesses;
 }
 
-std::vector<Business> Database::businessesWithListings(const std::vector<std::string>& jobTypes,
-                                                       const std::vector<std::string>& offerTypes) {
+std::vector<Business> SqliteStore::businessesWithListings(
+    const std::vector<std::string>& jobTypes, const std::vector<std::string>& offerTypes) {
   std::string sql = std::string("SELECT ") + kBusinessColumns + ", " + kListingColumns +
                     " FROM listings l JOIN businesses b ON b.id = l.business_id WHERE 1";
   if (!jobTypes.empty()) {
@@ -374,7 +379,7 @@ std::vector<Business> Database::businessesWithListings(const std::vector<std::st
   return businesses;
 }
 
-void Database::loadListings(Business& business) {
+void SqliteStore::loadListings(Business& business) {
   auto query = prepare(std::string("SELECT ") + kListingColumns +
                        " FROM listings l WHERE l.business_id = ? ORDER BY l.id");
   query.bind(business.id);
@@ -383,7 +388,7 @@ void Database::loadListings(Business& business) {
   }
 }
 
-std::optional<Business> Database::business(std::int64_t id) {
+std::optional<Business> SqliteStore::business(std::int64_t id) {
   auto query =
       prepare(std::string("SELECT ") + kBusinessColumns + " FROM businesses b WHERE b.id = ?");
   query.bind(id);
@@ -395,7 +400,7 @@ std::optional<Business> Database::business(std::int64_t id) {
   return business;
 }
 
-std::vector<BusinessName> Database::businessNames() {
+std::vector<BusinessName> SqliteStore::businessNames() {
   auto query = prepare("SELECT b.id, b.name FROM businesses b WHERE b.name IS NOT NULL" +
                        std::string(kBusinessOrder));
   std::vector<BusinessName> names;
@@ -405,7 +410,7 @@ std::vector<BusinessName> Database::businessNames() {
   return names;
 }
 
-std::optional<Logo> Database::logo(std::int64_t businessId) {
+std::optional<Logo> SqliteStore::logo(std::int64_t businessId) {
   auto query = prepare("SELECT content_type, bytes FROM logos WHERE business_id = ?");
   query.bind(businessId);
   if (!query.step()) {
@@ -414,7 +419,7 @@ std::optional<Logo> Database::logo(std::int64_t businessId) {
   return Logo{query.text(0), query.blob(1)};
 }
 
-std::optional<Logo> Database::logoForHost(const std::string& host) {
+std::optional<Logo> SqliteStore::logoForHost(const std::string& host) {
   auto query = prepare(
       "SELECT g.content_type, g.bytes FROM logos g JOIN businesses b ON b.id = g.business_id "
       "WHERE b.website_host = ? ORDER BY b.id LIMIT 1");
@@ -425,7 +430,7 @@ std::optional<Logo> Database::logoForHost(const std::string& host) {
   return Logo{query.text(0), query.blob(1)};
 }
 
-std::int64_t Database::createBusiness(const Business& business) {
+std::int64_t SqliteStore::createBusiness(const Business& business) {
   Transaction transaction(*this);
   prepare(
       "INSERT INTO businesses(name, description, type, website, website_host, contact_name, "
@@ -448,7 +453,7 @@ std::int64_t Database::createBusiness(const Business& business) {
   return id;
 }
 
-bool Database::editBusiness(const Business& business) {
+bool SqliteStore::editBusiness(const Business& business) {
   Transaction transaction(*this);
   prepare(
       "UPDATE businesses SET name = ?, description = ?, type = ?, website = ?, website_host = ?, "
@@ -472,7 +477,7 @@ bool Database::editBusiness(const Business& business) {
   return found;
 }
 
-bool Database::deleteBusiness(std::int64_t id) {
+bool SqliteStore::deleteBusiness(std::int64_t id) {
   Transaction transaction(*this);
   prepare("DELETE FROM businesses WHERE id = ?").bind(id).run();
   bool found = sqlite3_changes(db_) > 0;
@@ -480,7 +485,7 @@ bool Database::deleteBusiness(std::int64_t id) {
   return found;
 }
 
-Database::ListingWrite Database::createListing(Listing& listing) {
+SqliteStore::ListingWrite SqliteStore::createListing(Listing& listing) {
   Transaction transaction(*this);
   if (!prepare("SELECT 1 FROM businesses WHERE id = ?").bind(listing.businessId).step()) {
     return ListingWrite::kUnknownBusiness;
@@ -501,7 +506,7 @@ Database::ListingWrite Database::createListing(Listing& listing) {
   return ListingWrite::kDone;
 }
 
-Database::ListingWrite Database::editListing(const Listing& listing) {
+SqliteStore::ListingWrite SqliteStore::editListing(const Listing& listing) {
   Transaction transaction(*this);
   if (!prepare("SELECT 1 FROM listings WHERE id = ?").bind(listing.id).step()) {
     return ListingWrite::kUnknownListing;
@@ -525,7 +530,7 @@ Database::ListingWrite Database::editListing(const Listing& listing) {
   return ListingWrite::kDone;
 }
 
-bool Database::deleteListing(std::int64_t id) {
+bool SqliteStore::deleteListing(std::int64_t id) {
   Transaction transaction(*this);
   prepare("DELETE FROM listings WHERE id = ?").bind(id).run();
   bool found = sqlite3_changes(db_) > 0;
@@ -533,7 +538,7 @@ bool Database::deleteListing(std::int64_t id) {
   return found;
 }
 
-void Database::setLogo(std::int64_t businessId, const Logo& logo) {
+void SqliteStore::setLogo(std::int64_t businessId, const Logo& logo) {
   Transaction transaction(*this);
   prepare("INSERT OR REPLACE INTO logos(business_id, content_type, bytes) VALUES(?,?,?)")
       .bind(businessId)
@@ -543,8 +548,8 @@ void Database::setLogo(std::int64_t businessId, const Logo& logo) {
   transaction.commit();
 }
 
-void Database::setUser(const std::string& username, const std::string& passwordHash,
-                       std::int64_t changedAt) {
+void SqliteStore::setUser(const std::string& username, const std::string& passwordHash,
+                          std::int64_t changedAt) {
   Transaction transaction(*this);
   prepare(
       "INSERT INTO users(username, password_hash, tokens_valid_from) VALUES(?,?,?) "
@@ -557,7 +562,7 @@ void Database::setUser(const std::string& username, const std::string& passwordH
   transaction.commit();
 }
 
-std::optional<std::string> Database::passwordHash(const std::string& username) {
+std::optional<std::string> SqliteStore::passwordHash(const std::string& username) {
   auto query = prepare("SELECT password_hash FROM users WHERE username = ?");
   query.bind(username);
   if (!query.step()) {
@@ -566,7 +571,7 @@ std::optional<std::string> Database::passwordHash(const std::string& username) {
   return query.text(0);
 }
 
-std::optional<std::int64_t> Database::tokensValidFrom(const std::string& username) {
+std::optional<std::int64_t> SqliteStore::tokensValidFrom(const std::string& username) {
   auto query = prepare("SELECT tokens_valid_from FROM users WHERE username = ?");
   query.bind(username);
   if (!query.step()) {
@@ -575,18 +580,24 @@ std::optional<std::int64_t> Database::tokensValidFrom(const std::string& usernam
   return query.integer(0);
 }
 
-std::pair<std::int64_t, std::int64_t> Database::version() {
+Store::Version SqliteStore::version() {
   // data_version moves only with other connections' commits; our own are counted.
   auto query = prepare("PRAGMA data_version");
   query.step();
   return {query.integer(0), commits_};
 }
 
-bool Database::holdsData() {
+void SqliteStore::inTransaction(const std::function<void()>& work) {
+  Transaction transaction(*this);
+  work();
+  transaction.commit();
+}
+
+bool SqliteStore::holdsData() {
   return prepare("SELECT 1 FROM businesses UNION ALL SELECT 1 FROM users LIMIT 1").step();
 }
 
-std::string Database::integrityCheck() {
+std::string SqliteStore::integrityCheck() {
   auto query = prepare("PRAGMA integrity_check");
   std::string report;
   while (query.step()) {

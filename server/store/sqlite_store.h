@@ -1,0 +1,84 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/store/store.h"
+
+namespace kivo::server {
+
+// The directory in one SQLite file in WAL mode with foreign keys on, for
+// one school: the default, and the demo's. Used on the server's main loop
+// (InPlaceRunner): a local file answers in far less time than a request
+// takes to arrive.
+class SqliteStore : public Store {
+ public:
+  // Opens or creates the file and brings its schema up to date.
+  explicit SqliteStore(const std::string& path);
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  static constexpr int kSchemaVersion = 2;
+
+  std::vector<Business> businessesOfTypes(const std::vector<std::string>& types) override;
+  std::vector<Business> businessesWithListings(const std::vector<std::string>& jobTypes,
+                                               const std::vector<std::string>& offerTypes) override;
+  std::optional<Business> business(std::int64_t id) override;
+  std::vector<BusinessName> businessNames() override;
+  std::optional<Logo> logo(std::int64_t businessId) override;
+  std::optional<Logo> logoForHost(const std::string& host) override;
+
+  std::int64_t createBusiness(const Business& business) override;
+  bool editBusiness(const Business& business) override;
+  bool deleteBusiness(std::int64_t id) override;
+  ListingWrite createListing(Listing& listing) override;
+  ListingWrite editListing(const Listing& listing) override;
+  bool deleteListing(std::int64_t id) override;
+  void setLogo(std::int64_t businessId, const Logo& logo) override;
+
+  void setUser(const std::string& username, const std::string& passwordHash,
+               std::int64_t changedAt) override;
+  std::optional<std::string> passwordHash(const std::string& username) override;
+  std::optional<std::int64_t> tokensValidFrom(const std::string& username) override;
+
+  bool holdsData() override;
+  // data_version moves with other connections' commits, the second with ours.
+  Version version() override;
+  void inTransaction(const std::function<void()>& work) override;
+
+  // "ok" when the file is sound, else SQLite's report.
+  std::string integrityCheck();
+
+ private:
+  class Statement;
+  class Query;
+  class Transaction {
+   public:
+    explicit Transaction(SqliteStore& db);
+    ~Transaction();
+    void commit();
+
+   private:
+    SqliteStore& db_;
+    bool open_ = true;
+  };
+
+  Query prepare(const std::string& sql);
+  void exec(const char* sql);
+  void migrate();
+  void loadListings(Business& business);
+
+  sqlite3* db_ = nullptr;
+  int transactionDepth_ = 0;
+  std::int64_t commits_ = 0;
+  std::map<std::string, std::unique_ptr<Statement>> statements_;
+};
+
+}  // namespace kivo::server
