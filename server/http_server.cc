@@ -6,11 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "server/in_flight_memory.h"
 #include "server/peer_address.h"
@@ -450,9 +452,17 @@ class HttpServer::Connection {
     if (timer_ != 0) {
       g_source_remove(timer_);
     }
+    if (handshakeTimer_ != 0) {
+      g_source_remove(handshakeTimer_);
+    }
+    if (readable_ != nullptr) {
+      g_source_destroy(readable_);
+      g_source_unref(readable_);
+    }
     if (socket_ != nullptr) {
       g_object_weak_unref(G_OBJECT(socket_), &Connection::onGone, this);
     }
+    g_clear_object(&held_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -471,7 +481,44 @@ class HttpServer::Connection {
   }
   void wrote(std::size_t bytes) { written_ += bytes; }
 
+  // TLS: no handshake, so neither TLS state nor a worker thread, until the
+  // client has sent something; the connection then waits for a place among
+  // the handshakes in flight. It holds its socket meanwhile.
+  void awaitFirstBytes() {
+    held_ = G_SOCKET_CONNECTION(g_object_ref(socket_));
+    readable_ = g_socket_create_source(g_socket_connection_get_socket(socket_), G_IO_IN, nullptr);
+    g_source_set_callback(readable_, G_SOURCE_FUNC(&Connection::onReadable), this, nullptr);
+    g_source_attach(readable_, nullptr);
+  }
+  GSocketConnection* socket() const { return socket_; }
+  // Whoever else holds the socket now keeps it; with no one, the connection
+  // ends, which deletes this.
+  void letGo() { g_clear_object(&held_); }
+  // Its handshake must end within `ms`.
+  void handshakeStarted(guint ms) {
+    handshakeTimer_ = g_timeout_add(ms, &Connection::onHandshakeTimeUp, this);
+  }
+  void handshakeEnded() {
+    if (handshakeTimer_ != 0) {
+      g_source_remove(handshakeTimer_);
+      handshakeTimer_ = 0;
+    }
+  }
+
  private:
+  static gboolean onReadable(GSocket*, GIOCondition, gpointer self) {
+    auto* connection = static_cast<Connection*>(self);
+    g_source_unref(connection->readable_);
+    connection->readable_ = nullptr;
+    connection->server_.queueHandshake(connection);
+    return G_SOURCE_REMOVE;
+  }
+  static gboolean onHandshakeTimeUp(gpointer self) {
+    auto* connection = static_cast<Connection*>(self);
+    connection->handshakeTimer_ = 0;
+    g_socket_shutdown(g_socket_connection_get_socket(connection->socket_), TRUE, TRUE, nullptr);
+    return G_SOURCE_REMOVE;
+  }
   // A reply may be paused a while (a password check) and a client reads at
   // its own pace, but one that does not read at all would hold the
   // connection and its reply for good.
@@ -486,11 +533,15 @@ class HttpServer::Connection {
     return onTimeUp(self);
   }
   // Ends the connection both ways; whoever reads or writes it (libsoup, the
-  // handshake) sees the end and closes it, which frees its descriptor.
+  // handshake) sees the end and closes it, which frees its descriptor. One
+  // still waiting for its handshake is let go here, which deletes it.
   static gboolean onTimeUp(gpointer self) {
     auto* connection = static_cast<Connection*>(self);
     connection->timer_ = 0;
     g_socket_shutdown(g_socket_connection_get_socket(connection->socket_), TRUE, TRUE, nullptr);
+    if (GSocketConnection* held = std::exchange(connection->held_, nullptr)) {
+      g_object_unref(held);
+    }
     return G_SOURCE_REMOVE;
   }
   static void onGone(gpointer self, GObject*) {
@@ -504,7 +555,10 @@ class HttpServer::Connection {
   std::string peer_;
   std::string endpoint_;
   guint timer_ = 0;
-  std::size_t written_ = 0;  // reply bytes in this reply window
+  std::size_t written_ = 0;            // reply bytes in this reply window
+  GSocketConnection* held_ = nullptr;  // while it waits for its handshake
+  GSource* readable_ = nullptr;
+  guint handshakeTimer_ = 0;
 };
 
 HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
@@ -626,29 +680,92 @@ void HttpServer::accept(GSocketConnection* socket) {
     serve(G_IO_STREAM(socket), socket);
     return;
   }
+  connections_[endpoint]->awaitFirstBytes();
+}
+
+void HttpServer::queueHandshake(Connection* connection) {
+  awaitingHandshake_.push_back(connection);
+  handshakeNext();
+}
+
+void HttpServer::handshakeNext() {
+  auto inFlight = [&](const std::string& peer) {
+    auto it = handshakesByPeer_.find(peer);
+    return it != handshakesByPeer_.end() ? it->second : 0;
+  };
+  while (handshakes_ < options_.handshakesAtOnce) {
+    // The first in line of the peers with the fewest handshakes in flight, so
+    // that a peer whose handshakes stall does not hold up the others'.
+    auto next = awaitingHandshake_.end();
+    std::size_t fewest = options_.handshakesPerPeer;
+    for (auto it = awaitingHandshake_.begin(); it != awaitingHandshake_.end() && fewest > 0; ++it) {
+      if (auto count = inFlight((*it)->peer()); count < fewest) {
+        next = it;
+        fewest = count;
+      }
+    }
+    if (next == awaitingHandshake_.end()) {
+      return;
+    }
+    Connection* connection = *next;
+    awaitingHandshake_.erase(next);
+    ++handshakesByPeer_[connection->peer()];
+    ++handshakes_;
+    handshake(connection);
+  }
+}
+
+struct HttpServer::Handshake {
+  HttpServer* server;
+  Connection* connection;
+};
+
+void HttpServer::handshake(Connection* connection) {
+  // No certificate database: the server asks for no client certificates, and
+  // the default one would load the system's whole trust store into every
+  // connection.
   GError* error = nullptr;
-  GIOStream* tls = g_tls_server_connection_new(G_IO_STREAM(socket), certificate_, &error);
+  auto* tls = static_cast<GIOStream*>(
+      g_initable_new(g_tls_backend_get_server_connection_type(g_tls_backend_get_default()), nullptr,
+                     &error, "base-io-stream", connection->socket(), "certificate", certificate_,
+                     "database", nullptr, nullptr));
   if (tls == nullptr) {
     g_warning("cannot start TLS: %s", error->message);
     g_error_free(error);
-    g_io_stream_close(G_IO_STREAM(socket), nullptr, nullptr);
+    handshakeEnded(connection);
+    connection->letGo();
     return;
   }
-  // The request time limit covers the handshake too.
+  connection->handshakeStarted(options_.handshakeTimeoutMs);
+  connection->letGo();
   g_tls_connection_handshake_async(
       G_TLS_CONNECTION(tls), G_PRIORITY_DEFAULT, nullptr,
-      [](GObject* tls, GAsyncResult* result, gpointer self) {
-        GSocketConnection* socket = nullptr;
-        g_object_get(tls, "base-io-stream", &socket, nullptr);
+      [](GObject* tls, GAsyncResult* result, gpointer data) {
+        auto* handshake = static_cast<Handshake*>(data);
+        // The TLS connection holds the socket, and so the connection, until
+        // it goes.
+        GSocketConnection* socket = handshake->connection->socket();
+        handshake->server->handshakeEnded(handshake->connection);
         if (g_tls_connection_handshake_finish(G_TLS_CONNECTION(tls), result, nullptr)) {
-          static_cast<HttpServer*>(self)->serve(G_IO_STREAM(tls), socket);
+          handshake->server->serve(G_IO_STREAM(tls), socket);
         } else {
           g_io_stream_close(G_IO_STREAM(tls), nullptr, nullptr);
         }
-        g_object_unref(socket);
         g_object_unref(tls);
+        delete handshake;
       },
-      this);
+      new Handshake{this, connection});
+}
+
+void HttpServer::handshakeEnded(Connection* connection) {
+  connection->handshakeEnded();
+  if (auto it = handshakesByPeer_.find(connection->peer()); it != handshakesByPeer_.end()) {
+    if (--it->second == 0) {
+      handshakesByPeer_.erase(it);
+    }
+  }
+  --handshakes_;
+  handshakeNext();
 }
 
 void HttpServer::serve(GIOStream* stream, GSocketConnection* socket) {
@@ -665,6 +782,7 @@ void HttpServer::serve(GIOStream* stream, GSocketConnection* socket) {
 }
 
 void HttpServer::forget(Connection* connection) {
+  std::erase(awaitingHandshake_, connection);
   if (auto it = connections_.find(connection->endpoint());
       it != connections_.end() && it->second == connection) {
     connections_.erase(it);

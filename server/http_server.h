@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ struct ListenOptions {
   // Open connections one peer (see peerKey) may hold; a school behind one
   // address has many desktops, each with a few.
   std::size_t connectionsPerPeer = 64;
+  // TLS handshakes in flight, each holding a worker thread: at most this
+  // many at once, this many of one peer, each for at most this long.
+  std::size_t handshakesAtOnce = 8;
+  std::size_t handshakesPerPeer = 2;
+  guint handshakeTimeoutMs = 5000;
   // The memory request bodies and replies in flight may hold together
   // (a cached reply counts once, however many connections send it).
   std::size_t inFlightBytes = std::size_t{256} * 1024 * 1024;
@@ -58,9 +64,14 @@ class HttpServer {
   class Connection;
   class Answer;
   struct SignInJob;
+  struct Handshake;
 
   static gboolean onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer self);
   void accept(GSocketConnection* socket);
+  void queueHandshake(Connection* connection);
+  void handshakeNext();
+  void handshake(Connection* connection);
+  void handshakeEnded(Connection* connection);
   void serve(GIOStream* stream, GSocketConnection* socket);
   void forget(Connection* connection);
   Connection* connectionOf(SoupServerMessage* msg);
@@ -95,6 +106,10 @@ class HttpServer {
   // connections of one listening address.
   std::map<std::string, Connection*> connections_;
   std::map<std::string, std::size_t> connectionsByPeer_;
+  // TLS connections whose client has sent something, in their order.
+  std::deque<Connection*> awaitingHandshake_;
+  std::size_t handshakes_ = 0;
+  std::map<std::string, std::size_t> handshakesByPeer_;
   std::string origin_;
 };
 
