@@ -18,6 +18,9 @@ struct ApiReply {
   std::string body;
   // Seconds, sent as Retry-After when there.
   std::optional<unsigned> retryAfter;
+  // The body gzip-compressed, sent instead to a client that takes gzip; empty
+  // when the reply has no compressed form.
+  std::string gzipBody{};
 };
 
 // A reply shared by whoever sends or keeps it (the reply cache, each

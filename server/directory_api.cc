@@ -11,6 +11,7 @@
 
 #include "server/json_form.h"
 #include "server/password_hash.h"
+#include "server/reply_compression.h"
 #include "server/website_host.h"
 #include "server/wire_names.h"
 #include "server/write_bodies.h"
@@ -225,7 +226,10 @@ SharedReply DirectoryApi::cachedRead(Store& store, const ApiRequest& request) {
       return kept;
     }
   }
-  auto reply = std::make_shared<const ApiReply>(read(store, request));
+  // Compressed here, once for the data's version, as the cache keeps it.
+  ApiReply made = read(store, request);
+  addCompressedForm(made);
+  auto reply = std::make_shared<const ApiReply>(std::move(made));
   if (reply->status == 200) {
     std::lock_guard lock(cacheLock_);
     cache_.store(version, std::move(key), reply);

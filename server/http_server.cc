@@ -16,6 +16,7 @@
 
 #include "server/in_flight_memory.h"
 #include "server/peer_address.h"
+#include "server/reply_compression.h"
 #include "server/write_bodies.h"
 
 namespace kivo::server {
@@ -364,29 +365,42 @@ namespace {
 struct HeldReply {
   SharedReply reply;
   std::shared_ptr<InFlightMemory> memory;
+  // The form sent: the plain body or the compressed one.
+  const std::string* body;
 };
 
 }  // namespace
 
 void HttpServer::reply(SoupServerMessage* msg, SharedReply reply) {
-  if (!memory_->takeReply(reply.get(), reply->body.size())) {
+  auto* headers = soup_server_message_get_response_headers(msg);
+  const bool compressible = !reply->gzipBody.empty();
+  const bool compressed =
+      compressible && acceptsGzip(soup_message_headers_get_one(
+                          soup_server_message_get_request_headers(msg), "Accept-Encoding"));
+  // Each form is held, and counted in flight, once whoever sends it.
+  const std::string& body = compressed ? reply->gzipBody : reply->body;
+  if (!memory_->takeReply(&body, body.size())) {
     sendReply(msg, textReply(503, kBusy));
     return;
   }
-  const auto& body = reply->body;
-  auto* held = new HeldReply{reply, memory_};
+  auto* held = new HeldReply{reply, memory_, &body};
   GBytes* bytes = g_bytes_new_with_free_func(
       body.data(), body.size(),
       [](gpointer data) {
         auto* held = static_cast<HeldReply*>(data);
-        held->memory->giveReply(held->reply.get());
+        held->memory->giveReply(held->body);
         delete held;
       },
       held);
   soup_server_message_set_status(msg, reply->status, nullptr);
-  soup_message_headers_set_content_type(soup_server_message_get_response_headers(msg),
-                                        reply->contentType.c_str(), nullptr);
+  soup_message_headers_set_content_type(headers, reply->contentType.c_str(), nullptr);
   setRetryAfter(msg, *reply);
+  if (compressible) {
+    soup_message_headers_append(headers, "Vary", "Accept-Encoding");
+  }
+  if (compressed) {
+    soup_message_headers_replace(headers, "Content-Encoding", "gzip");
+  }
   auto* response = soup_server_message_get_response_body(msg);
   soup_message_body_truncate(response);
   soup_message_body_append_bytes(response, bytes);

@@ -4,7 +4,7 @@ namespace kivo::server {
 namespace {
 
 std::size_t cost(std::string_view key, const ApiReply& reply) {
-  return key.size() + reply.contentType.size() + reply.body.size();
+  return key.size() + reply.contentType.size() + reply.body.size() + reply.gzipBody.size();
 }
 
 }  // namespace

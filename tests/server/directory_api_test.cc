@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/password_hash.h"
+#include "server/reply_compression.h"
 #include "server/store/sqlite_store.h"
 
 namespace kivo::server {
@@ -342,6 +343,26 @@ TEST_F(DirectoryApiTest, APasswordChangeEndsTheTokensIssuedBeforeIt) {
   auto signIn = post("/signin", R"({"username":"admin","password":"changed"})", std::nullopt);
   ASSERT_EQ(signIn.status, 200u);
   EXPECT_EQ(create(signIn.body), 200u) << "a sign-in in the same second still counts";
+}
+
+// A read's gzip form is made with the reply and kept with it in the cache:
+// asked again it is the same reply, and a write brings a new one of both forms.
+TEST_F(DirectoryApiTest, AReadsCompressedFormIsKeptWithItUntilTheDataChanges) {
+  for (int i = 0; i < 20; ++i) {
+    create("/createbusiness", businessBody("shop" + std::to_string(i), "food"));
+  }
+  const ApiRequest request{"GET", "/businessdata/overview/types", "", std::nullopt, ""};
+  SharedReply first = api_->respond(*db_, request);
+  ASSERT_GE(first->body.size(), kCompressFromBytes);
+  ASSERT_FALSE(first->gzipBody.empty());
+  EXPECT_LT(first->gzipBody.size(), first->body.size());
+  EXPECT_EQ(api_->respond(*db_, request), first) << "kept, not made again";
+
+  create("/createbusiness", businessBody("another", "food"));
+  SharedReply changed = api_->respond(*db_, request);
+  EXPECT_NE(changed, first);
+  EXPECT_NE(changed->body, first->body);
+  EXPECT_EQ(changed->gzipBody, gzipped(changed->body, kCompressionLevel));
 }
 
 }  // namespace
