@@ -166,12 +166,13 @@ void takeEarlierItem(std::chrono::milliseconds limit, SecretServiceModule::Passw
       operation, "key", "password", nullptr);
 }
 
-constexpr SecretServiceModule kModule{storePassword, lookupPassword, clearPassword,
+constexpr SecretServiceModule kModule{runtime::moduleTableHeader<SecretServiceModule>(),
+                                      storePassword, lookupPassword, clearPassword,
                                       takeEarlierItem};
 
 }  // namespace
 }  // namespace kivo
 
-extern "C" G_MODULE_EXPORT const kivo::SecretServiceModule* kivo_secret_service_module() {
-  return &kivo::kModule;
+extern "C" G_MODULE_EXPORT const kivo::runtime::ModuleTableHeader* kivo_secret_service_module() {
+  return &kivo::kModule.header;
 }

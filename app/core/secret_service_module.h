@@ -4,13 +4,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "runtime/loader/module_loader.h"
+
 namespace kivo {
 
 struct SecretServiceModule {
+  static constexpr std::uint32_t kVersion = 1;
+  runtime::ModuleTableHeader header;
   using PasswordDone = std::function<void(std::optional<std::string>)>;
   // The operations of the store that makeSecretServiceStore() hands out, for the
   // item of `server`; each completes exactly once on the calling thread's main
@@ -26,6 +31,7 @@ struct SecretServiceModule {
 
 }  // namespace kivo
 
-// The module's one exported function, which hands out the table above.
+// The module's one exported function (a runtime::ModuleEntry), which hands
+// out the table above.
 #define KIVO_SECRET_SERVICE_MODULE_FILE "libkivo_secret.so"
 #define KIVO_SECRET_SERVICE_MODULE_ENTRY "kivo_secret_service_module"

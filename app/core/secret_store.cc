@@ -6,24 +6,16 @@
 #include <vector>
 
 #include "app/core/secret_service_module.h"
-#include "runtime/loader/bundled_module.h"
 
 namespace kivo {
 
 namespace {
 
-using ModuleEntry = const SecretServiceModule* (*)();
-
 // Kept loaded for the rest of the process: libsecret keeps its connection to the end.
-const SecretServiceModule* loadModule() {
-  auto entry = reinterpret_cast<ModuleEntry>(
-      runtime::bundledModuleSymbol(KIVO_SECRET_SERVICE_MODULE_FILE,
-                                   KIVO_SECRET_SERVICE_MODULE_ENTRY, "the Secret Service client"));
-  return entry != nullptr ? entry() : nullptr;
-}
-
 const SecretServiceModule* serviceModule() {
-  static const SecretServiceModule* const loaded = loadModule();
+  static const SecretServiceModule* const loaded = runtime::loadModuleTable<SecretServiceModule>(
+      KIVO_SECRET_SERVICE_MODULE_FILE, KIVO_SECRET_SERVICE_MODULE_ENTRY,
+      "the Secret Service client");
   return loaded;
 }
 

@@ -2,6 +2,17 @@
 
 #include "plugins/animation/rlottie_player.h"
 
-kivo::runtime::AnimationPlayer* kivo_animation_player_new() {
+namespace {
+
+kivo::runtime::AnimationPlayer* makePlayer() {
   return new kivo::plugins::RlottiePlayer();
+}
+
+constexpr AnimationPlayerModule kModule{kivo::runtime::moduleTableHeader<AnimationPlayerModule>(),
+                                        makePlayer};
+
+}  // namespace
+
+const kivo::runtime::ModuleTableHeader* kivo_animation_player_module() {
+  return &kModule.header;
 }

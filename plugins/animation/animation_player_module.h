@@ -4,10 +4,13 @@
 
 #include <gmodule.h>
 
+#include "runtime/loader/module_loader.h"
 #include "runtime/services/animation_player.h"
 
 inline constexpr const char* kAnimationPlayerModule = "libkivo_animation_player.so";
-inline constexpr const char* kAnimationPlayerEntry = "kivo_animation_player_new";
+inline constexpr const char* kAnimationPlayerEntry = "kivo_animation_player_module";
 
-// The module's entry: a new player, owned by the caller.
-extern "C" G_MODULE_EXPORT kivo::runtime::AnimationPlayer* kivo_animation_player_new();
+using AnimationPlayerModule = kivo::runtime::ServiceModuleTable<kivo::runtime::AnimationPlayer, 1>;
+
+// The module's entry (a runtime::ModuleEntry), which hands out the table above.
+extern "C" G_MODULE_EXPORT const kivo::runtime::ModuleTableHeader* kivo_animation_player_module();

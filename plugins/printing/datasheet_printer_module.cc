@@ -2,6 +2,17 @@
 
 #include "plugins/printing/pdf_datasheet_printer.h"
 
-kivo::runtime::DatasheetPrinter* kivo_datasheet_printer_new() {
+namespace {
+
+kivo::runtime::DatasheetPrinter* makePrinter() {
   return new kivo::printing::PdfDatasheetPrinter();
+}
+
+constexpr DatasheetPrinterModule kModule{kivo::runtime::moduleTableHeader<DatasheetPrinterModule>(),
+                                         makePrinter};
+
+}  // namespace
+
+const kivo::runtime::ModuleTableHeader* kivo_datasheet_printer_module() {
+  return &kModule.header;
 }

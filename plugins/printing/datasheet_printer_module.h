@@ -5,10 +5,14 @@
 
 #include <gmodule.h>
 
+#include "runtime/loader/module_loader.h"
 #include "runtime/services/datasheet_printer.h"
 
 inline constexpr const char* kDatasheetPrinterModule = "libkivo_datasheet_printer.so";
-inline constexpr const char* kDatasheetPrinterEntry = "kivo_datasheet_printer_new";
+inline constexpr const char* kDatasheetPrinterEntry = "kivo_datasheet_printer_module";
 
-// The module's entry: a new printer, owned by the caller.
-extern "C" G_MODULE_EXPORT kivo::runtime::DatasheetPrinter* kivo_datasheet_printer_new();
+using DatasheetPrinterModule =
+    kivo::runtime::ServiceModuleTable<kivo::runtime::DatasheetPrinter, 1>;
+
+// The module's entry (a runtime::ModuleEntry), which hands out the table above.
+extern "C" G_MODULE_EXPORT const kivo::runtime::ModuleTableHeader* kivo_datasheet_printer_module();

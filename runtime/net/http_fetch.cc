@@ -5,24 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/loader/bundled_module.h"
 #include "runtime/net/gobject_ptr.h"
 #include "runtime/net/http_client_module.h"
 
 namespace kivo::net {
 namespace {
 
-using ModuleEntry = const HttpClientModule* (*)();
-
 // Kept loaded for the rest of the process: sessions and exchanges live in it.
-const HttpClientModule* loadModule() {
-  auto entry = reinterpret_cast<ModuleEntry>(runtime::bundledModuleSymbol(
-      KIVO_HTTP_CLIENT_MODULE_FILE, KIVO_HTTP_CLIENT_MODULE_ENTRY, "the HTTP client"));
-  return entry != nullptr ? entry() : nullptr;
-}
-
 const HttpClientModule* clientModule() {
-  static const HttpClientModule* const loaded = loadModule();
+  static const HttpClientModule* const loaded = runtime::loadModuleTable<HttpClientModule>(
+      KIVO_HTTP_CLIENT_MODULE_FILE, KIVO_HTTP_CLIENT_MODULE_ENTRY, "the HTTP client");
   return loaded;
 }
 

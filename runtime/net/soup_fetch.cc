@@ -294,11 +294,12 @@ void abortSoupSession(SoupSession* session) {
   soup_session_abort(session);
 }
 
-constexpr HttpClientModule kModule{startExchange, newSoupSession, abortSoupSession};
+constexpr HttpClientModule kModule{runtime::moduleTableHeader<HttpClientModule>(), startExchange,
+                                   newSoupSession, abortSoupSession};
 
 }  // namespace
 }  // namespace kivo::net
 
-extern "C" G_MODULE_EXPORT const kivo::net::HttpClientModule* kivo_http_client_module() {
-  return &kivo::net::kModule;
+extern "C" G_MODULE_EXPORT const kivo::runtime::ModuleTableHeader* kivo_http_client_module() {
+  return &kivo::net::kModule.header;
 }
