@@ -172,11 +172,14 @@ void DirectoryApi::startSignIn(const ApiRequest& request,
               [started, then = std::move(then)] { then(std::move(*started)); });
 }
 
-void DirectoryApi::finishSignIn(const std::string& username, bool passwordMatched,
+void DirectoryApi::finishSignIn(const PasswordCheck& check, bool passwordMatched,
                                 std::function<void(ApiReply)> then) {
+  // What the finish compares, without the password.
+  auto read = std::make_shared<PasswordCheck>(
+      PasswordCheck{check.username, "", check.storedHash, check.tokensValidFrom});
   auto reply = std::make_shared<ApiReply>();
-  runner_.run([this, username, passwordMatched,
-               reply](Store& store) { *reply = finishSignIn(store, username, passwordMatched); },
+  runner_.run([this, read, passwordMatched,
+               reply](Store& store) { *reply = finishSignIn(store, *read, passwordMatched); },
               [reply, then = std::move(then)] { then(std::move(*reply)); });
 }
 
@@ -442,7 +445,9 @@ std::variant<ApiReply, DirectoryApi::PasswordCheck> DirectoryApi::startSignIn(
   }
   try {
     auto hash = store.passwordHash(body.username);
-    return PasswordCheck{std::move(body.username), std::move(body.password), std::move(hash)};
+    auto validFrom = store.tokensValidFrom(body.username);
+    return PasswordCheck{std::move(body.username), std::move(body.password), std::move(hash),
+                         validFrom};
   } catch (const StoreError& error) {
     return storeFailureReply(error);
   }
@@ -454,20 +459,27 @@ ApiReply DirectoryApi::signInNow(Store& store, const ApiRequest& request) {
     return *reply;
   }
   auto& check = std::get<PasswordCheck>(started);
-  return finishSignIn(store, check.username, check.matches());
+  return finishSignIn(store, check, check.matches());
 }
 
-ApiReply DirectoryApi::finishSignIn(Store& store, const std::string& username,
+ApiReply DirectoryApi::finishSignIn(Store& store, const PasswordCheck& check,
                                     bool passwordMatched) {
   if (!passwordMatched) {
     return textReply(401, "Invalid username or password");
   }
   auto now = now_();
   try {
+    // Changed while it was checked: the password matched one that no longer
+    // counts. A change after this read still ends the token, which is dated
+    // from before it.
+    if (store.passwordHash(check.username) != check.storedHash) {
+      return textReply(401, "Invalid username or password");
+    }
     // A password changed within this second counts tokens from a later one;
     // a sign-in with the new password is dated no earlier.
-    auto issuedAt = std::max(now, store.tokensValidFrom(username).value_or(now));
-    return {200, std::string(kTextType), signer_.sign(username, issuedAt, now + kTokenLifetime)};
+    auto issuedAt = std::max(now, check.tokensValidFrom.value_or(now));
+    return {200, std::string(kTextType),
+            signer_.sign(check.username, issuedAt, now + kTokenLifetime)};
   } catch (const StoreError& error) {
     return storeFailureReply(error);
   }

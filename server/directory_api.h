@@ -61,20 +61,25 @@ class DirectoryApi {
   struct PasswordCheck {
     std::string username;
     std::string password;
-    std::optional<std::string> storedHash;  // none for an unknown user
+    // What was stored when the check started, read in this order; none for
+    // an unknown user. The password may change while the check runs.
+    std::optional<std::string> storedHash;
+    std::optional<std::int64_t> tokensValidFrom;
 
     // Slow by design; touches no shared state, so it may run on any thread.
     bool matches() const;
   };
   std::variant<ApiReply, PasswordCheck> startSignIn(Store& store, const ApiRequest& request);
-  ApiReply finishSignIn(Store& store, const std::string& username, bool passwordMatched);
+  // A match counts only while the stored hash is still the one checked
+  // against; the token is dated from what was read at the start.
+  ApiReply finishSignIn(Store& store, const PasswordCheck& check, bool passwordMatched);
 
   // The same through the runner; `then` runs on the main loop. The request's
   // body is copied, so the caller's may go.
   void handle(const ApiRequest& request, std::function<void(SharedReply)> then);
   void startSignIn(const ApiRequest& request,
                    std::function<void(std::variant<ApiReply, PasswordCheck>)> then);
-  void finishSignIn(const std::string& username, bool passwordMatched,
+  void finishSignIn(const PasswordCheck& check, bool passwordMatched,
                     std::function<void(ApiReply)> then);
 
   // Whether a request of this method to this path (below "/kivo-api")

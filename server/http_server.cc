@@ -962,9 +962,14 @@ void HttpServer::startSignIn(const std::shared_ptr<Answer>& answer,
       nullptr, nullptr,
       [](GObject*, GAsyncResult*, gpointer data) {
         auto* job = static_cast<SignInJob*>(data);
-        job->gate->finished(job->peer, job->check.username, job->matched, monotonicMs());
-        job->api->finishSignIn(job->check.username, job->matched,
-                               [answer = job->answer](ApiReply reply) { answer->send(reply); });
+        job->api->finishSignIn(job->check, job->matched,
+                               [answer = job->answer, gate = job->gate, peer = job->peer,
+                                username = job->check.username](ApiReply reply) {
+                                 // Only a refused password counts against the name, not a
+                                 // storage failure.
+                                 gate->finished(peer, username, reply.status != 401, monotonicMs());
+                                 answer->send(reply);
+                               });
         delete job;
       },
       job);

@@ -365,5 +365,44 @@ TEST_F(DirectoryApiTest, AReadsCompressedFormIsKeptWithItUntilTheDataChanges) {
   EXPECT_EQ(changed->gzipBody, gzipped(changed->body, kCompressionLevel));
 }
 
+// The password is checked off the main loop, and may change meanwhile.
+TEST_F(DirectoryApiTest, ASignInWhosePasswordChangesWhileItIsCheckedGetsNoToken) {
+  auto create = [&](const std::string& token) {
+    return post("/createbusiness", businessBody("bakery", "food").dump(), token).status;
+  };
+  ApiRequest request{"POST", "/signin", "", std::nullopt,
+                     R"({"username":"admin","password":"right"})"};
+  struct Case {
+    const char* what;
+    std::int64_t secondsLater;  // when the check ends, after the change
+  };
+  for (auto c : {Case{"in the change's second", 0}, Case{"a second later", 1}}) {
+    db_->setUser("admin", hashPassword("right"), now_);
+    auto started = api_->startSignIn(*db_, request);
+    auto& check = std::get<DirectoryApi::PasswordCheck>(started);
+    bool matched = check.matches();
+    db_->setUser("admin", hashPassword("other"), now_);
+    now_ += c.secondsLater;
+    auto reply = api_->finishSignIn(*db_, check, matched);
+    EXPECT_EQ(reply.status, 401u) << c.what;
+    if (reply.status == 200u) {
+      EXPECT_EQ(create(reply.body), 401u) << c.what << ": the token outlived the change";
+    }
+    now_ += 2;
+  }
+
+  // Changed after the check's end: the token is dated before the change.
+  db_->setUser("admin", hashPassword("right"), now_);
+  now_ += 2;
+  auto started = api_->startSignIn(*db_, request);
+  auto& check = std::get<DirectoryApi::PasswordCheck>(started);
+  auto reply = api_->finishSignIn(*db_, check, check.matches());
+  ASSERT_EQ(reply.status, 200u);
+  token_ = reply.body;
+  ASSERT_EQ(create(token_), 200u);
+  db_->setUser("admin", hashPassword("other"), now_);
+  EXPECT_EQ(create(token_), 401u);
+}
+
 }  // namespace
 }  // namespace kivo::server
