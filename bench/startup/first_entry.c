@@ -1,7 +1,7 @@
 /* Launch to the first entry on screen against a directory of N businesses, and
  * the whole process's memory once both overviews are loaded.
  *
- *   first_entry [--count N] [--runs R] [--cold] KIVO_SERVER KIVO_UI
+ *   first_entry [--count N] [--runs R] [--cold] [--proxy COMMAND] KIVO_SERVER KIVO_UI
  *
  * Starts KIVO_SERVER with N generated businesses (default 10,000, about twice
  * as many job listings) on 127.0.0.1 with a port of its own choice, then
@@ -21,6 +21,11 @@
  * more run goes first and is not counted: the first GTK program on a fresh X
  * server sets up GLX for the server's visuals (about 0.1 s and 50 MiB more),
  * and the programs after it find them noted on the root window.
+ * With --proxy, KIVO_UI talks to the server through COMMAND, started with the
+ * server's port as its last argument: it prints "listening on PORT" first, and
+ * on SIGUSR1 a line "wire: N bytes to the client, M to the server" of what it
+ * carried since the last one (bench/startup/paced_proxy.py, a school's link),
+ * which is reported with each run.
  * Everything is bounded: 20 s to the first entry, 30 s to settle, then the
  * program and at the end the server are stopped. Exit status 0 when every run
  * showed an entry. */
@@ -102,6 +107,64 @@ struct Server {
   pid_t pid;
   int port;
 };
+
+struct Proxy {
+  pid_t pid;
+  int port;
+  FILE* lines;
+};
+
+/* Starts `command` with the server's port as its last argument and reads its
+ * port from its first line ("listening on PORT"). */
+static int start_proxy(const char* command, int server_port, struct Proxy* proxy) {
+  int out[2];
+  if (pipe(out) != 0)
+    return -1;
+  char port[16];
+  snprintf(port, sizeof port, "%d", server_port);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execl("/bin/sh", "sh", "-c", "exec $0 \"$1\"", command, port, (char*)NULL);
+    _exit(127);
+  }
+  close(out[1]);
+  proxy->pid = pid;
+  proxy->lines = fdopen(out[0], "r");
+  proxy->port = 0;
+  char line[256];
+  if (fgets(line, sizeof line, proxy->lines) != NULL && strncmp(line, "listening on ", 13) == 0)
+    proxy->port = atoi(line + 13);
+  if (proxy->port == 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, NULL, 0);
+    fclose(proxy->lines);
+    proxy->pid = 0;
+    return -1;
+  }
+  return 0;
+}
+
+/* The bytes the proxy carried to the client since its last report, in MB. */
+static double proxy_report(struct Proxy* proxy) {
+  kill(proxy->pid, SIGUSR1);
+  char line[256];
+  long long down = -1;
+  if (fgets(line, sizeof line, proxy->lines) != NULL)
+    sscanf(line, "wire: %lld", &down);
+  return (double)down / 1e6;
+}
+
+static void stop_proxy(struct Proxy* proxy) {
+  if (proxy->pid == 0)
+    return;
+  kill(proxy->pid, SIGTERM);
+  waitpid(proxy->pid, NULL, 0);
+  fclose(proxy->lines);
+  proxy->pid = 0;
+}
 
 /* Starts the server on a free loopback port and reads the port from its
  * first line ("listening on http://127.0.0.1:PORT/kivo-api"). */
@@ -192,6 +255,7 @@ struct Run {
   double resident;
   double resident_anon;
   double peak;
+  double wire_mb; /* to the client through the proxy; -1 without one */
 };
 
 static int group_header_shown(Display* display) {
@@ -276,6 +340,7 @@ int main(int argc, char** argv) {
   const char* count = "10000";
   int runs = 5;
   int cold = 0;
+  const char* proxy_command = NULL;
   int arg = 1;
   for (; arg < argc && strncmp(argv[arg], "--", 2) == 0; ++arg) {
     if (strcmp(argv[arg], "--count") == 0 && arg + 1 < argc)
@@ -284,11 +349,15 @@ int main(int argc, char** argv) {
       runs = atoi(argv[++arg]);
     else if (strcmp(argv[arg], "--cold") == 0)
       cold = 1;
+    else if (strcmp(argv[arg], "--proxy") == 0 && arg + 1 < argc)
+      proxy_command = argv[++arg];
     else
       break;
   }
   if (argc - arg != 2 || runs < 1 || runs > kMaxRuns) {
-    fprintf(stderr, "usage: %s [--count N] [--runs R (1-%d)] [--cold] KIVO_SERVER KIVO_UI\n",
+    fprintf(stderr,
+            "usage: %s [--count N] [--runs R (1-%d)] [--cold] [--proxy COMMAND] KIVO_SERVER "
+            "KIVO_UI\n",
             argv[0], kMaxRuns);
     return 2;
   }
@@ -301,12 +370,13 @@ int main(int argc, char** argv) {
   }
 
   struct Server server = {0, 0};
+  struct Proxy proxy = {0, 0, NULL};
   struct Run results[kMaxRuns];
   int failures = 0;
   printf(
       "%d businesses, %s server; per run: first entry (wall, process CPU, main-thread CPU), "
-      "loaded (wall, resident, anonymous, peak)\n",
-      atoi(count), cold ? "cold" : "warm");
+      "loaded (wall, resident, anonymous, peak)%s\n",
+      atoi(count), cold ? "cold" : "warm", proxy_command ? ", bytes to the client" : "");
   for (int i = -1; i < runs; ++i) {
     if (server.pid == 0 || cold) {
       if (server.pid != 0)
@@ -317,12 +387,21 @@ int main(int argc, char** argv) {
           stop(server.pid);
         return 1;
       }
+      stop_proxy(&proxy);
+      if (proxy_command != NULL && start_proxy(proxy_command, server.port, &proxy) != 0) {
+        fprintf(stderr, "the proxy did not start\n");
+        stop(server.pid);
+        return 1;
+      }
     }
     struct Run warm_up;
     struct Run* run = i < 0 ? &warm_up : &results[i - failures];
-    if (run_once(display, ui, server.port, run) != 0) {
+    const int run_failed = run_once(display, ui, proxy.pid ? proxy.port : server.port, run) != 0;
+    run->wire_mb = proxy.pid ? proxy_report(&proxy) : -1;
+    if (run_failed) {
       printf("run %d: no entry within 20 s\n", i + 1);
       if (i < 0) {
+        stop_proxy(&proxy);
         stop(server.pid);
         return 1;
       }
@@ -334,13 +413,17 @@ int main(int argc, char** argv) {
       sleep_ms(200);
       continue;
     }
-    printf("run %d: %.3f s, %.3f s, %.3f s; %.2f s, %.1f MiB, %.1f MiB, %.1f MiB\n", i + 1,
+    printf("run %d: %.3f s, %.3f s, %.3f s; %.2f s, %.1f MiB, %.1f MiB, %.1f MiB", i + 1,
            run->entry_wall, run->entry_cpu, run->entry_main_cpu, run->settled_wall, run->resident,
            run->resident_anon, run->peak);
+    if (proxy.pid)
+      printf("; %.3f MB", run->wire_mb);
+    printf("\n");
     fflush(stdout);
     /* The next start finds an empty root window. */
     sleep_ms(200);
   }
+  stop_proxy(&proxy);
   stop(server.pid);
   XCloseDisplay(display);
 
@@ -355,6 +438,8 @@ int main(int argc, char** argv) {
     summarise("both loaded, anonymous", "MiB", results, shown, offsetof(struct Run, resident_anon),
               1);
     summarise("peak resident", "MiB", results, shown, offsetof(struct Run, peak), 1);
+    if (proxy_command != NULL)
+      summarise("bytes to the client", "MB", results, shown, offsetof(struct Run, wire_mb), 1);
   }
   return failures == 0 ? 0 : 1;
 }
