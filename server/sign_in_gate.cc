@@ -15,8 +15,13 @@ std::string pairKey(const std::string& peer, const std::string& username) {
 
 SignInGate::Admission SignInGate::admit(const std::string& peer, const std::string& username,
                                         Milliseconds now) {
-  auto wait = std::max(byPeerAndName_.waitLeft(pairKey(peer, username), now),
-                       byName_.waitLeft(username, now));
+  auto pair = pairKey(peer, username);
+  auto wait = byPeerAndName_.waitLeft(pair, now);
+  // The name-wide wait holds back only peers that failed for the name
+  // themselves: guessers elsewhere must not lock its administrator out.
+  if (byPeerAndName_.recent(pair, now)) {
+    wait = std::max(wait, byName_.waitLeft(username, now));
+  }
   if (wait > 0) {
     return {Verdict::kWait, wait};
   }

@@ -13,8 +13,9 @@ namespace kivo::server {
 // every place. Failed sign-ins are slowed: a user name that keeps failing
 // from one peer (see peerKey) waits before its next check there, longer
 // after each further failure; so does a user name failing from many peers
-// at once. Another name from the same peer, as a colleague behind the
-// school's one address signs in, does not wait for the guesser. Times are
+// at once, at each peer that failed for it lately (one without failures,
+// the administrator's own desktop, is not held back). Another name from the same peer, as a
+// colleague behind the school's one address signs in, does not wait for the guesser. Times are
 // monotonic milliseconds. Used on the main loop only.
 class SignInGate {
  public:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -126,6 +127,35 @@ TEST(LiveAccounts, GuessingOneNameLeavesAColleagueAtTheSameAddressAlone) {
   }
   EXPECT_EQ(signInStatus(server, "teacher", "guess5"), 429u) << "the guessed name waits";
   EXPECT_EQ(signInStatus(server, "admin", "s3cret-pw"), 200u) << "another name does not";
+}
+
+// A stranger on several addresses guesses the administrator's password,
+// following Retry-After, until the name waits everywhere it failed.
+TEST(LiveAccounts, GuessingANameFromElsewhereLeavesItsAdministratorAlone) {
+  ServerProcess server({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "right-password"}}, {}});
+  auto origin = server.apiAddress().substr(0, server.apiAddress().rfind("/kivo-api"));
+  auto guess = [&](const std::string& from) {
+    std::string body = json{{"username", "admin"}, {"password", "guess"}}.dump();
+    RawConnection connection(origin, from);
+    connection.send("POST /kivo-api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+    return statusOf(connection.readReply(20'000));
+  };
+  // Five failures from each of four addresses: the name's free ones.
+  int refused = 0;
+  for (int stranger = 2; stranger <= 5; ++stranger) {
+    for (int i = 0; i < 5; ++i) {
+      refused += guess("127.0.0." + std::to_string(stranger)) == 401u ? 1 : 0;
+    }
+  }
+  ASSERT_EQ(refused, 20);
+  EXPECT_EQ(guess("127.0.0.6"), 401u) << "a first failure of its own";
+  EXPECT_EQ(guess("127.0.0.6"), 429u) << "then the name's wait";
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(signInStatus(server, "admin", "right-password"), 200u);
+  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+  std::printf("the administrator's sign-in beside a stranger's guesses: %.0f ms\n", ms.count());
+  EXPECT_EQ(guess("127.0.0.6"), 429u) << "and still after the administrator's success";
 }
 
 TEST(LiveAccounts, SignInsBeyondTheConcurrentChecksAreRefused) {

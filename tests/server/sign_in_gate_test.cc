@@ -68,18 +68,26 @@ TEST(SignInGate, RepeatedFailuresOfANameFromAPeerWaitLongerEachTimeUpToTheLonges
   gate.finished("a", "admin", true, now);
 }
 
-TEST(SignInGate, ANameFailingFromManyPeersWaitsEverywhere) {
+TEST(SignInGate, ANameFailingFromManyPeersWaitsAtEachPeerThatFailedForIt) {
   auto fewPerName = limits();
   fewPerName.freeNameFailures = 4;
   SignInGate gate(fewPerName);
   for (int peer = 0; peer < 4; ++peer) {
     attempt(gate, "2001:db8:" + std::to_string(peer) + "::/64", "admin", false, 0);
   }
-  auto admission = gate.admit("fresh", "admin", 0);
-  EXPECT_EQ(admission.verdict, Verdict::kWait);
+  auto admission = gate.admit("2001:db8:0::/64", "admin", 0);
+  EXPECT_EQ(admission.verdict, Verdict::kWait) << "one failure of its own, but the name's many";
   EXPECT_EQ(admission.retryAfter, 1000);
-  attempt(gate, "fresh", "colleague", true, 0);
-  attempt(gate, "fresh", "admin", true, 1000);
+  attempt(gate, "administrator", "admin", true, 0);  // no failure of its own
+  attempt(gate, "typo", "admin", false, 0);
+  auto typo = gate.admit("typo", "admin", 0);
+  ASSERT_EQ(typo.verdict, Verdict::kWait);
+  auto later = typo.retryAfter;
+  attempt(gate, "typo", "admin", true, later);
+  attempt(gate, "another", "admin", false, later);
+  EXPECT_EQ(gate.admit("another", "admin", later).verdict, Verdict::kWait) << "the name waits";
+  // The success forgot the typo's failure.
+  attempt(gate, "typo", "admin", true, later);
 }
 
 TEST(SignInGate, OldFailuresAreForgotten) {
