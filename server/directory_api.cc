@@ -63,6 +63,73 @@ std::optional<std::string> queryValue(const std::string& query, const char* name
   return result;
 }
 
+// The query parameters a read takes. A filter's order and repeats do not
+// change its reply; the asked businesses come in their order.
+struct ReadParameter {
+  const char* name;
+  bool anyOrder;
+};
+
+std::vector<ReadParameter> readParameters(std::string_view path) {
+  if (path == "/businessdata/overview/types") {
+    return {{"filters", true}};
+  }
+  if (path == "/businessdata/overview/jobs") {
+    return {{"typeFilters", true}, {"offerFilters", true}};
+  }
+  if (path == "/businessdata/businesses") {
+    return {{"businesses", false}};
+  }
+  return {};
+}
+
+// The key a read's reply is kept under: its path and what it was asked in
+// one form, each list's items once (sorted where their order does not
+// matter), so that the same question in other words is not built again.
+// Nothing for a query with a parameter the read does not take.
+std::optional<std::string> readKey(const ApiRequest& request) {
+  std::string key = request.path;
+  GHashTable* params =
+      g_uri_parse_params(request.query.c_str(), -1, "&", G_URI_PARAMS_NONE, nullptr);
+  if (params == nullptr) {
+    return std::nullopt;
+  }
+  auto parameters = readParameters(request.path);
+  bool known = true;
+  GHashTableIter iter;
+  gpointer name = nullptr;
+  g_hash_table_iter_init(&iter, params);
+  while (known && g_hash_table_iter_next(&iter, &name, nullptr)) {
+    known = std::any_of(parameters.begin(), parameters.end(), [&](const ReadParameter& taken) {
+      return g_strcmp0(taken.name, static_cast<const char*>(name)) == 0;
+    });
+  }
+  for (std::size_t i = 0; known && i < parameters.size(); ++i) {
+    auto* value = static_cast<const char*>(g_hash_table_lookup(params, parameters[i].name));
+    std::vector<std::string> items;
+    for (auto& item : splitList(value != nullptr ? value : "")) {
+      if (std::find(items.begin(), items.end(), item) == items.end()) {
+        items.push_back(std::move(item));
+      }
+    }
+    if (parameters[i].anyOrder) {
+      std::sort(items.begin(), items.end());
+    }
+    key += (i == 0 ? "?" : "&") + std::string(parameters[i].name) + "=";
+    for (std::size_t j = 0; j < items.size(); ++j) {
+      // Escaped, so that no item reads as a separator.
+      gchar* escaped = g_uri_escape_string(items[j].c_str(), nullptr, FALSE);
+      key += (j == 0 ? "" : ",") + std::string(escaped);
+      g_free(escaped);
+    }
+  }
+  g_hash_table_unref(params);
+  if (!known) {
+    return std::nullopt;
+  }
+  return key;
+}
+
 // A filter list of wire names, each kept once, in the order given. Nothing
 // on an unknown name.
 template <std::size_t N>
@@ -221,11 +288,14 @@ ApiReply DirectoryApi::route(Store& store, const ApiRequest& request) {
 SharedReply DirectoryApi::cachedRead(Store& store, const ApiRequest& request) {
   // The version is read before the data, so a reply kept under it is never
   // older than it.
+  auto key = readKey(request);
+  if (!key) {
+    return std::make_shared<const ApiReply>(textReply(400, "Unknown query parameter"));
+  }
   auto version = store.version();
-  auto key = request.path + "?" + request.query;
   {
     std::lock_guard lock(cacheLock_);
-    if (auto kept = cache_.find(version, key)) {
+    if (auto kept = cache_.find(version, *key)) {
       return kept;
     }
   }
@@ -235,7 +305,7 @@ SharedReply DirectoryApi::cachedRead(Store& store, const ApiRequest& request) {
   auto reply = std::make_shared<const ApiReply>(std::move(made));
   if (reply->status == 200) {
     std::lock_guard lock(cacheLock_);
-    cache_.store(version, std::move(key), reply);
+    cache_.store(version, std::move(*key), reply);
   }
   return reply;
 }

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -53,7 +54,7 @@ std::optional<int> parseWeight(std::string_view text) {
 
 // The installed file of exactly this family at exactly this weight, upright;
 // no substitution, so a missing font is reported instead of replaced.
-std::optional<std::string> fontFile(const Family& family, int weight) {
+std::optional<std::string> lookUpFontFile(const Family& family, int weight) {
   std::string name(family.name);
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -78,6 +79,16 @@ std::optional<std::string> fontFile(const Family& family, int weight) {
   return path;
 }
 
+// The same, looked up once: fontconfig's look-up takes a while and runs on
+// the main loop.
+std::optional<std::string> fontFile(FontFiles& files, const Family& family, int weight) {
+  auto key = std::make_pair(std::string(family.name), weight);
+  if (auto it = files.find(key); it != files.end()) {
+    return it->second;
+  }
+  return files[key] = lookUpFontFile(family, weight);
+}
+
 // The font files' addresses, relative to the stylesheet's own: the request's
 // Host header is the client's to choose and must not pick where fonts come from.
 constexpr const char* kFontFolder = "s/";
@@ -93,11 +104,18 @@ struct Face {
 };
 
 // One "family" parameter: "Name" or "Name:wght@500" or "Name:wght@400;500".
-std::optional<std::string> addFaces(std::string_view spec, std::vector<Face>& faces) {
+// A family comes once and each of its weights once, so a request names at
+// most a few faces, whatever its length.
+std::optional<std::string> addFaces(FontFiles& files, std::string_view spec,
+                                    std::vector<Face>& faces) {
   auto colon = spec.find(':');
   auto* family = familyByName(spec.substr(0, colon));
   if (family == nullptr) {
     return "Font family not available: " + std::string(spec.substr(0, colon));
+  }
+  if (std::any_of(faces.begin(), faces.end(),
+                  [&](const Face& face) { return face.family == family; })) {
+    return "Font family asked for twice: " + std::string(family->name);
   }
   std::vector<int> weights;
   if (colon == std::string_view::npos) {
@@ -114,12 +132,15 @@ std::optional<std::string> addFaces(std::string_view spec, std::vector<Face>& fa
       if (!weight) {
         return std::string("Invalid weight");
       }
+      if (std::find(weights.begin(), weights.end(), *weight) != weights.end()) {
+        return std::string("Weight asked for twice");
+      }
       weights.push_back(*weight);
       axes.remove_prefix(std::min(semicolon + 1, axes.size()));
     }
   }
   for (int weight : weights) {
-    auto file = fontFile(*family, weight);
+    auto file = fontFile(files, *family, weight);
     if (!file) {
       return "Font not installed: " + std::string(family->name) + " " + std::to_string(weight);
     }
@@ -128,7 +149,7 @@ std::optional<std::string> addFaces(std::string_view spec, std::vector<Face>& fa
   return std::nullopt;
 }
 
-ApiReply stylesheet(const std::string& query) {
+ApiReply stylesheet(FontFiles& files, const std::string& query) {
   std::vector<Face> faces;
   GUriParamsIter iter;
   g_uri_params_iter_init(&iter, query.c_str(), -1, "&", G_URI_PARAMS_WWW_FORM);
@@ -137,7 +158,7 @@ ApiReply stylesheet(const std::string& query) {
   std::optional<std::string> error;
   while (!error && g_uri_params_iter_next(&iter, &key, &value, nullptr)) {
     if (g_strcmp0(key, "family") == 0) {
-      error = addFaces(value, faces);
+      error = addFaces(files, value, faces);
     }
     g_free(key);
     g_free(value);
@@ -161,7 +182,7 @@ ApiReply stylesheet(const std::string& query) {
 }
 
 // "/s/{slug}/{weight}.{ttf|otf}"
-ApiReply fontBytes(std::string_view path) {
+ApiReply fontBytes(FontFiles& files, std::string_view path) {
   auto slash = path.find('/');
   auto dot = path.rfind('.');
   if (slash == std::string_view::npos || dot == std::string_view::npos || dot < slash) {
@@ -169,7 +190,7 @@ ApiReply fontBytes(std::string_view path) {
   }
   auto* family = familyBySlug(path.substr(0, slash));
   auto weight = parseWeight(path.substr(slash + 1, dot - slash - 1));
-  auto file = family != nullptr && weight ? fontFile(*family, *weight) : std::nullopt;
+  auto file = family != nullptr && weight ? fontFile(files, *family, *weight) : std::nullopt;
   if (!file || path.substr(dot + 1) != (isOpenType(*file) ? "otf" : "ttf")) {
     return textReply(404, "Not found");
   }
@@ -185,12 +206,12 @@ ApiReply fontBytes(std::string_view path) {
 
 }  // namespace
 
-ApiReply FontService::handle(const std::string& path, const std::string& query) const {
+ApiReply FontService::handle(const std::string& path, const std::string& query) {
   if (path == "/css2") {
-    return stylesheet(query);
+    return stylesheet(files_, query);
   }
   if (path.starts_with("/s/")) {
-    return fontBytes(std::string_view(path).substr(3));
+    return fontBytes(files_, std::string_view(path).substr(3));
   }
   return textReply(404, "Not found");
 }

@@ -345,6 +345,45 @@ TEST_F(DirectoryApiTest, APasswordChangeEndsTheTokensIssuedBeforeIt) {
   EXPECT_EQ(create(signIn.body), 200u) << "a sign-in in the same second still counts";
 }
 
+// A read's reply is kept under what it was asked, however it was written:
+// a query worded differently is no way around the cache, and a parameter no
+// read takes is refused.
+TEST_F(DirectoryApiTest, ReadsAreKeptUnderWhatTheyAskAndRefuseParametersTheyDoNotTake) {
+  create("/createbusiness", businessBody("shop", "shop"));
+  auto respond = [&](const std::string& path, const std::string& query) {
+    return api_->respond(*db_, {"GET", path, query, std::nullopt, ""});
+  };
+  struct Same {
+    const char* path;
+    const char* query;
+    const char* reworded;
+  };
+  for (auto c :
+       {Same{"/businessdata/overview/types", "filters=food,shop", "filters=shop,food,food"},
+        Same{"/businessdata/overview/types", "", "filters="},
+        Same{"/businessdata/overview/jobs", "typeFilters=retail&offerFilters=job",
+             "offerFilters=job,job&typeFilters=retail"},
+        Same{"/businessdata/businesses", "businesses=2,1", "businesses=2,1,2,,1"}}) {
+    auto first = respond(c.path, c.query);
+    ASSERT_EQ(first->status, 200u) << c.path << "?" << c.query << ": " << first->body;
+    EXPECT_EQ(respond(c.path, c.reworded), first) << c.path << "?" << c.reworded;
+  }
+  EXPECT_NE(respond("/businessdata/businesses", "businesses=1,2"),
+            respond("/businessdata/businesses", "businesses=2,1"))
+      << "the asked order is the reply's";
+
+  for (auto [path, query] : {std::pair{"/businessdata/overview/types", "x=1"},
+                             {"/businessdata/overview/types", "filters=food&x=1"},
+                             {"/businessdata/overview/jobs", "filters=food"},
+                             {"/businessdata/businesses", "businesses=1&x="},
+                             {"/businessdata/businessnames", "x=1"},
+                             {"/businessdata/business/1", "x=1"}}) {
+    auto reply = respond(path, query);
+    EXPECT_EQ(reply->status, 400u) << path << "?" << query;
+    EXPECT_EQ(reply->body, "Unknown query parameter");
+  }
+}
+
 // A read's gzip form is made with the reply and kept with it in the cache:
 // asked again it is the same reply, and a write brings a new one of both forms.
 TEST_F(DirectoryApiTest, AReadsCompressedFormIsKeptWithItUntilTheDataChanges) {

@@ -322,9 +322,17 @@ TEST(LiveServer, FontServiceServesTheInstalledFonts) {
     EXPECT_EQ(font.contentType, "font/ttf");
     EXPECT_EQ(font.body.substr(0, 4), std::string("\0\1\0\0", 4)) << "a TrueType file";
   }
-  for (const char* query : {"", "family=Comic+Sans", "family=Noto+Sans+Display:wght@550",
-                            "family=Material+Icons:ital@1"}) {
-    EXPECT_EQ(httpGet(server.fontAddress() + "/css2?" + query).status, 400u) << query;
+  std::string manyWeights = "family=Noto+Sans+Display:wght@500";
+  for (int i = 0; i < 4000; ++i) {
+    manyWeights += ";500";
+  }
+  for (const std::string& query :
+       {std::string(), std::string("family=Comic+Sans"),
+        std::string("family=Noto+Sans+Display:wght@550"),
+        std::string("family=Material+Icons:ital@1"),
+        std::string("family=Material+Icons&family=Material+Icons"),
+        std::string("family=Noto+Sans+Display:wght@400;500;400"), manyWeights}) {
+    EXPECT_EQ(httpGet(server.fontAddress() + "/css2?" + query).status, 400u) << query.substr(0, 80);
   }
   EXPECT_EQ(httpGet(server.fontAddress() + "/s/materialicons/700.ttf").status, 404u);
 
