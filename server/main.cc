@@ -1,7 +1,7 @@
 // kivo_server: the reference directory server.
-//   kivo_server [--listen HOST:PORT] [--data DIR] [--demo | --demo-size N]
-//               [--cert FILE --key FILE] [--font-service]
-//   kivo_server adduser NAME [--data DIR]      (password on standard input)
+//   kivo_server [--listen HOST:PORT] [--data DIR] [--database URI [--pool-size N]]
+//               [--demo | --demo-size N] [--cert FILE --key FILE] [--font-service]
+//   kivo_server adduser NAME [--data DIR | --database URI]   (password on standard input)
 #include <glib-unix.h>
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -23,6 +23,7 @@
 #include "server/directory_api.h"
 #include "server/http_server.h"
 #include "server/password_hash.h"
+#include "server/store/postgres_store.h"
 #include "server/store/sqlite_store.h"
 
 namespace {
@@ -32,9 +33,33 @@ using namespace kivo::server;
 struct Options {
   ListenOptions listen;
   std::string dataDir;
+  std::string database;  // a PostgreSQL URI; the SQLite file in dataDir when empty
+  gint poolSize = 4;
   bool demo = false;
   gint64 demoSize = 0;
 };
+
+PostgresSettings postgresSettings(const Options& options) {
+  PostgresSettings settings;
+  settings.uri = options.database;
+  settings.poolSize = static_cast<std::size_t>(options.poolSize);
+  return settings;
+}
+
+// The store for work at start and for adduser: no time limit, since nothing
+// waits on it but this process.
+std::unique_ptr<Store> openStore(const Options& options, const DataDirectory& data) {
+  if (options.database.empty()) {
+    return std::make_unique<SqliteStore>(data.databasePath());
+  }
+  auto settings = postgresSettings(options);
+  settings.statementTimeoutMs = 0;
+  settings.workLimitMs = 0;
+  settings.connectTimeoutMs = 10'000;
+  auto store = std::make_unique<PostgresStore>(settings);
+  store->open();
+  return store;
+}
 
 std::string defaultDataDir() {
   return std::string(g_get_user_data_dir()) + "/velmora-server";
@@ -78,9 +103,9 @@ int addUser(const Options& options, const std::string& username) {
     return 2;
   }
   DataDirectory data(options.dataDir);
-  SqliteStore database(data.databasePath());
-  bool existed = database.passwordHash(username).has_value();
-  database.setUser(username, hashPassword(password), now());
+  auto database = openStore(options, data);
+  bool existed = database->passwordHash(username).has_value();
+  database->setUser(username, hashPassword(password), now());
   std::fprintf(stderr, existed ? "password of %s changed\n" : "administrator %s added\n",
                username.c_str());
   return 0;
@@ -98,7 +123,9 @@ std::string generatedPassword() {
 void fillDemo(Store& database, const Options& options) {
   // The demo sets admin's password: never over a real directory's accounts.
   if (database.holdsData()) {
-    throw std::runtime_error("--demo needs an empty data directory; this one holds data");
+    throw std::runtime_error(options.database.empty()
+                                 ? "--demo needs an empty data directory; this one holds data"
+                                 : "--demo needs an empty database; this one holds data");
   }
   if (options.demoSize > 0) {
     loadSyntheticDirectory(database, static_cast<std::size_t>(options.demoSize));
@@ -124,13 +151,20 @@ int serve(Options options) {
   } else if (options.dataDir.empty()) {
     options.dataDir = defaultDataDir();
   }
+  // With a database the data directory keeps only the signing key.
   DataDirectory data(options.dataDir);
-  SqliteStore database(data.databasePath());
+  auto database = openStore(options, data);
   if (options.demo) {
-    fillDemo(database, options);
+    fillDemo(*database, options);
   }
-  InPlaceRunner runner(database);
-  DirectoryApi api(runner, TokenSigner(data.signingKey()), [] { return now(); });
+  std::unique_ptr<StoreRunner> runner;
+  if (options.database.empty()) {
+    runner = std::make_unique<InPlaceRunner>(*database);
+  } else {
+    database.reset();
+    runner = std::make_unique<PostgresPool>(postgresSettings(options));
+  }
+  DirectoryApi api(*runner, TokenSigner(data.signingKey()), [] { return now(); });
   HttpServer http(api, options.listen);
   std::printf("listening on %s%s\n", http.origin().c_str(), kApiPrefix);
   if (options.listen.fontService) {
@@ -161,6 +195,7 @@ int main(int argc, char** argv) {
   Options options;
   gchar* listen = nullptr;
   gchar* data = nullptr;
+  gchar* database = nullptr;
   gchar* cert = nullptr;
   gchar* key = nullptr;
   gboolean demo = FALSE;
@@ -172,8 +207,14 @@ int main(int argc, char** argv) {
        "Address to listen on (default 127.0.0.1:8484; port 0 picks a free port)", "HOST:PORT"},
       {"data", 0, 0, G_OPTION_ARG_FILENAME, &data,
        "Directory of the database and signing key (default ~/.local/share/velmora-server; "
-       "a temporary one with --demo)",
+       "a temporary one with --demo); with --database, of the signing key only",
        "DIR"},
+      {"database", 0, 0, G_OPTION_ARG_STRING, &database,
+       "Keep the directory in this PostgreSQL database instead of a SQLite file "
+       "(a libpq URI, for example postgresql:///velmora)",
+       "URI"},
+      {"pool-size", 0, 0, G_OPTION_ARG_INT, &options.poolSize,
+       "With --database: connections to hold (default 4)", "N"},
       {"demo", 0, 0, G_OPTION_ARG_NONE, &demo, "Start with a fresh database of demo data", nullptr},
       {"demo-size", 0, 0, G_OPTION_ARG_INT64, &options.demoSize,
        "With --demo: N generated businesses instead of the hand-made ones", "N"},
@@ -207,6 +248,16 @@ int main(int argc, char** argv) {
     options.listen.address = take(listen);
   }
   options.dataDir = take(data);
+  options.database = take(database);
+  if (!options.database.empty() && !options.database.starts_with("postgresql://") &&
+      !options.database.starts_with("postgres://")) {
+    std::fprintf(stderr, "kivo_server: --database takes a postgresql:// URI\n");
+    return 2;
+  }
+  if (options.poolSize < 1 || options.poolSize > 256) {
+    std::fprintf(stderr, "kivo_server: --pool-size must be from 1 to 256\n");
+    return 2;
+  }
   options.listen.certificateFile = take(cert);
   options.listen.keyFile = take(key);
   options.listen.fontService = fonts != FALSE;

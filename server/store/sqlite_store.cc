@@ -174,6 +174,14 @@ CREATE TABLE users(
     R"sql(
 ALTER TABLE users ADD COLUMN tokens_valid_from INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // Ids are never given twice: SQLite alone would give the id of the
+    // newest record again once it is deleted, and a client still holding
+    // the old one would then edit, or add listings to, a different record.
+    R"sql(
+CREATE TABLE id_sequences(name TEXT PRIMARY KEY, last_id INTEGER NOT NULL);
+INSERT INTO id_sequences SELECT 'businesses', coalesce(max(id), 0) FROM businesses;
+INSERT INTO id_sequences SELECT 'listings', coalesce(max(id), 0) FROM listings;
+)sql",
 };
 
 constexpr const char* kBusinessColumns =
@@ -430,12 +438,26 @@ std::optional<Logo> SqliteStore::logoForHost(const std::string& host) {
   return Logo{query.text(0), query.blob(1)};
 }
 
+std::int64_t SqliteStore::nextId(const char* table) {
+  // Past both the last id given and any id stored some other way.
+  auto query = prepare(std::string("UPDATE id_sequences SET last_id = max(last_id, "
+                                   "(SELECT coalesce(max(id), 0) FROM ") +
+                       table + ")) + 1 WHERE name = ? RETURNING last_id");
+  query.bind(std::string(table));
+  if (!query.step()) {
+    throw StoreError(std::string("no id sequence for ") + table);
+  }
+  return query.integer(0);
+}
+
 std::int64_t SqliteStore::createBusiness(const Business& business) {
   Transaction transaction(*this);
+  auto id = nextId("businesses");
   prepare(
-      "INSERT INTO businesses(name, description, type, website, website_host, contact_name, "
+      "INSERT INTO businesses(id, name, description, type, website, website_host, contact_name, "
       "contact_email, contact_phone, notes, location_name, location_address) "
-      "VALUES(?,?,?,?,?,?,?,?,?,?,?)")
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
+      .bind(id)
       .bind(business.name)
       .bind(business.description)
       .bind(business.type)
@@ -448,7 +470,6 @@ std::int64_t SqliteStore::createBusiness(const Business& business) {
       .bind(business.locationName)
       .bind(business.locationAddress)
       .run();
-  auto id = sqlite3_last_insert_rowid(db_);
   transaction.commit();
   return id;
 }
@@ -490,9 +511,11 @@ SqliteStore::ListingWrite SqliteStore::createListing(Listing& listing) {
   if (!prepare("SELECT 1 FROM businesses WHERE id = ?").bind(listing.businessId).step()) {
     return ListingWrite::kUnknownBusiness;
   }
+  auto id = nextId("listings");
   prepare(
-      "INSERT INTO listings(business_id, name, description, type, offer_type, wage, link) "
-      "VALUES(?,?,?,?,?,?,?)")
+      "INSERT INTO listings(id, business_id, name, description, type, offer_type, wage, link) "
+      "VALUES(?,?,?,?,?,?,?,?)")
+      .bind(id)
       .bind(listing.businessId)
       .bind(listing.name)
       .bind(listing.description)
@@ -501,7 +524,7 @@ SqliteStore::ListingWrite SqliteStore::createListing(Listing& listing) {
       .bind(listing.wage)
       .bind(listing.link)
       .run();
-  listing.id = sqlite3_last_insert_rowid(db_);
+  listing.id = id;
   transaction.commit();
   return ListingWrite::kDone;
 }

@@ -25,7 +25,7 @@ class SqliteStore : public Store {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   std::vector<Business> businessesOfTypes(const std::vector<std::string>& types) override;
   std::vector<Business> businessesWithListings(const std::vector<std::string>& jobTypes,
@@ -74,6 +74,8 @@ class SqliteStore : public Store {
   void exec(const char* sql);
   void migrate();
   void loadListings(Business& business);
+  // The id for a new row of `table`, in the transaction open.
+  std::int64_t nextId(const char* table);
 
   sqlite3* db_ = nullptr;
   int transactionDepth_ = 0;

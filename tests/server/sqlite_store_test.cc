@@ -49,6 +49,8 @@ TEST_F(SqliteStoreFile, SchemaIsCreatedOnceAndKeptAcrossOpenings) {
 
 TEST_F(SqliteStoreFile, AnAdministratorOfTheFirstSchemaKeepsTheirPasswordAndTokens) {
   execRaw(
+      "CREATE TABLE businesses(id INTEGER PRIMARY KEY);"
+      "CREATE TABLE listings(id INTEGER PRIMARY KEY);"
       "CREATE TABLE users(username TEXT PRIMARY KEY, password_hash TEXT NOT NULL);"
       "INSERT INTO users VALUES('admin', 'stored-hash');"
       "PRAGMA user_version = 1");
@@ -66,6 +68,49 @@ TEST_F(SqliteStoreFile, AnAdministratorOfTheFirstSchemaKeepsTheirPasswordAndToke
   EXPECT_EQ(db.tokensValidFrom("admin"), 1'700'000'002);
   db.setUser("admin", "later-hash", 1'700'000'100);
   EXPECT_EQ(db.tokensValidFrom("admin"), 1'700'000'101);
+}
+
+TEST_F(SqliteStoreFile, IdsOfDeletedRecordsAreNotGivenAgainAcrossAnUpgrade) {
+  // A directory of the second schema, whose newest business and listing
+  // were deleted before the upgrade: their ids cannot be known any more,
+  // but ids after the upgrade start past what is stored.
+  execRaw(
+      "CREATE TABLE businesses(id INTEGER PRIMARY KEY, name TEXT, description TEXT,"
+      " type TEXT NOT NULL, website TEXT, website_host TEXT, contact_name TEXT,"
+      " contact_email TEXT, contact_phone TEXT, notes TEXT, location_name TEXT NOT NULL,"
+      " location_address TEXT);"
+      "CREATE TABLE listings(id INTEGER PRIMARY KEY, business_id INTEGER NOT NULL"
+      " REFERENCES businesses(id) ON DELETE CASCADE, name TEXT NOT NULL, description TEXT NOT"
+      " NULL, type TEXT NOT NULL, offer_type TEXT NOT NULL, wage TEXT, link TEXT);"
+      "CREATE TABLE logos(business_id INTEGER PRIMARY KEY REFERENCES businesses(id) ON DELETE"
+      " CASCADE, content_type TEXT NOT NULL, bytes BLOB NOT NULL);"
+      "CREATE TABLE users(username TEXT PRIMARY KEY, password_hash TEXT NOT NULL,"
+      " tokens_valid_from INTEGER NOT NULL DEFAULT 0);"
+      "INSERT INTO businesses(id, type, location_name) VALUES(4, 'food', 'x');"
+      "INSERT INTO listings VALUES(9, 4, 'n', 'd', 'retail', 'job', NULL, NULL);"
+      "PRAGMA user_version = 2");
+  SqliteStore db(path_);
+  Business business;
+  business.type = "shop";
+  business.locationName = "y";
+  auto first = db.createBusiness(business);
+  EXPECT_EQ(first, 5);
+  Listing listing;
+  listing.businessId = first;
+  listing.name = "n";
+  listing.description = "d";
+  listing.type = "retail";
+  listing.offerType = "job";
+  ASSERT_EQ(db.createListing(listing), Store::ListingWrite::kDone);
+  EXPECT_EQ(listing.id, 10);
+
+  // The newest of each deleted, then a new one of each: fresh ids.
+  ASSERT_TRUE(db.deleteListing(listing.id));
+  ASSERT_TRUE(db.deleteBusiness(first));
+  EXPECT_EQ(db.createBusiness(business), 6);
+  listing.businessId = 4;
+  ASSERT_EQ(db.createListing(listing), Store::ListingWrite::kDone);
+  EXPECT_EQ(listing.id, 11);
 }
 
 TEST_F(SqliteStoreFile, ADatabaseOfANewerServerIsRefusedUntouched) {
