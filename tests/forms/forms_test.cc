@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -258,7 +259,12 @@ TEST_F(FormsTest, NewBusinessIsSentAsTypedWithItsMembersInOrder) {
             R"("website":"https://%20cafe.example/a%20b","type":"shop","contactName":"  Ann ",)"
             R"("contactEmail":"ann@cafe.example","contactPhone":"(555) 010-2000",)"
             R"("notes":"ring twice","locationName":"Main St","locationAddress":" 1 Main St "})");
-  EXPECT_EQ(server_.requests().back().headers.at("authorization"), kToken);
+  // The header's logo is asked for from the same server and may come last.
+  const auto& requests = server_.requests();
+  const auto sent = std::find_if(requests.begin(), requests.end(),
+                                 [](const auto& request) { return request.method == "POST"; });
+  ASSERT_NE(sent, requests.end());
+  EXPECT_EQ(sent->headers.at("authorization"), kToken);
   EXPECT_EQ(freshHomes_, std::vector<int>{0});
 }
 
