@@ -32,6 +32,16 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// The last write the screen sent: a logo asked for from the same server may
+// arrive after it.
+const RecordedRequest& lastPost() {
+  const auto& requests = detailServer().requests();
+  const auto sent = std::find_if(requests.rbegin(), requests.rend(),
+                                 [](const RecordedRequest& r) { return r.method == "POST"; });
+  EXPECT_NE(sent, requests.rend());
+  return sent == requests.rend() ? requests.back() : *sent;
+}
+
 class DetailScreenTest : public DetailWindowTest {
  protected:
   void SetUp() override {
@@ -367,8 +377,7 @@ TEST_F(DetailScreenTest, TheDeleteDialogAsksOnceAtATimeAndAMessageKeepsItOpen) {
   EXPECT_EQ(layer_.current_message()->text(), "Not signed in");
   EXPECT_EQ(requestsTo("/deletebusiness"), before + 1)
       << "a second Yes while one runs starts nothing";
-  const RecordedRequest& sent = detailServer().requests().back();
-  EXPECT_EQ(sent.method, "POST");
+  const RecordedRequest& sent = lastPost();
   EXPECT_EQ(sent.body, R"({"id":7})");
   EXPECT_EQ(sent.headers.at("authorization"), "test-token");
   EXPECT_EQ(layer_.top_dialog(), dialog) << "the dialog stays for Cancel or another Yes";
@@ -568,8 +577,8 @@ TEST_F(DetailScreenTest, AListingsBusinessNameAndControlsHandOver) {
   detailServer().setReply({.status = 200, .body = ""});
   clickPlaced(*findButton(*layer_.top_dialog(), "Yes"));
   EXPECT_TRUE(runUntil([&] { return deleted == 1; }));
-  EXPECT_EQ(detailServer().requests().back().target, "/kivo-api/deletelisting");
-  EXPECT_EQ(detailServer().requests().back().body, R"({"id":31})");
+  EXPECT_EQ(lastPost().target, "/kivo-api/deletelisting");
+  EXPECT_EQ(lastPost().body, R"({"id":31})");
 
   globalVars().loggedIn.set(false);
   pump();
