@@ -55,8 +55,36 @@ struct BoundedBody {
 constexpr const char* kBusy = "The server is busy. Please try again in a moment.";
 
 ApiReply refusalFor(const BoundedBody& body) {
-  return body.limit > 0 ? textReply(400, "Body too large")
-                        : textReply(413, "This request takes no body");
+  return body.limit > 0 ? textReply(413, "Body too large")
+                        : textReply(400, "This request takes no body");
+}
+
+// libsoup 3.2 knows no phrase for 429 ("Unknown Error").
+const char* reasonPhrase(unsigned status) {
+  return status == 429 ? "Too Many Requests" : soup_status_get_phrase(status);
+}
+
+void setStatus(SoupServerMessage* msg, unsigned status) {
+  soup_server_message_set_status(msg, status, reasonPhrase(status));
+}
+
+// The text as a terminal shows it harmlessly: every byte outside printable
+// ASCII, and the backslash, as \xHH, so that a request cannot move the
+// cursor, clear the screen or forge a line of the log.
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f || c == '\\') {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 // The request's path below the directory protocol's prefix, or nothing for
@@ -95,8 +123,8 @@ void logRequest(SoupServerMessage* msg) {
   }
   double ms = static_cast<double>(g_get_monotonic_time() - *started) / 1000.0;
   // The path only: no query, no headers (tokens), no bodies (passwords).
-  std::fprintf(stderr, "%s %s %u %.1f ms\n", soup_server_message_get_method(msg),
-               g_uri_get_path(uri), soup_server_message_get_status(msg), ms);
+  std::fprintf(stderr, "%s %s %u %.1f ms\n", printable(soup_server_message_get_method(msg)).c_str(),
+               printable(g_uri_get_path(uri)).c_str(), soup_server_message_get_status(msg), ms);
   std::fflush(stderr);
 }
 
@@ -190,12 +218,11 @@ void refuseBody(SoupServerMessage* msg, BoundedBody& body, ApiReply refusal) {
     return;
   }
   const auto& reply = *body.refusal;
-  std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                     soup_status_get_phrase(reply.status) +
+  std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) +
                      "\r\nContent-Type: " + reply.contentType +
                      "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                      "\r\nConnection: close\r\n\r\n" + reply.body;
-  soup_server_message_set_status(msg, reply.status, nullptr);
+  setStatus(msg, reply.status);
   logRequest(msg);  // a connection taken over never reports the request finished
   // Stealing frees the message's reading state: `msg` and `body` are not
   // used after it.
@@ -352,7 +379,7 @@ void setRetryAfter(SoupServerMessage* msg, const ApiReply& reply) {
 }  // namespace
 
 void sendReply(SoupServerMessage* msg, const ApiReply& reply) {
-  soup_server_message_set_status(msg, reply.status, nullptr);
+  setStatus(msg, reply.status);
   soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY,
                                    reply.body.data(), reply.body.size());
   setRetryAfter(msg, reply);
@@ -392,7 +419,7 @@ void HttpServer::reply(SoupServerMessage* msg, SharedReply reply) {
         delete held;
       },
       held);
-  soup_server_message_set_status(msg, reply->status, nullptr);
+  setStatus(msg, reply->status);
   soup_message_headers_set_content_type(headers, reply->contentType.c_str(), nullptr);
   setRetryAfter(msg, *reply);
   if (compressible) {

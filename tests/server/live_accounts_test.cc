@@ -139,7 +139,11 @@ TEST(LiveAccounts, GuessingANameFromElsewhereLeavesItsAdministratorAlone) {
     RawConnection connection(origin, from);
     connection.send("POST /kivo-api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body);
-    return statusOf(connection.readReply(20'000));
+    auto reply = connection.readReply(20'000);
+    if (statusOf(reply) == 429u) {
+      EXPECT_TRUE(reply.starts_with("HTTP/1.1 429 Too Many Requests\r\n")) << reply;
+    }
+    return statusOf(reply);
   };
   // Five failures from each of four addresses: the name's free ones.
   int refused = 0;

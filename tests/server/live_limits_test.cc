@@ -58,23 +58,26 @@ TEST(LiveLimits, BodiesAreRefusedWhileTheyStream) {
     std::string headers;
   };
   const Case cases[] = {
-      {"POST", "/anything", kFourGiB, 413, ""},
-      {"POST", "/anything", std::nullopt, 413, ""},
-      {"POST", "/fonts/css2", kFourGiB, 413, ""},
-      {"GET", "/kivo-api/businessdata/businessnames", kFourGiB, 413, ""},
-      {"POST", "/kivo-api/createbusiness", kFourGiB, 400, ""},
+      {"POST", "/anything", kFourGiB, 400, ""},
+      {"POST", "/anything", std::nullopt, 400, ""},
+      {"POST", "/fonts/css2", kFourGiB, 400, ""},
+      {"GET", "/kivo-api/businessdata/businessnames", kFourGiB, 400, ""},
+      {"POST", "/kivo-api/createbusiness", kFourGiB, 413, ""},
       // Past the write limit while it streams: refused once 1 MiB has come.
-      {"POST", "/kivo-api/createbusiness", std::nullopt, 400, "Authorization: Bearer x\r\n"},
+      {"POST", "/kivo-api/createbusiness", std::nullopt, 413, "Authorization: Bearer x\r\n"},
   };
   for (const auto& c : cases) {
     auto outcome = endlessUpload(origin + c.path, c.method, c.length, kGiveUpAt, c.headers);
     EXPECT_EQ(outcome.status, c.status) << c.method << " " << c.path << ": " << outcome.reply;
+    EXPECT_TRUE(outcome.reply.ends_with(c.status == 413 ? "\r\n\r\nBody too large"
+                                                        : "\r\n\r\nThis request takes no body"))
+        << outcome.reply;
     EXPECT_LT(outcome.bytesSent, kGiveUpAt) << c.path << ": refused before the body ended";
   }
   EXPECT_EQ(httpGet(server.apiAddress() + "/businessdata/businessnames").status, 200u);
   EXPECT_EQ(httpGet(origin + "/anything").status, 404u);
   server.stop();
-  EXPECT_NE(server.log().find("POST /anything 413 "), std::string::npos) << server.log();
+  EXPECT_NE(server.log().find("POST /anything 400 "), std::string::npos) << server.log();
 }
 
 TEST(LiveLimits, SignInsAndWritesWithoutCredentialsAreRefusedBeforeTheirBodies) {
@@ -87,7 +90,7 @@ TEST(LiveLimits, SignInsAndWritesWithoutCredentialsAreRefusedBeforeTheirBodies) 
   };
   const Case cases[] = {
       // A sign-in carries a name and a password, never kilobytes.
-      {"/kivo-api/signin", "Content-Length: 4097\r\n", 400},
+      {"/kivo-api/signin", "Content-Length: 4097\r\n", 413},
       // Nothing in the body of a write could make up for missing credentials.
       {"/kivo-api/createbusiness", "Content-Length: 1000\r\n", 401},
       {"/kivo-api/deletelisting", "Transfer-Encoding: chunked\r\n", 401},

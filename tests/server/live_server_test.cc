@@ -145,8 +145,14 @@ TEST(LiveServer, WritesOverHttpAndTheLogKeepsNoSecrets) {
 
   auto tooLarge =
       httpPost(server.apiAddress() + "/createbusiness", std::string(1024 * 1024 + 1, ' '), token);
-  EXPECT_EQ(tooLarge.status, 400u);
+  EXPECT_EQ(tooLarge.status, 413u);
   EXPECT_EQ(tooLarge.body, "Body too large");
+  // Control bytes in a path reach the log escaped, never as they came.
+  {
+    RawConnection raw(server.apiAddress().substr(0, server.apiAddress().rfind("/kivo-api")));
+    raw.send("GET /kivo-api/\x1b[2J\x1b]0;x\x07\\ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_NE(statusOf(raw.readReply(5000)), 0u);
+  }
 
   server.stop();
   auto log = server.log();
@@ -158,6 +164,8 @@ TEST(LiveServer, WritesOverHttpAndTheLogKeepsNoSecrets) {
   EXPECT_NE(log.find("POST /kivo-api/createbusiness 401 "), std::string::npos);
   EXPECT_NE(log.find("GET /kivo-api/businessdata/business/" + std::to_string(id) + " 200 "),
             std::string::npos);
+  EXPECT_NE(log.find("GET /kivo-api/\\x1b[2J\\x1b]0;x\\x07\\x5c 404 "), std::string::npos) << log;
+  EXPECT_EQ(log.find_first_of("\x1b\x07"), std::string::npos);
 }
 
 TEST(LiveServer, ClearbitTakesThePercentEncodedWebsite) {
