@@ -38,8 +38,7 @@ runtime::DatasheetImage premultiplied(GdkPixbuf* pixbuf) {
 }  // namespace
 
 std::optional<runtime::DatasheetImage> datasheetLogo(const std::vector<std::uint8_t>& bytes) {
-  const image::DecodeBounds bounds{.fitInto = runtime::kDatasheetImagePixels,
-                                   .pngOrJpegOnly = true};
+  const image::DecodeBounds bounds{.fitInto = runtime::kDatasheetImagePixels};
   std::string failure;
   std::unique_ptr<GdkPixbuf, GObjectUnref> pixbuf(
       image::decodeBounded(bytes.data(), bytes.size(), bounds, failure));

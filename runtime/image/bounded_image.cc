@@ -50,14 +50,20 @@ GdkPixbuf* decodeBounded(const std::uint8_t* bytes, std::size_t size, const Deco
     failure = "the picture is larger than " + std::to_string(bounds.maxBytes) + " bytes";
     return nullptr;
   }
-  if (bounds.pngOrJpegOnly && !isPngOrJpeg(bytes, size)) {
+  if (!isPngOrJpeg(bytes, size)) {
     failure = "neither a PNG nor a JPEG picture";
     return nullptr;
   }
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(
+      startsWith(bytes, size, kPngSignature) ? "png" : "jpeg", &error);
+  if (loader == nullptr) {
+    failure = error->message;
+    g_error_free(error);
+    return nullptr;
+  }
   g_signal_connect(loader, "size-prepared", G_CALLBACK(capSize),
                    const_cast<DecodeBounds*>(&bounds));
-  GError* error = nullptr;
   const bool written = gdk_pixbuf_loader_write(loader, bytes, size, &error);
   // Closed in every case, so that the loader does not complain about a half picture.
   const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);

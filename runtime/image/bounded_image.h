@@ -19,15 +19,16 @@ struct DecodeBounds {
   int maxDeclaredSide = 16384;
   // Larger pictures are decoded shrunk to fit a square of this side.
   int fitInto = 1024;
-  // Only bytes that begin as a PNG or a JPEG file are handed to a decoder.
-  bool pngOrJpegOnly = false;
 };
 
 // Whether `bytes` begin with the signature of a PNG or of a JPEG file.
 bool isPngOrJpeg(const std::uint8_t* bytes, std::size_t size);
 
-// The picture in `bytes` within `bounds` (owned by the caller), or nullptr when
-// it is refused or no picture gdk-pixbuf reads; `failure` then says why. Safe
+// The PNG or JPEG picture in `bytes` within `bounds` (owned by the caller), or
+// nullptr when it is refused or unreadable; `failure` then says why. Only the
+// PNG or the JPEG decoder, as the bytes' signature says, ever sees the bytes:
+// gdk-pixbuf's other loaders (SVG, ANI, ICNS, TGA, XPM...) are a needless risk
+// for pictures from the network, and some cost seconds on a small file. Safe
 // on any thread.
 GdkPixbuf* decodeBounded(const std::uint8_t* bytes, std::size_t size, const DecodeBounds& bounds,
                          std::string& failure);

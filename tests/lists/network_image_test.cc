@@ -30,6 +30,19 @@ std::string png(int width, int height, guint32 rgba) {
   return bytes;
 }
 
+// A picture in a format gdk-pixbuf reads that is neither PNG nor JPEG.
+std::string other_format(const char* type) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 10, 10);
+  gdk_pixbuf_fill(pixbuf, 0xff0000ff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr)) << type;
+  std::string bytes(buffer != nullptr ? buffer : "", size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return bytes;
+}
+
 std::uint32_t crc32(const std::string& bytes) {
   std::uint32_t crc = 0xffffffffu;
   for (unsigned char byte : bytes) {
@@ -83,10 +96,17 @@ class NetworkImageTest : public ::testing::Test {
     // held back under /slow/ until the test releases them (as the wide image).
     server.setReply({.status = 404, .body = "not found", .contentType = kOctets});
     const std::pair<const char*, std::string> bodies[] = {
-        {"/square.png", png(100, 100, 0x00ff00ff)}, {"/wide.png", png(200, 100, 0xff0000ff)},
-        {"/small.png", png(20, 10, 0x0000ffff)},    {"/text", "hello, this is not an image"},
-        {"/huge.png", std::string(5000, 'x')},      {"/declares-20000.png", declared_png(20000)},
+        {"/square.png", png(100, 100, 0x00ff00ff)},
+        {"/wide.png", png(200, 100, 0xff0000ff)},
+        {"/small.png", png(20, 10, 0x0000ffff)},
+        {"/text", "hello, this is not an image"},
+        {"/huge.png", std::string(5000, 'x')},
+        {"/declares-20000.png", declared_png(20000)},
         {"/declares-100.png", declared_png(100)},
+        {"/picture.bmp", other_format("bmp")},
+        {"/picture.ico", other_format("ico")},
+        {"/picture.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                         R"(<rect width="10" height="10" fill="red"/></svg>)"},
     };
     for (const auto& [path, body] : bodies)
       server.answer(path, {.body = body, .contentType = kOctets});
@@ -178,8 +198,11 @@ TEST_F(NetworkImageTest, FailuresShowTheFallbackAndAreRememberedForTheSession) {
   const kivo::test::DeadAddress nobody;
   const std::string refused = nobody.apiAddress() + "/logo";
   const std::string cases[] = {
-      address("/missing"),     // 404
-      address("/text"),        // not an image
+      address("/missing"),      // 404
+      address("/text"),         // not an image
+      address("/picture.bmp"),  // images, but neither PNG nor JPEG
+      address("/picture.ico"),
+      address("/picture.svg"),
       refused,                 // no connection
       "file:///etc/hostname",  // not a web address: never read
       "",
