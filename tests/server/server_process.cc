@@ -81,6 +81,10 @@ HttpReply send(SoupMessage* msg) {
           soup_message_headers_get_one(soup_message_get_response_headers(msg), "Content-Type")) {
     reply.contentType = type;
   }
+  if (const char* retry =
+          soup_message_headers_get_one(soup_message_get_response_headers(msg), "Retry-After")) {
+    reply.retryAfter = retry;
+  }
   gsize size = 0;
   auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   reply.body.assign(data != nullptr ? data : "", size);

@@ -66,6 +66,7 @@ struct HttpReply {
   unsigned status = 0;
   std::string contentType;
   std::string body;
+  std::string retryAfter;  // the header, when sent
 };
 
 // Blocking HTTP with a session of its own per call, bounded to 20 s. With
