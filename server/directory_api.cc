@@ -250,6 +250,22 @@ void DirectoryApi::finishSignIn(const PasswordCheck& check, bool passwordMatched
               [reply, then = std::move(then)] { then(std::move(*reply)); });
 }
 
+void DirectoryApi::checkHealth(std::function<void(ApiReply)> then) {
+  auto reply = std::make_shared<ApiReply>();
+  runner_.run(
+      [reply](Store& store) {
+        try {
+          store.version();
+          *reply = textReply(200, "OK");
+        } catch (const StoreError& error) {
+          g_message("health check: %s", error.what());
+          *reply = textReply(503, kStoreUnavailable);
+          reply->retryAfter = 1;
+        }
+      },
+      [reply, then = std::move(then)] { then(std::move(*reply)); });
+}
+
 bool DirectoryApi::takesBody(std::string_view method, std::string_view path) {
   return method == "POST" && (isWrite(path) || path == "/signin");
 }

@@ -81,6 +81,9 @@ class DirectoryApi {
                    std::function<void(std::variant<ApiReply, PasswordCheck>)> then);
   void finishSignIn(const PasswordCheck& check, bool passwordMatched,
                     std::function<void(ApiReply)> then);
+  // Whether the store answers: 200 "OK", or 503 with Retry-After. Tells
+  // nothing of the directory, so that anyone may ask.
+  void checkHealth(std::function<void(ApiReply)> then);
 
   // Whether a request of this method to this path (below "/kivo-api")
   // carries a body; any other request takes none.

@@ -122,8 +122,11 @@ void logRequest(SoupServerMessage* msg) {
     return;  // nothing readable arrived
   }
   double ms = static_cast<double>(g_get_monotonic_time() - *started) / 1000.0;
-  // The path only: no query, no headers (tokens), no bodies (passwords).
-  std::fprintf(stderr, "%s %s %u %.1f ms\n", printable(soup_server_message_get_method(msg)).c_str(),
+  // The client's address (behind a proxy, the one its header carried) and
+  // the path only: no query, no headers (tokens), no bodies (passwords).
+  const char* client = soup_server_message_get_remote_host(msg);
+  std::fprintf(stderr, "%s %s %s %u %.1f ms\n", client != nullptr ? client : "-",
+               printable(soup_server_message_get_method(msg)).c_str(),
                printable(g_uri_get_path(uri)).c_str(), soup_server_message_get_status(msg), ms);
   std::fflush(stderr);
 }
@@ -504,12 +507,28 @@ class HttpServer::Connection {
       g_object_weak_unref(G_OBJECT(socket_), &Connection::onGone, this);
     }
     g_clear_object(&held_);
+    g_clear_object(&client_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   const std::string& peer() const { return peer_; }
   const std::string& endpoint() const { return endpoint_; }
+  // The peer its connections count under, once counted there.
+  void countedAs(std::string peer) { peer_ = std::move(peer); }
+  // Behind a proxy: the client's end as the PROXY header names it, which
+  // becomes the connection's endpoint; takes `client`.
+  void carried(GSocketAddress* client, std::string endpoint) {
+    g_clear_object(&client_);
+    client_ = client;
+    endpoint_ = std::move(endpoint);
+  }
+  // The client's end: the carried one behind a proxy, else the socket's own.
+  // A new reference, or null when the socket has none.
+  GSocketAddress* remoteAddress() const {
+    return client_ != nullptr ? G_SOCKET_ADDRESS(g_object_ref(client_))
+                              : g_socket_connection_get_remote_address(socket_, nullptr);
+  }
 
   // The request has fully arrived: from now on its reply must make progress,
   // at least kMinReplyBytes in every reply window, or the connection ends.
@@ -600,6 +619,7 @@ class HttpServer::Connection {
   GSocketConnection* held_ = nullptr;  // while it waits for its handshake
   GSource* readable_ = nullptr;
   guint handshakeTimer_ = 0;
+  GSocketAddress* client_ = nullptr;  // carried by a PROXY header
 };
 
 HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
@@ -665,6 +685,8 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
     soup_server_add_early_handler(server_, kFontPrefix, &HttpServer::onEarly, this, nullptr);
     soup_server_add_handler(server_, kFontPrefix, &HttpServer::onFonts, this, nullptr);
   }
+  soup_server_add_early_handler(server_, kHealthPath, &HttpServer::onEarly, this, nullptr);
+  soup_server_add_handler(server_, kHealthPath, &HttpServer::onHealth, this, nullptr);
   g_signal_connect(server_, "request-started", G_CALLBACK(&HttpServer::onStarted), nullptr);
   g_signal_connect(server_, "request-read", G_CALLBACK(&HttpServer::onRead), this);
   g_signal_connect(server_, "request-finished", G_CALLBACK(&HttpServer::onFinished), nullptr);
@@ -674,6 +696,8 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
 }
 
 HttpServer::~HttpServer() {
+  g_cancellable_cancel(going_);
+  g_object_unref(going_);
   g_signal_handlers_disconnect_by_data(service_, this);
   g_socket_service_stop(service_);
   g_socket_listener_close(G_SOCKET_LISTENER(service_));
@@ -686,6 +710,13 @@ HttpServer::~HttpServer() {
   g_object_unref(server_);
   g_object_unref(service_);
   g_clear_object(&certificate_);
+}
+
+void HttpServer::stopAccepting() {
+  stopped_ = true;
+  accepting_ = false;
+  g_socket_service_stop(service_);
+  g_socket_listener_close(G_SOCKET_LISTENER(service_));
 }
 
 gboolean HttpServer::onIncoming(GSocketService*, GSocketConnection* socket, GObject*,
@@ -701,27 +732,100 @@ void HttpServer::accept(GSocketConnection* socket) {
     g_io_stream_close(G_IO_STREAM(socket), nullptr, nullptr);
     return;
   }
-  std::string peer = peerKey(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)));
+  GInetAddress* address = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote));
+  bool fromProxy = options_.trustedProxies.contains(address);
+  std::string peer = peerKey(address);
   std::string endpoint = endpointText(remote);
   g_object_unref(remote);
-  auto& ofPeer = connectionsByPeer_[peer];
-  if (ofPeer >= options_.connectionsPerPeer) {
+  if (fromProxy) {
+    // Counted for its peer once the header has named the client.
+    readProxyHeader(track(socket, "", endpoint));
+    return;
+  }
+  if (!countPeer(peer)) {
     // Closed at once: its descriptor is free again before the next accept.
     g_io_stream_close(G_IO_STREAM(socket), nullptr, nullptr);
     return;
   }
-  ++ofPeer;
-  connections_[endpoint] = new Connection(*this, socket, std::move(peer), endpoint);
+  start(track(socket, std::move(peer), endpoint));
+}
+
+HttpServer::Connection* HttpServer::track(GSocketConnection* socket, std::string peer,
+                                          const std::string& endpoint) {
+  auto* connection = new Connection(*this, socket, std::move(peer), endpoint);
+  connections_[endpoint] = connection;
   if (connections_.size() >= connectionsAtMost_ && accepting_) {
     // New connections wait in the kernel's queue until one of these ends.
     accepting_ = false;
     g_socket_service_stop(service_);
   }
+  return connection;
+}
+
+bool HttpServer::countPeer(const std::string& peer) {
+  auto& ofPeer = connectionsByPeer_[peer];
+  if (ofPeer >= options_.connectionsPerPeer) {
+    return false;
+  }
+  ++ofPeer;
+  return true;
+}
+
+void HttpServer::start(Connection* connection) {
   if (certificate_ == nullptr) {
-    serve(G_IO_STREAM(socket), socket);
+    serve(G_IO_STREAM(connection->socket()), connection);
     return;
   }
-  connections_[endpoint]->awaitFirstBytes();
+  connection->awaitFirstBytes();
+}
+
+void HttpServer::readProxyHeader(Connection* connection) {
+  // The read holds the socket, and so the connection, until it calls back;
+  // the connection's request deadline ends a header that does not come.
+  GCancellable* going = going_;
+  proxy_v2::readHeader(G_IO_STREAM(connection->socket()), going,
+                       [this, connection, going](proxy_v2::Header header) {
+                         if (!g_cancellable_is_cancelled(going)) {
+                           proxied(connection, std::move(header));
+                         }
+                       });
+}
+
+void HttpServer::proxied(Connection* connection, proxy_v2::Header header) {
+  auto refuse = [&](const std::string& why) {
+    std::fprintf(stderr, "connection from proxy %s refused: %s\n", connection->endpoint().c_str(),
+                 why.c_str());
+    std::fflush(stderr);
+    g_io_stream_close(G_IO_STREAM(connection->socket()), nullptr, nullptr);
+  };
+  if (auto* problem = std::get_if<std::string>(&header)) {
+    refuse(*problem);
+    return;
+  }
+  if (const auto& source = std::get<std::optional<proxy_v2::Source>>(header)) {
+    GSocketAddress* client = source->socketAddress();
+    std::string endpoint = endpointText(client);
+    // Two open connections of one client end cannot be told apart.
+    if (connections_.contains(endpoint)) {
+      g_object_unref(client);
+      refuse("client " + endpoint + " is already connected");
+      return;
+    }
+    connections_.erase(connection->endpoint());
+    connection->carried(client, endpoint);
+    connections_[endpoint] = connection;
+  }
+  // A header that speaks for the proxy itself (its health checks) leaves the
+  // proxy as the peer.
+  GSocketAddress* remote = connection->remoteAddress();
+  std::string peer = peerKey(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)));
+  g_object_unref(remote);
+  if (!countPeer(peer)) {
+    g_io_stream_close(G_IO_STREAM(connection->socket()), nullptr, nullptr);
+    return;
+  }
+  connection->countedAs(std::move(peer));
+  start(connection);
 }
 
 void HttpServer::queueHandshake(Connection* connection) {
@@ -785,10 +889,9 @@ void HttpServer::handshake(Connection* connection) {
         auto* handshake = static_cast<Handshake*>(data);
         // The TLS connection holds the socket, and so the connection, until
         // it goes.
-        GSocketConnection* socket = handshake->connection->socket();
         handshake->server->handshakeEnded(handshake->connection);
         if (g_tls_connection_handshake_finish(G_TLS_CONNECTION(tls), result, nullptr)) {
-          handshake->server->serve(G_IO_STREAM(tls), socket);
+          handshake->server->serve(G_IO_STREAM(tls), handshake->connection);
         } else {
           g_io_stream_close(G_IO_STREAM(tls), nullptr, nullptr);
         }
@@ -809,9 +912,11 @@ void HttpServer::handshakeEnded(Connection* connection) {
   handshakeNext();
 }
 
-void HttpServer::serve(GIOStream* stream, GSocketConnection* socket) {
-  GSocketAddress* local = g_socket_connection_get_local_address(socket, nullptr);
-  GSocketAddress* remote = g_socket_connection_get_remote_address(socket, nullptr);
+void HttpServer::serve(GIOStream* stream, Connection* connection) {
+  GSocketAddress* local = g_socket_connection_get_local_address(connection->socket(), nullptr);
+  // Behind a proxy, libsoup and so the sign-in gate and the request log see
+  // the client's address.
+  GSocketAddress* remote = connection->remoteAddress();
   GError* error = nullptr;
   if (local == nullptr || remote == nullptr ||
       !soup_server_accept_iostream(server_, stream, local, remote, &error)) {
@@ -834,7 +939,7 @@ void HttpServer::forget(Connection* connection) {
     }
   }
   delete connection;
-  if (!accepting_ && connections_.size() < connectionsAtMost_) {
+  if (!accepting_ && !stopped_ && connections_.size() < connectionsAtMost_) {
     accepting_ = true;
     g_socket_service_start(service_);
   }
@@ -1022,6 +1127,26 @@ void HttpServer::onFonts(SoupServer*, SoupServerMessage* msg, const char* path, 
   }
   std::string below = std::string(path).substr(std::string_view(kFontPrefix).size());
   server.reply(msg, std::make_shared<const ApiReply>(server.fonts_.handle(below, uriQuery(msg))));
+}
+
+void HttpServer::onHealth(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                          gpointer self) {
+  auto& server = *static_cast<HttpServer*>(self);
+  if (bodyRefused(msg)) {
+    return;
+  }
+  if (std::string_view(path) != kHealthPath) {
+    sendReply(msg, textReply(404, "Not found"));
+    return;
+  }
+  auto method = std::string_view(soup_server_message_get_method(msg));
+  if (method != "GET" && method != "HEAD") {
+    sendReply(msg, textReply(405, "Method not allowed"));
+    return;
+  }
+  auto answer = std::make_shared<Answer>(server, msg);
+  server.api_.checkHealth([answer](ApiReply reply) { answer->send(reply); });
+  answer->waitUnlessAnswered();
 }
 
 void HttpServer::onOther(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {

@@ -11,12 +11,16 @@
 #include "server/directory_api.h"
 #include "server/font_service.h"
 #include "server/in_flight_memory.h"
+#include "server/proxy_protocol.h"
 #include "server/sign_in_gate.h"
+#include "server/trusted_proxies.h"
 
 namespace kivo::server {
 
 inline constexpr const char* kApiPrefix = "/kivo-api";
 inline constexpr const char* kFontPrefix = "/fonts";
+// For the load balancer: 200 while the store answers, 503 otherwise.
+inline constexpr const char* kHealthPath = "/health";
 
 struct ListenOptions {
   std::string address = "127.0.0.1:8484";  // HOST:PORT; port 0 picks a free one
@@ -40,6 +44,10 @@ struct ListenOptions {
   // The memory request bodies and replies in flight may hold together
   // (a cached reply counts once, however many connections send it).
   std::size_t inFlightBytes = std::size_t{256} * 1024 * 1024;
+  // Connections from these addresses start with a PROXY protocol header, and
+  // the client it names counts as the peer: for the per-peer caps, the
+  // sign-in slowing and the request log.
+  TrustedProxies trustedProxies;
 };
 
 // The HTTP side: accepts connections (TLS on our side when a certificate is
@@ -60,6 +68,13 @@ class HttpServer {
   // "http://127.0.0.1:PORT" (or https), with the port actually bound.
   const std::string& origin() const { return origin_; }
 
+  // Stops accepting connections and closes the listening socket, so that a
+  // load balancer sends new ones elsewhere; the open ones are served to
+  // their end.
+  void stopAccepting();
+  // True when no connection is open.
+  bool idle() const { return connections_.empty(); }
+
  private:
   class Connection;
   class Answer;
@@ -68,11 +83,17 @@ class HttpServer {
 
   static gboolean onIncoming(GSocketService*, GSocketConnection* socket, GObject*, gpointer self);
   void accept(GSocketConnection* socket);
+  Connection* track(GSocketConnection* socket, std::string peer, const std::string& endpoint);
+  // Counts one more connection of `peer`; false when it holds all it may.
+  bool countPeer(const std::string& peer);
+  void start(Connection* connection);
+  void readProxyHeader(Connection* connection);
+  void proxied(Connection* connection, proxy_v2::Header header);
   void queueHandshake(Connection* connection);
   void handshakeNext();
   void handshake(Connection* connection);
   void handshakeEnded(Connection* connection);
-  void serve(GIOStream* stream, GSocketConnection* socket);
+  void serve(GIOStream* stream, Connection* connection);
   void forget(Connection* connection);
   Connection* connectionOf(SoupServerMessage* msg);
   static void onRead(SoupServer*, SoupServerMessage* msg, gpointer self);
@@ -82,6 +103,8 @@ class HttpServer {
                     gpointer self);
   static void onFonts(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                       gpointer self);
+  static void onHealth(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
+                       gpointer self);
   static void onOther(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer);
   static void onStarted(SoupServer*, SoupServerMessage* msg, gpointer);
   static void onFinished(SoupServer*, SoupServerMessage* msg, gpointer);
@@ -102,6 +125,9 @@ class HttpServer {
   ListenOptions options_;
   std::size_t connectionsAtMost_ = 0;
   bool accepting_ = true;
+  bool stopped_ = false;  // accepts no more, for good
+  // Cancelled when the server goes, so that PROXY headers read no further.
+  GCancellable* going_ = g_cancellable_new();
   // Open connections by the peer's "address:port", which tells apart the
   // connections of one listening address.
   std::map<std::string, Connection*> connections_;

@@ -1,6 +1,7 @@
 // kivo_server: the reference directory server.
 //   kivo_server [--listen HOST:PORT] [--data DIR] [--database URI [--pool-size N]]
 //               [--demo | --demo-size N] [--cert FILE --key FILE] [--font-service]
+//               [--trusted-proxy ADDRESS]
 //   kivo_server adduser NAME [--data DIR | --database URI]   (password on standard input)
 #include <glib-unix.h>
 #include <glib.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/account_rules.h"
 #include "server/data_directory.h"
@@ -37,6 +39,7 @@ struct Options {
   gint poolSize = 4;
   bool demo = false;
   gint64 demoSize = 0;
+  guint stopWithinMs = 10'000;
 };
 
 PostgresSettings postgresSettings(const Options& options) {
@@ -144,6 +147,55 @@ void fillDemo(Store& database, const Options& options) {
   }
 }
 
+// SIGTERM, as a service manager or a rolling restart sends it: no new
+// connections, so that the load balancer sends them elsewhere; the open ones
+// are served to their end within `stopWithinMs`, then the loop ends. A
+// second SIGTERM, or SIGINT, ends it at once.
+void runUntilStopped(HttpServer& http, guint stopWithinMs) {
+  struct Stopping {
+    GMainLoop* loop;
+    HttpServer* http;
+    guint withinMs;
+    gint64 deadline = 0;  // monotonic microseconds, once stopping
+  };
+  Stopping stopping{g_main_loop_new(nullptr, FALSE), &http, stopWithinMs};
+  g_unix_signal_add(
+      SIGINT,
+      [](gpointer loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      stopping.loop);
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer data) -> gboolean {
+        auto* stopping = static_cast<Stopping*>(data);
+        if (stopping->deadline != 0) {
+          g_main_loop_quit(stopping->loop);
+          return G_SOURCE_CONTINUE;
+        }
+        stopping->http->stopAccepting();
+        stopping->deadline = g_get_monotonic_time() + gint64{stopping->withinMs} * 1000;
+        // The connections end on this loop; looking a few times a second
+        // costs nothing while they do.
+        g_timeout_add(
+            20,
+            [](gpointer data) -> gboolean {
+              auto* stopping = static_cast<Stopping*>(data);
+              if (!stopping->http->idle() && g_get_monotonic_time() < stopping->deadline) {
+                return G_SOURCE_CONTINUE;
+              }
+              g_main_loop_quit(stopping->loop);
+              return G_SOURCE_REMOVE;
+            },
+            stopping);
+        return G_SOURCE_CONTINUE;
+      },
+      &stopping);
+  g_main_loop_run(stopping.loop);
+  g_main_loop_unref(stopping.loop);
+}
+
 int serve(Options options) {
   std::optional<TemporaryDataDirectory> temporary;
   if (options.demo && options.dataDir.empty()) {
@@ -172,15 +224,7 @@ int serve(Options options) {
   }
   std::fflush(stdout);
 
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  auto quit = [](gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-  };
-  g_unix_signal_add(SIGINT, quit, loop);
-  g_unix_signal_add(SIGTERM, quit, loop);
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
+  runUntilStopped(http, options.stopWithinMs);
   return 0;
 }
 
@@ -202,6 +246,7 @@ int main(int argc, char** argv) {
   gboolean fonts = FALSE;
   gint requestTimeoutMs = static_cast<gint>(options.listen.requestTimeoutMs);
   gint replyWindowMs = static_cast<gint>(options.listen.replyWindowMs);
+  gchar** trustedProxies = nullptr;
   GOptionEntry entries[] = {
       {"listen", 0, 0, G_OPTION_ARG_STRING, &listen,
        "Address to listen on (default 127.0.0.1:8484; port 0 picks a free port)", "HOST:PORT"},
@@ -222,6 +267,10 @@ int main(int argc, char** argv) {
       {"key", 0, 0, G_OPTION_ARG_FILENAME, &key, "TLS private key (PEM) for HTTPS", "FILE"},
       {"font-service", 0, 0, G_OPTION_ARG_NONE, &fonts,
        "Also answer web-font requests under /fonts from installed fonts", nullptr},
+      {"trusted-proxy", 0, 0, G_OPTION_ARG_STRING_ARRAY, &trustedProxies,
+       "A load balancer whose connections start with a PROXY protocol v2 header naming the "
+       "client (an address or network; repeated, or separated by commas)",
+       "ADDRESS"},
       // For tests, which cannot wait the real limit out.
       {"request-timeout-ms", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_INT, &requestTimeoutMs,
        "Time a request may take to arrive", "MS"},
@@ -261,6 +310,23 @@ int main(int argc, char** argv) {
   options.listen.certificateFile = take(cert);
   options.listen.keyFile = take(key);
   options.listen.fontService = fonts != FALSE;
+  std::vector<std::string> proxies;
+  for (gchar** entry = trustedProxies; entry != nullptr && *entry != nullptr; ++entry) {
+    gchar** parts = g_strsplit(*entry, ",", -1);
+    for (gchar** part = parts; *part != nullptr; ++part) {
+      if (std::string text = g_strstrip(*part); !text.empty()) {
+        proxies.push_back(text);
+      }
+    }
+    g_strfreev(parts);
+  }
+  g_strfreev(trustedProxies);
+  try {
+    options.listen.trustedProxies = TrustedProxies(proxies);
+  } catch (const std::invalid_argument& problem) {
+    std::fprintf(stderr, "kivo_server: %s\n", problem.what());
+    return 2;
+  }
   if (requestTimeoutMs <= 0 || replyWindowMs <= 0) {
     std::fprintf(stderr, "kivo_server: the request and reply time limits must be positive\n");
     return 2;

@@ -443,5 +443,30 @@ TEST_F(DirectoryApiTest, ASignInWhosePasswordChangesWhileItIsCheckedGetsNoToken)
   EXPECT_EQ(create(token_), 401u);
 }
 
+// A database that has gone away under a session still open on it.
+class AwayStore : public SqliteStore {
+ public:
+  using SqliteStore::SqliteStore;
+  Version version() override { throw StoreUnavailable("the database is restarting"); }
+};
+
+TEST_F(DirectoryApiTest, HealthSaysWhetherTheStoreAnswersAndNothingElse) {
+  std::optional<ApiReply> answered;
+  api_->checkHealth([&](ApiReply reply) { answered = std::move(reply); });
+  ASSERT_TRUE(answered.has_value());
+  EXPECT_EQ(answered->status, 200u);
+  EXPECT_EQ(answered->body, "OK");
+
+  AwayStore away(dir_ + "/db.sqlite3");
+  InPlaceRunner runner(away);
+  DirectoryApi api(runner, TokenSigner(std::string(32, 'k')), [this] { return now_; });
+  answered.reset();
+  api.checkHealth([&](ApiReply reply) { answered = std::move(reply); });
+  ASSERT_TRUE(answered.has_value());
+  EXPECT_EQ(answered->status, 503u);
+  EXPECT_EQ(answered->retryAfter, 1u);
+  EXPECT_EQ(answered->body, kStoreUnavailable);
+}
+
 }  // namespace
 }  // namespace kivo::server

@@ -200,7 +200,15 @@ void ServerProcess::kill9() {
 }
 
 int ServerProcess::stop() {
+  terminate();
+  return wait();
+}
+
+void ServerProcess::terminate() {
   g_subprocess_send_signal(process_, SIGTERM);
+}
+
+int ServerProcess::wait() {
   g_subprocess_wait(process_, nullptr, nullptr);
   return g_subprocess_get_if_exited(process_) ? g_subprocess_get_exit_status(process_) : -1;
 }

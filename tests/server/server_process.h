@@ -42,6 +42,9 @@ class ServerProcess {
   void kill9();
   // SIGTERM and wait; the exit status.
   int stop();
+  // SIGTERM only; then wait() for the exit status.
+  void terminate();
+  int wait();
 
  private:
   GSubprocess* process_ = nullptr;
@@ -110,6 +113,8 @@ class RawConnection {
   // Milliseconds until the server closed the connection; nothing when it was
   // still open after `timeoutMs`. Anything the server sends meanwhile is dropped.
   std::optional<double> msUntilClosed(int timeoutMs);
+  // For poll(), to wait on several connections at once.
+  int descriptor() const { return fd_; }
 
  private:
   int fd_;
