@@ -84,8 +84,6 @@ bool isUnavailable(const char* sqlstate) {
          code == "57014" || code == "40001" || code == "40P01";
 }
 
-constexpr const char* kForeignKeyViolation = "23503";
-
 class PostgresFailure : public StoreError {
  public:
   PostgresFailure(const std::string& what, std::string sqlstate)
