@@ -86,17 +86,15 @@ DataDirectory::DataDirectory(std::string path) : path_(std::move(path)) {
   requirePrivate("the data directory", path_, info);
 }
 
-std::string DataDirectory::signingKey() const {
+bool DataDirectory::writeNewKey(const std::string& key) const {
   auto path = signingKeyPath();
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) {
-      return readKey(path);
+      return false;
     }
     throw systemError("cannot create", path);
   }
-  std::string key(kKeyBytes, '\0');
-  randombytes_buf(key.data(), key.size());
   bool written =
       write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
   close(fd);
@@ -104,7 +102,20 @@ std::string DataDirectory::signingKey() const {
     unlink(path.c_str());
     throw systemError("cannot write", path);
   }
-  return key;
+  return true;
+}
+
+std::string DataDirectory::signingKey() const {
+  std::string key(kKeyBytes, '\0');
+  randombytes_buf(key.data(), key.size());
+  return writeNewKey(key) ? key : readKey(signingKeyPath());
+}
+
+void DataDirectory::adoptSigningKey(const std::string& key) const {
+  if (!writeNewKey(key) && readKey(signingKeyPath()) != key) {
+    throw std::runtime_error("the signing key " + signingKeyPath() +
+                             " is another one already; refusing to replace it");
+  }
 }
 
 TemporaryDataDirectory::TemporaryDataDirectory() {

@@ -20,8 +20,14 @@ class DataDirectory {
   // kept in a file of mode 0600, so tokens outlive a restart. Throws when the
   // file belongs to another user or is open to group or others.
   std::string signingKey() const;
+  // Takes another directory's key, so that its tokens stay valid here; throws
+  // when this one has a different key already.
+  void adoptSigningKey(const std::string& key) const;
 
  private:
+  // False when there is a key file already.
+  bool writeNewKey(const std::string& key) const;
+
   std::string path_;
 };
 

@@ -3,6 +3,7 @@
 //               [--demo | --demo-size N] [--cert FILE --key FILE] [--font-service]
 //               [--trusted-proxy ADDRESS]
 //   kivo_server adduser NAME [--data DIR | --database URI]   (password on standard input)
+//   kivo_server copy --from SOURCE --to TARGET   (each sqlite:DIR or a PostgreSQL URI)
 #include <glib-unix.h>
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -27,6 +28,7 @@
 #include "server/password_hash.h"
 #include "server/store/postgres_store.h"
 #include "server/store/sqlite_store.h"
+#include "server/store/store_copy.h"
 
 namespace {
 
@@ -111,6 +113,19 @@ int addUser(const Options& options, const std::string& username) {
   database->setUser(username, hashPassword(password), now());
   std::fprintf(stderr, existed ? "password of %s changed\n" : "administrator %s added\n",
                username.c_str());
+  return 0;
+}
+
+int copyCommand(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) {
+    std::fprintf(stderr, "kivo_server: copy needs --from and --to\n");
+    return 2;
+  }
+  auto counts = copyDirectory(from, to);
+  std::fprintf(stderr,
+               "copied %lld businesses, %lld listings, %lld logos and %lld administrators\n",
+               static_cast<long long>(counts.businesses), static_cast<long long>(counts.listings),
+               static_cast<long long>(counts.logos), static_cast<long long>(counts.administrators));
   return 0;
 }
 
@@ -240,6 +255,8 @@ int main(int argc, char** argv) {
   gchar* listen = nullptr;
   gchar* data = nullptr;
   gchar* database = nullptr;
+  gchar* from = nullptr;
+  gchar* to = nullptr;
   gchar* cert = nullptr;
   gchar* key = nullptr;
   gboolean demo = FALSE;
@@ -260,6 +277,10 @@ int main(int argc, char** argv) {
        "URI"},
       {"pool-size", 0, 0, G_OPTION_ARG_INT, &options.poolSize,
        "With --database: connections to hold (default 4)", "N"},
+      {"from", 0, 0, G_OPTION_ARG_STRING, &from, "With copy: the directory to copy",
+       "sqlite:DIR|URI"},
+      {"to", 0, 0, G_OPTION_ARG_STRING, &to, "With copy: where to copy it (holding nothing yet)",
+       "sqlite:DIR|URI"},
       {"demo", 0, 0, G_OPTION_ARG_NONE, &demo, "Start with a fresh database of demo data", nullptr},
       {"demo-size", 0, 0, G_OPTION_ARG_INT64, &options.demoSize,
        "With --demo: N generated businesses instead of the hand-made ones", "N"},
@@ -278,7 +299,8 @@ int main(int argc, char** argv) {
        "Time in which a reply must move on by a few kilobytes", "MS"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
-  GOptionContext* context = g_option_context_new("[adduser NAME] - Velmora directory server");
+  GOptionContext* context =
+      g_option_context_new("[adduser NAME | copy] - Velmora directory server");
   g_option_context_add_main_entries(context, entries, nullptr);
   GError* error = nullptr;
   if (!g_option_context_parse(context, &argc, &argv, &error)) {
@@ -298,6 +320,8 @@ int main(int argc, char** argv) {
   }
   options.dataDir = take(data);
   options.database = take(database);
+  auto copyFrom = take(from);
+  auto copyTo = take(to);
   if (!options.database.empty() && !options.database.starts_with("postgresql://") &&
       !options.database.starts_with("postgres://")) {
     std::fprintf(stderr, "kivo_server: --database takes a postgresql:// URI\n");
@@ -340,6 +364,9 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (argc == 2 && std::string(argv[1]) == "copy") {
+      return copyCommand(copyFrom, copyTo);
+    }
     if (argc == 3 && std::string(argv[1]) == "adduser") {
       if (options.dataDir.empty()) {
         options.dataDir = defaultDataDir();

@@ -713,6 +713,114 @@ Store::Version PostgresStore::version() {
   return {shared, commits_->load()};
 }
 
+DirectoryContents PostgresStore::contents() {
+  DirectoryContents contents;
+  query("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  ++transactionDepth_;
+  try {
+    auto businesses =
+        query(std::string("SELECT ") + kBusinessColumns + " FROM businesses b ORDER BY b.id");
+    for (int row = 0; row < businesses.rows(); ++row) {
+      contents.businesses.push_back(readBusiness(businesses, row));
+    }
+    auto listings = query(std::string("SELECT ") + kListingColumns +
+                          " FROM listings l ORDER BY l.business_id, l.id");
+    std::size_t next = 0;
+    for (int row = 0; row < listings.rows(); ++row) {
+      auto listing = readListing(listings, row, 0);
+      while (next < contents.businesses.size() &&
+             contents.businesses[next].id != listing.businessId) {
+        ++next;
+      }
+      if (next == contents.businesses.size()) {
+        throw StoreError("listing " + std::to_string(listing.id) + " has no business");
+      }
+      contents.businesses[next].listings.push_back(std::move(listing));
+    }
+    // Binary columns: the id as its text, the bytes as stored.
+    auto logos = query(
+        "SELECT business_id::text, content_type, bytes FROM logos ORDER BY business_id", {}, true);
+    for (int row = 0; row < logos.rows(); ++row) {
+      contents.logos.emplace_back(logos.integer(row, 0),
+                                  Logo{logos.text(row, 1), logos.text(row, 2)});
+    }
+    auto users =
+        query("SELECT username, password_hash, tokens_valid_from FROM users ORDER BY username");
+    for (int row = 0; row < users.rows(); ++row) {
+      contents.administrators.push_back(
+          {users.text(row, 0), users.text(row, 1), users.integer(row, 2)});
+    }
+    auto last = query(
+        "SELECT (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM businesses_id_seq), "
+        "(SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM listings_id_seq)");
+    contents.lastBusinessId = last.integer(0, 0);
+    contents.lastListingId = last.integer(0, 1);
+  } catch (...) {
+    --transactionDepth_;
+    if (conn_ != nullptr) {
+      PQclear(PQexec(conn_, "ROLLBACK"));
+    }
+    throw;
+  }
+  --transactionDepth_;
+  query("COMMIT");
+  for (const auto& business : contents.businesses) {
+    contents.lastBusinessId = std::max(contents.lastBusinessId, business.id);
+    for (const auto& listing : business.listings) {
+      contents.lastListingId = std::max(contents.lastListingId, listing.id);
+    }
+  }
+  return contents;
+}
+
+void PostgresStore::load(const DirectoryContents& contents) {
+  Transaction transaction(*this);
+  // Nobody else adds a first record meanwhile.
+  query("LOCK TABLE businesses, users IN EXCLUSIVE MODE");
+  if (holdsData()) {
+    throw StoreError("the target holds data already");
+  }
+  for (const auto& business : contents.businesses) {
+    auto params = businessParams(business);
+    params.insert(params.begin(), Param(business.id));
+    query(
+        "INSERT INTO businesses(id, name, description, type, website, website_host, "
+        "contact_name, contact_email, contact_phone, notes, location_name, location_address) "
+        "VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12)",
+        params);
+    for (const auto& listing : business.listings) {
+      query(
+          "INSERT INTO listings(id, business_id, name, description, type, offer_type, wage, link) "
+          "VALUES($1,$2,$3,$4,$5,$6,$7,$8)",
+          {listing.id, listing.businessId, listing.name, listing.description, listing.type,
+           listing.offerType, listing.wage, listing.link});
+    }
+  }
+  for (const auto& [businessId, logo] : contents.logos) {
+    query("INSERT INTO logos(business_id, content_type, bytes) VALUES($1,$2,$3)",
+          {businessId, logo.contentType, Param::bytes(logo.bytes)});
+  }
+  for (const auto& user : contents.administrators) {
+    query("INSERT INTO users(username, password_hash, tokens_valid_from) VALUES($1,$2,$3)",
+          {user.username, user.passwordHash, user.tokensValidFrom});
+  }
+  // The sequences move past every id given at the source.
+  for (auto [sequence, last] : {std::pair{"businesses_id_seq", contents.lastBusinessId},
+                                std::pair{"listings_id_seq", contents.lastListingId}}) {
+    if (last > 0) {
+      query(std::string("SELECT setval('") + sequence + "', $1)", {last});
+    }
+  }
+  transaction.commit();
+}
+
+DirectoryCounts PostgresStore::counts() {
+  auto rows = query(
+      "SELECT (SELECT count(*) FROM businesses), (SELECT count(*) FROM listings), "
+      "(SELECT count(*) FROM logos), (SELECT count(*) FROM users)");
+  return {rows.integer(0, 0), rows.integer(0, 1), rows.integer(0, 2), rows.integer(0, 3)};
+}
+
 PostgresPool::PostgresPool(const PostgresSettings& settings, GMainContext* context)
     : settings_(settings),
       context_(context != nullptr ? g_main_context_ref(context)

@@ -90,6 +90,9 @@ class PostgresStore : public Store {
   // The database's count of committed writes, and this server's own.
   Version version() override;
   void inTransaction(const std::function<void()>& work) override;
+  DirectoryContents contents() override;
+  void load(const DirectoryContents& contents) override;
+  DirectoryCounts counts() override;
 
   struct Param {
     Param(std::int64_t value) : value(std::to_string(value)) {}         // NOLINT: a parameter list

@@ -620,6 +620,163 @@ bool SqliteStore::holdsData() {
   return prepare("SELECT 1 FROM businesses UNION ALL SELECT 1 FROM users LIMIT 1").step();
 }
 
+DirectoryContents SqliteStore::contents() {
+  DirectoryContents contents;
+  // One read transaction: one snapshot of everything.
+  exec("BEGIN");
+  try {
+    auto businesses =
+        prepare(std::string("SELECT ") + kBusinessColumns + " FROM businesses b ORDER BY b.id");
+    while (businesses.step()) {
+      contents.businesses.push_back(readBusiness(businesses));
+    }
+    std::size_t next = 0;
+    auto listings = prepare(std::string("SELECT ") + kListingColumns +
+                            " FROM listings l ORDER BY l.business_id, l.id");
+    while (listings.step()) {
+      auto listing = readListing(listings, 0);
+      while (next < contents.businesses.size() &&
+             contents.businesses[next].id != listing.businessId) {
+        ++next;
+      }
+      if (next == contents.businesses.size()) {
+        throw StoreError("listing " + std::to_string(listing.id) + " has no business");
+      }
+      contents.businesses[next].listings.push_back(std::move(listing));
+    }
+    auto logos = prepare("SELECT business_id, content_type, bytes FROM logos ORDER BY business_id");
+    while (logos.step()) {
+      contents.logos.emplace_back(logos.integer(0), Logo{logos.text(1), logos.blob(2)});
+    }
+    auto users =
+        prepare("SELECT username, password_hash, tokens_valid_from FROM users ORDER BY username");
+    while (users.step()) {
+      contents.administrators.push_back({users.text(0), users.text(1), users.integer(2)});
+    }
+    auto last = prepare("SELECT name, last_id FROM id_sequences");
+    while (last.step()) {
+      (last.text(0) == "businesses" ? contents.lastBusinessId : contents.lastListingId) =
+          last.integer(1);
+    }
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  exec("COMMIT");
+  for (const auto& business : contents.businesses) {
+    contents.lastBusinessId = std::max(contents.lastBusinessId, business.id);
+    for (const auto& listing : business.listings) {
+      contents.lastListingId = std::max(contents.lastListingId, listing.id);
+    }
+  }
+  return contents;
+}
+
+void SqliteStore::load(const DirectoryContents& contents) {
+  Transaction transaction(*this);
+  if (holdsData()) {
+    throw StoreError("the target holds data already");
+  }
+  for (const auto& business : contents.businesses) {
+    prepare(
+        "INSERT INTO businesses(id, name, description, type, website, website_host, "
+        "contact_name, contact_email, contact_phone, notes, location_name, location_address) "
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
+        .bind(business.id)
+        .bind(business.name)
+        .bind(business.description)
+        .bind(business.type)
+        .bind(business.website)
+        .bind(hostOf(business.website))
+        .bind(business.contactName)
+        .bind(business.contactEmail)
+        .bind(business.contactPhone)
+        .bind(business.notes)
+        .bind(business.locationName)
+        .bind(business.locationAddress)
+        .run();
+    for (const auto& listing : business.listings) {
+      prepare(
+          "INSERT INTO listings(id, business_id, name, description, type, offer_type, wage, link) "
+          "VALUES(?,?,?,?,?,?,?,?)")
+          .bind(listing.id)
+          .bind(listing.businessId)
+          .bind(listing.name)
+          .bind(listing.description)
+          .bind(listing.type)
+          .bind(listing.offerType)
+          .bind(listing.wage)
+          .bind(listing.link)
+          .run();
+    }
+  }
+  for (const auto& [businessId, logo] : contents.logos) {
+    prepare("INSERT INTO logos(business_id, content_type, bytes) VALUES(?,?,?)")
+        .bind(businessId)
+        .bind(logo.contentType)
+        .bindBlob(logo.bytes)
+        .run();
+  }
+  for (const auto& user : contents.administrators) {
+    prepare("INSERT INTO users(username, password_hash, tokens_valid_from) VALUES(?,?,?)")
+        .bind(user.username)
+        .bind(user.passwordHash)
+        .bind(user.tokensValidFrom)
+        .run();
+  }
+  for (auto [table, last] : {std::pair{"businesses", contents.lastBusinessId},
+                             std::pair{"listings", contents.lastListingId}}) {
+    prepare("UPDATE id_sequences SET last_id = max(last_id, ?) WHERE name = ?")
+        .bind(last)
+        .bind(std::string(table))
+        .run();
+  }
+  transaction.commit();
+}
+
+DirectoryCounts SqliteStore::counts() {
+  auto query = prepare(
+      "SELECT (SELECT count(*) FROM businesses), (SELECT count(*) FROM listings), "
+      "(SELECT count(*) FROM logos), (SELECT count(*) FROM users)");
+  query.step();
+  return {query.integer(0), query.integer(1), query.integer(2), query.integer(3)};
+}
+
+void SqliteStore::backupTo(const std::string& path) {
+  {
+    SqliteStore target(path);
+    if (target.holdsData()) {
+      throw StoreError("the target holds data already");
+    }
+  }
+  sqlite3* target = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string message = target != nullptr ? sqlite3_errmsg(target) : "out of memory";
+    sqlite3_close(target);
+    throw StoreError("cannot open " + path + ": " + message);
+  }
+  sqlite3_busy_timeout(target, 5000);
+  sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
+  int rc = SQLITE_ERROR;
+  if (backup != nullptr) {
+    // All pages in one step: the copy is of one moment, and a writer on
+    // the file waits only as long as reading it takes.
+    for (int tries = 0; tries < 100; ++tries) {
+      rc = sqlite3_backup_step(backup, -1);
+      if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+        break;
+      }
+      sqlite3_sleep(50);
+    }
+    sqlite3_backup_finish(backup);
+  }
+  std::string message = sqlite3_errmsg(target);
+  sqlite3_close(target);
+  if (rc != SQLITE_DONE) {
+    throw StoreError("backup to " + path + " failed: " + message);
+  }
+}
+
 std::string SqliteStore::integrityCheck() {
   auto query = prepare("PRAGMA integrity_check");
   std::string report;

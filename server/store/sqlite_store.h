@@ -52,9 +52,16 @@ class SqliteStore : public Store {
   // data_version moves with other connections' commits, the second with ours.
   Version version() override;
   void inTransaction(const std::function<void()>& work) override;
+  DirectoryContents contents() override;
+  void load(const DirectoryContents& contents) override;
+  DirectoryCounts counts() override;
 
   // "ok" when the file is sound, else SQLite's report.
   std::string integrityCheck();
+  // A copy of the whole file, consistent as of one moment, made while other
+  // connections go on using it (SQLite's online backup). The target file
+  // must hold no directory yet.
+  void backupTo(const std::string& path);
 
  private:
   class Statement;

@@ -30,6 +30,30 @@ struct Logo {
   std::string bytes;
 };
 
+// Everything a directory holds, for moving it from one store to another.
+struct DirectoryContents {
+  struct Administrator {
+    std::string username;
+    std::string passwordHash;
+    std::int64_t tokensValidFrom = 0;
+  };
+  std::vector<Business> businesses;                  // by id, each with all its listings
+  std::vector<std::pair<std::int64_t, Logo>> logos;  // by business id
+  std::vector<Administrator> administrators;
+  // The highest ids ever given, deleted records' included, so that the
+  // target gives none of them again.
+  std::int64_t lastBusinessId = 0;
+  std::int64_t lastListingId = 0;
+};
+
+struct DirectoryCounts {
+  std::int64_t businesses = 0;
+  std::int64_t listings = 0;
+  std::int64_t logos = 0;
+  std::int64_t administrators = 0;
+  bool operator==(const DirectoryCounts&) const = default;
+};
+
 // The directory's storage as the protocol sees it. One object is one
 // session (one connection): it is used by one thread at a time. Every write
 // method is one transaction, committed before it returns; failures throw
@@ -85,6 +109,13 @@ class Store {
   // Runs `work`, whose writes through this session then share one
   // transaction (used for bulk loading).
   virtual void inTransaction(const std::function<void()>& work) = 0;
+
+  // All of it, read in one snapshot.
+  virtual DirectoryContents contents() = 0;
+  // Into a store that holds nothing, in one transaction: the ids kept, the
+  // next ones past the last given.
+  virtual void load(const DirectoryContents& contents) = 0;
+  virtual DirectoryCounts counts() = 0;
 };
 
 // Where the store's work runs: in place for a file on this machine, on
