@@ -143,13 +143,35 @@ def dump_tree(accessible, out, depth=0):
 # --- the processes ----------------------------------------------------------------------------
 
 
-class DemoServer:
-    """kivo_server --demo on a free loopback port, with its own data folder."""
+class PostgresCluster:
+    """A throw-away PostgreSQL of the journey's own (tests/support/postgres_cluster.sh)."""
 
-    def __init__(self, server_binary, scratch):
+    def __init__(self, script):
+        self.script = script
+        # Beside the journey's folder, not in it: the server may run as the postgres user,
+        # who cannot enter the journey's folder.
+        self.folder = tempfile.mkdtemp(prefix="velmora-e2e-postgres-")
+        started = subprocess.run([script, "start", self.folder, "fsync=off"],
+                                 capture_output=True, text=True, timeout=120)
+        if started.returncode != 0:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise JourneyFailure(f"PostgreSQL did not start: {started.stderr}")
+        self.uri = started.stdout.strip()
+
+    def stop(self):
+        subprocess.run([self.script, "stop", self.folder], capture_output=True, timeout=120)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class DemoServer:
+    """kivo_server --demo on a free loopback port, with its own data folder, and its
+    directory in that folder or in a PostgreSQL database (`database`, a URI)."""
+
+    def __init__(self, server_binary, scratch, database=None):
         self.binary = server_binary
         self.scratch = scratch
         self.data = os.path.join(scratch, "server-data")
+        self.store = ["--data", self.data] + (["--database", database] if database else [])
         self.log = open(os.path.join(scratch, "server.log"), "a")
         self._serve(["--demo", "--listen", "127.0.0.1:0"])
 
@@ -157,7 +179,7 @@ class DemoServer:
         out_path = os.path.join(self.scratch, "server.out")
         with open(out_path, "w") as out:
             self.process = subprocess.Popen(
-                [self.binary, "--font-service", "--data", self.data, *arguments],
+                [self.binary, "--font-service", *self.store, *arguments],
                 stdout=out, stderr=self.log,
                 env={k: v for k, v in os.environ.items() if k != "KIVO_DEMO_PASSWORD"})
 
@@ -173,7 +195,7 @@ class DemoServer:
         self.api, self.fonts = wait_until("kivo_server to listen", read_addresses, 30)
 
     def add_administrator(self, name, password):
-        subprocess.run([self.binary, "adduser", name, "--data", self.data],
+        subprocess.run([self.binary, "adduser", name, *self.store],
                        input=password + "\n", check=True, capture_output=True, text=True,
                        timeout=60)
 
@@ -273,11 +295,17 @@ class Journey:
         self.window_manager = None
         self.server = None
         self.velmora = None
+        # Set: the server keeps the directory in a PostgreSQL of the journey's own.
+        self.postgres_script = os.environ.get("KIVO_E2E_POSTGRES_CLUSTER")
+        self.postgres = None
 
     def __enter__(self):
         try:
             wait_until("the window manager", self._window_manager_running, 30)
-            self.server = DemoServer(self.server_binary, self.scratch)
+            if self.postgres_script:
+                self.postgres = PostgresCluster(self.postgres_script)
+            self.server = DemoServer(self.server_binary, self.scratch,
+                                     self.postgres.uri if self.postgres else None)
         except BaseException:
             self.__exit__(*sys.exc_info())
             raise
@@ -296,7 +324,7 @@ class Journey:
     def __exit__(self, kind, error, trace):
         if error is not None:
             self.save_evidence(error)
-        for part in (self.velmora, self.server):
+        for part in (self.velmora, self.server, self.postgres):
             if part is not None:
                 part.stop()
         stop_process(self.window_manager)
