@@ -8,23 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/toolkit/list_item_slot.h"
+#include "runtime/toolkit/list_layout_plan.h"
 
 namespace kivo::runtime {
 
 namespace {
-
-bool in_ranges(const std::vector<ListGeometry::ItemRange>& ranges, ItemPosition position) {
-  return std::any_of(ranges.begin(), ranges.end(), [&](const ListGeometry::ItemRange& range) {
-    return range.section == position.section && position.index >= range.first &&
-           position.index < range.end;
-  });
-}
-
-// How far beyond the view items are bound ahead of time: a row of tiles, as
-// much as a fast fling scrolls in one frame.
-constexpr double kPrepareMargin = 300;
 
 bool is_forward(Gtk::DirectionType direction) {
   return direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN ||
@@ -58,16 +49,8 @@ SectionedListCanvas::~SectionedListCanvas() {
   preparing_.disconnect();
   // Managed slots are destroyed by their unparenting; the caller's own top and
   // empty widgets go back to the caller.
-  for (auto& [position, slot] : items_)
-    slot->unparent();
-  for (auto& [position, slot] : prepared_)
-    slot->unparent();
-  for (ListItemSlot* slot : spare_items_)
-    slot->unparent();
-  for (auto& [section, slot] : headers_)
-    slot->unparent();
-  for (Gtk::EventBox* slot : spare_headers_)
-    slot->unparent();
+  unparent_item_slots();
+  unparent_header_slots();
   if (top_slot_)
     top_slot_->unparent();
   if (empty_widget_)
@@ -86,12 +69,7 @@ void SectionedListCanvas::set_item_builder(MakeWidget make, BindItem bind) {
 void SectionedListCanvas::set_header_builder(MakeWidget make, BindHeader bind) {
   make_header_ = std::move(make);
   bind_header_ = std::move(bind);
-  for (auto& [section, slot] : headers_)
-    slot->unparent();
-  for (Gtk::EventBox* slot : spare_headers_)
-    slot->unparent();
-  headers_.clear();
-  spare_headers_.clear();
+  unparent_header_slots();
   refresh();
 }
 
@@ -196,9 +174,7 @@ double SectionedListCanvas::viewport_height() const {
 }
 
 std::vector<ListGeometry::ItemRange> SectionedListCanvas::visible_ranges() const {
-  const double s = offset();
-  const double line = pinned_line(s, geometry_.top_extent(), pinned_height_);
-  return geometry_.items_between(s + line, s + viewport_height());
+  return items_in_view(geometry_, offset(), viewport_height(), pinned_height_);
 }
 
 Gtk::Widget* SectionedListCanvas::item_widget(ItemPosition position) const {
@@ -277,9 +253,7 @@ void SectionedListCanvas::release_item(std::map<ItemPosition, ListItemSlot*>::it
 }
 
 std::vector<ListGeometry::ItemRange> SectionedListCanvas::prepared_ranges() const {
-  const double s = offset();
-  const double line = pinned_line(s, geometry_.top_extent(), pinned_height_);
-  return geometry_.items_between(s + line - kPrepareMargin, s + viewport_height() + kPrepareMargin);
+  return items_in_view(geometry_, offset(), viewport_height(), pinned_height_, kPrepareMargin);
 }
 
 void SectionedListCanvas::drop_prepared_items() {
@@ -349,6 +323,10 @@ void SectionedListCanvas::drop_item_widgets() {
       return false;
     });
   }
+  unparent_item_slots();
+}
+
+void SectionedListCanvas::unparent_item_slots() {
   for (auto& [position, slot] : items_)
     slot->unparent();
   for (auto& [position, slot] : prepared_)
@@ -358,6 +336,15 @@ void SectionedListCanvas::drop_item_widgets() {
   items_.clear();
   prepared_.clear();
   spare_items_.clear();
+}
+
+void SectionedListCanvas::unparent_header_slots() {
+  for (auto& [section, slot] : headers_)
+    slot->unparent();
+  for (Gtk::EventBox* slot : spare_headers_)
+    slot->unparent();
+  headers_.clear();
+  spare_headers_.clear();
 }
 
 void SectionedListCanvas::on_remove(Gtk::Widget* widget) {
@@ -435,98 +422,75 @@ void SectionedListCanvas::on_size_allocate(Gtk::Allocation& allocation) {
   layout();
 }
 
-void SectionedListCanvas::configure_adjustments() {
+void SectionedListCanvas::configure_adjustments(double offset, double upper) {
   const double height = viewport_height();
-  double upper = geometry_.total_height();
-  if (geometry_.section_count() == 0 && empty_widget_ && empty_widget_->get_visible()) {
-    int minimum = 0;
-    int natural = 0;
-    empty_widget_->get_preferred_height_for_width(get_allocated_width(), minimum, natural);
-    upper += minimum;
-  }
-  upper = std::max(upper, height);
-  if (vadjustment_) {
-    const double value = std::clamp(vadjustment_->get_value(), 0.0, upper - height);
-    vadjustment_->configure(value, 0, upper, height * 0.1, height * 0.9, height);
-  }
+  if (vadjustment_)
+    vadjustment_->configure(offset, 0, upper, height * 0.1, height * 0.9, height);
   if (Glib::RefPtr<Gtk::Adjustment> horizontal = property_hadjustment().get_value()) {
     const double width = get_allocated_width();
     horizontal->configure(0, 0, width, width * 0.1, width * 0.9, width);
   }
 }
 
-void SectionedListCanvas::layout() {
-  in_layout_ = true;
+ListLayoutRequest SectionedListCanvas::layout_request() {
   const double width = get_allocated_width();
-
-  // The first item in view stays where it is on screen while the width, the
-  // top bar or the measured rows above it change (not at the very top).
-  std::optional<ItemPosition> anchor;
-  double anchor_y = 0;
-  if (offset() > 0) {
-    for (const auto& range : visible_ranges()) {
-      for (int index = range.first; index < range.end && !anchor; ++index)
-        if (items_.contains({range.section, index}))
-          anchor = ItemPosition{range.section, index};
-      if (anchor)
-        break;
-    }
-    if (anchor)
-      anchor_y = geometry_.item_rect(*anchor).y - offset();
-  }
-
-  double extent = 0;
+  ListLayoutRequest request;
+  request.width = width;
   top_minimum_ = 0;
   if (top_slot_ && top_slot_->get_visible()) {
     int natural = 0;
     top_slot_->get_preferred_height_for_width(static_cast<int>(width), top_minimum_, natural);
-    extent = natural;
+    request.top_extent = natural;
   }
-  geometry_.set_width(width);
-  geometry_.set_top_extent(extent);
+  request.viewport_height = viewport_height();
+  request.pinned_height = pinned_height_;
+  request.offset = offset();
+  if (geometry_.section_count() == 0 && empty_widget_ && empty_widget_->get_visible()) {
+    int minimum = 0;
+    int natural = 0;
+    empty_widget_->get_preferred_height_for_width(static_cast<int>(width), minimum, natural);
+    request.empty_height = minimum;
+  }
+  request.binds_items = make_item_ && bind_item_;
+  request.shows_headers = make_header_ && bind_header_;
+  Gtk::Widget* focused = get_focus_child();
+  for (const auto& [position, slot] : items_) {
+    request.bound.push_back(position);
+    if (slot == focused)
+      request.focused = position;
+  }
+  return request;
+}
 
-  // Binding measures new rows, which can move the anchor; a few rounds settle it.
-  for (int round = 0; round < 4; ++round) {
-    configure_adjustments();
-    if (anchor && geometry_.contains(*anchor)) {
-      const double wanted = geometry_.item_rect(*anchor).y - anchor_y;
-      if (std::abs(wanted - offset()) >= 0.5)
-        set_offset(wanted);
-    }
-    if (make_item_ && bind_item_)
-      bind_visible_items();
-    bool measured_all = true;
-    if (geometry_.measures_rows()) {
-      for (auto& [position, slot] : items_) {
-        if (geometry_.is_measured(position))
-          continue;
+void SectionedListCanvas::layout() {
+  in_layout_ = true;
+  const int width = get_allocated_width();
+  // Measuring a row needs its widget: it is bound from then on.
+  const ListLayoutPlan plan =
+      plan_list_layout(geometry_, layout_request(), [this, width](ItemPosition position) {
+        auto found = items_.find(position);
+        ListItemSlot& slot = found != items_.end() ? *found->second : bind_item(position);
         int minimum = 0;
         int natural = 0;
-        slot->get_preferred_height_for_width(static_cast<int>(width), minimum, natural);
-        geometry_.set_measured_height(position, natural);
-        measured_all = false;
-      }
-    }
-    if (measured_all)
-      break;
+        slot.get_preferred_height_for_width(width, minimum, natural);
+        return static_cast<double>(natural);
+      });
+  configure_adjustments(plan.offset, plan.upper);
+  if (make_item_ && bind_item_)
+    bind_planned_items(plan);
+  for (const ListLayoutPlan::Item& item : plan.items) {
+    Gtk::Allocation allocation =
+        to_allocation(item.rect.x, item.rect.y, item.rect.width, item.rect.height);
+    items_.at(item.position)->size_allocate(allocation);
   }
-  configure_adjustments();
-
-  const double s = offset();
-  for (auto& [position, slot] : items_) {
-    const Rect rect = geometry_.item_rect(position);
-    Gtk::Allocation allocation = to_allocation(rect.x, rect.y - s, rect.width, rect.height);
-    slot->size_allocate(allocation);
-  }
-  const double line = pinned_line(s, geometry_.top_extent(), pinned_height_);
-  place_headers(line);
+  place_headers(plan);
   if (empty_widget_ && empty_widget_->get_visible()) {
     if (geometry_.section_count() == 0) {
       empty_widget_->set_child_visible(true);
-      const double top = geometry_.top_extent() - s;
+      const double top = geometry_.top_extent() - plan.offset;
       int minimum = 0;
       int natural = 0;
-      empty_widget_->get_preferred_height_for_width(static_cast<int>(width), minimum, natural);
+      empty_widget_->get_preferred_height_for_width(width, minimum, natural);
       Gtk::Allocation allocation =
           to_allocation(0, top, width, std::max<double>(minimum, viewport_height() - top));
       empty_widget_->size_allocate(allocation);
@@ -534,45 +498,49 @@ void SectionedListCanvas::layout() {
       empty_widget_->set_child_visible(false);
     }
   }
-  place_top(line);
+  place_top(plan.pinned_line);
   in_layout_ = false;
+  // Page code hears of a new offset once everything is in place.
+  if (std::exchange(offset_moved_in_layout_, false))
+    offset_changed_.emit(offset());
   schedule_preparing();
 }
 
-void SectionedListCanvas::bind_visible_items() {
-  const auto ranges = visible_ranges();
-  const auto band = prepared_ranges();
-  Gtk::Widget* focused = get_focus_child();
+void SectionedListCanvas::bind_planned_items(const ListLayoutPlan& plan) {
+  const auto planned = [&plan](ItemPosition position) {
+    return std::any_of(
+        plan.items.begin(), plan.items.end(),
+        [position](const ListLayoutPlan::Item& item) { return item.position == position; });
+  };
   for (auto it = items_.begin(); it != items_.end();) {
     auto current = it++;
-    // The focused item stays bound (out of sight) so that focus is not lost.
-    if (!in_ranges(ranges, current->first) && current->second != focused)
-      release_item(current, band);
+    if (!planned(current->first))
+      release_item(current, plan.prepare_band);
   }
-  drop_prepared_items_outside(band);
-  for (const auto& range : ranges)
-    for (int index = range.first; index < range.end; ++index)
-      if (!items_.contains({range.section, index}))
-        bind_item({range.section, index});
+  drop_prepared_items_outside(plan.prepare_band);
+  for (const ListLayoutPlan::Item& item : plan.items)
+    if (!items_.contains(item.position))
+      bind_item(item.position);
 }
 
-void SectionedListCanvas::place_headers(double line) {
-  const double s = offset();
+void SectionedListCanvas::place_headers(const ListLayoutPlan& plan) {
   const double width = get_allocated_width();
-  std::vector<int> sections;
-  if (make_header_ && bind_header_)
-    sections = geometry_.sections_between(s + line, s + viewport_height());
+  const auto planned = [&plan](int section) {
+    return std::any_of(
+        plan.headers.begin(), plan.headers.end(),
+        [section](const ListLayoutPlan::Header& header) { return header.section == section; });
+  };
   for (auto it = headers_.begin(); it != headers_.end();) {
     auto current = it++;
-    if (std::find(sections.begin(), sections.end(), current->first) == sections.end()) {
+    if (!planned(current->first)) {
       current->second->set_child_visible(false);
       spare_headers_.push_back(current->second);
       headers_.erase(current);
     }
   }
   bool mapped_header = false;
-  for (int section : sections) {
-    auto found = headers_.find(section);
+  for (const ListLayoutPlan::Header& header : plan.headers) {
+    auto found = headers_.find(header.section);
     Gtk::EventBox* slot;
     if (found != headers_.end()) {
       slot = found->second;
@@ -583,21 +551,18 @@ void SectionedListCanvas::place_headers(double line) {
       } else {
         slot = Gtk::make_managed<Gtk::EventBox>();
         slot->get_style_context()->add_class("list-header");
-        Gtk::Widget* header = make_header_();
-        slot->add(*header);
-        header->show();
+        Gtk::Widget* widget = make_header_();
+        slot->add(*widget);
+        widget->show();
         slot->set_parent(*this);
         slot->show();
       }
-      bind_header_(*slot->get_child(), section);
+      bind_header_(*slot->get_child(), header.section);
       slot->set_child_visible(true);
-      headers_[section] = slot;
+      headers_[header.section] = slot;
       mapped_header = true;
     }
-    const double y =
-        sticky_header_y(geometry_.section_top(section), geometry_.section_bottom(section),
-                        geometry_.header_height(), s, line);
-    Gtk::Allocation allocation = to_allocation(0, y, width, geometry_.header_height());
+    Gtk::Allocation allocation = to_allocation(0, header.y, width, geometry_.header_height());
     slot->size_allocate(allocation);
   }
   // A header window mapped now went to the top of the stack; the top bar
@@ -661,9 +626,12 @@ void SectionedListCanvas::on_vadjustment_replaced() {
 }
 
 void SectionedListCanvas::on_value_changed() {
+  if (in_layout_) {
+    offset_moved_in_layout_ = true;
+    return;
+  }
   offset_changed_.emit(offset());
-  if (!in_layout_)
-    queue_allocate();
+  queue_allocate();
 }
 
 // ---- keyboard focus --------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/toolkit/list_geometry.h"
+#include "runtime/toolkit/list_layout_plan.h"
 
 namespace kivo::runtime {
 
@@ -72,10 +73,12 @@ class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
  private:
   void on_vadjustment_replaced();
   void on_value_changed();
-  void configure_adjustments();
+  void configure_adjustments(double offset, double upper);
+  // What the planner needs to know; measures the top bar for it.
+  ListLayoutRequest layout_request();
   void layout();
-  void bind_visible_items();
-  void place_headers(double line);
+  void bind_planned_items(const ListLayoutPlan& plan);
+  void place_headers(const ListLayoutPlan& plan);
   void place_top(double line);
   ListItemSlot& bind_item(ItemPosition position);
   // A slot from the pool, or a new one.
@@ -91,6 +94,9 @@ class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
   void drop_prepared_items_outside(const std::vector<ListGeometry::ItemRange>& band);
   [[nodiscard]] std::vector<ListGeometry::ItemRange> prepared_ranges() const;
   void drop_item_widgets();
+  // Every slot of that kind, bound or pooled, unparented (so destroyed) and forgotten.
+  void unparent_item_slots();
+  void unparent_header_slots();
   void refresh();
   bool focus_item_in(ItemPosition position, Gtk::DirectionType direction);
   bool focus_content(Gtk::DirectionType direction);
@@ -129,6 +135,8 @@ class SectionedListCanvas : public Gtk::Scrollable, public Gtk::Container {
   Glib::RefPtr<Gtk::Adjustment> vadjustment_;
   sigc::connection value_changed_;
   bool in_layout_ = false;
+  // The offset moved while laying out: told once the layout is done.
+  bool offset_moved_in_layout_ = false;
   sigc::signal<void(ItemPosition)> item_activated_;
   sigc::signal<void(double)> offset_changed_;
 };

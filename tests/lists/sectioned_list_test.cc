@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/lists/sticky_header_cases.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::runtime {
@@ -127,21 +128,7 @@ TEST_F(SectionedListTest, HeadersStickBelowTheTopBarUntilPushedOut) {
   ASSERT_TRUE(test::pump());
   const ListGeometry& geometry = list.geometry();
   ASSERT_DOUBLE_EQ(geometry.top_extent(), 190);
-  const double second = geometry.section_top(1);
-
-  struct Case {
-    double offset;
-    int top_bar_height;
-    int header_y;
-  };
-  const Case cases[] = {
-      {0, 190, 190},
-      {30, 160, 160},
-      {400, 140, 140},
-      // The second header, 55 high, pushes the first one up.
-      {second - 140 - 20, 140, 140 - 55 + 20},
-  };
-  for (const Case& c : cases) {
+  for (const test::StickyHeaderCase& c : test::sticky_header_cases(geometry.section_top(1))) {
     scroll_to(c.offset);
     EXPECT_EQ(top.get_parent()->get_allocation().get_height(), c.top_bar_height)
         << "offset " << c.offset;
