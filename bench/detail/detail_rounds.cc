@@ -24,6 +24,7 @@
 #include "runtime/toolkit/style_sheets.h"
 #include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
+#include "tests/records_json.h"
 
 namespace {
 
@@ -47,18 +48,9 @@ kivo::Json business() {
                         {"offerType", "internship"},
                         {"wage", "$15 an hour"},
                         {"link", "https://www.example.com/jobs"}});
-  return {{"id", 7},
-          {"name", "Cafe Luna"},
-          {"description", "Coffee and cake"},
-          {"type", "food"},
-          {"website", "https://www.cafeluna.example"},
-          {"contactName", "Ada Park"},
-          {"contactEmail", "ada@cafeluna.example"},
-          {"contactPhone", "(555) 555-0101"},
-          {"notes", "Closed on Mondays"},
-          {"locationName", "Cafe Luna"},
-          {"locationAddress", "1 Main St"},
-          {"listings", listings}};
+  kivo::Json business = kivo::test::cafeLuna();
+  business["listings"] = listings;
+  return business;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/core/utils.h"
 #include "tests/api/test_server.h"
 #include "tests/home/ui_test_support.h"
+#include "tests/records_json.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::test {
@@ -21,11 +22,6 @@ TestServer& detailServer();
 // The server's requests whose path and query begin with `prefix` (after the
 // "/kivo-api" base).
 int requestsTo(const std::string& prefix);
-
-// A business as the server sends it, with every field filled; tests change
-// or drop members.
-Json cafeLuna();
-Json welderListing();
 
 // Waits until `widget` is on screen with its place given: a dialog just
 // presented may not be laid out yet.

@@ -4,26 +4,18 @@
 //   forms_demo FORM STATE SHOT.png [--dark] [--width PIXELS] [--height PIXELS]
 // FORM: business, listing. STATE: empty, checks (Save pressed on an empty form),
 // filled (an existing record), saving (Save pressed, the server slow to answer).
-#include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
-#include <gtkmm/window.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "app/main_app.h"
 #include "app/pages/create_edit_business.h"
 #include "app/pages/create_edit_listing.h"
-#include "app/ui/app_style.h"
-#include "runtime/toolkit/navigator.h"
-#include "runtime/toolkit/overlay_layer.h"
-#include "runtime/toolkit/style_sheets.h"
-#include "runtime/toolkit/theme.h"
 #include "tests/api/test_server.h"
+#include "tests/demo_window.h"
 #include "tests/test_records.h"
 
 namespace {
@@ -41,21 +33,9 @@ int main(int argc, char** argv) {
   const std::string form = argv[1];
   const std::string state = argv[2];
   const std::string shot = argv[3];
-  bool dark = false;
-  int width = 1280;
-  int height = 720;
-  for (int i = 4; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--dark") == 0)
-      dark = true;
-    else if (std::strcmp(argv[i], "--width") == 0 && i + 1 < argc)
-      width = std::stoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--height") == 0 && i + 1 < argc)
-      height = std::stoi(argv[++i]);
-  }
   auto app = Gtk::Main(argc, argv);
-  kivo::runtime::ThemeColours theme(Gdk::Screen::get_default());
-  theme.load(kivo::runtime::themeCss(dark ? kivo::darkTheme() : kivo::lightTheme()));
-  kivo::installAppStyle(Gdk::Screen::get_default());
+  kivo::test::DemoWindow demo(kivo::test::demoOptions(argc, argv, 4, 1280, 720));
+  kivo::runtime::Navigator& navigator = demo.navigator();
 
   kivo::test::TestServer server;
   server.setReply(
@@ -65,13 +45,6 @@ int main(int argc, char** argv) {
       kivo::ApiClient(kivo::ApiContext{server.apiAddress(), [] { return std::string("t"); }, 60s}),
       server.apiAddress(), [](Gtk::Widget&, int) {}};
 
-  Gtk::Window window;
-  window.set_default_size(width, height);
-  kivo::runtime::OverlayLayer layer;
-  kivo::runtime::Navigator navigator;
-  layer.add(navigator);
-  window.add(layer);
-  navigator.push(std::make_unique<kivo::runtime::Screen>());
   const bool filled = state == "filled" || state == "saving";
   kivo::FormScreen* screen = nullptr;
   if (form == "business") {
@@ -84,7 +57,7 @@ int main(int argc, char** argv) {
             filled ? std::optional(kivo::test::savedListing()) : std::nullopt,
             filled ? std::optional(kivo::test::savedBusiness()) : std::nullopt, services)));
   }
-  window.show_all();
+  demo.window().show_all();
 
   Glib::signal_timeout().connect_once(
       [&] {
@@ -98,14 +71,7 @@ int main(int argc, char** argv) {
         }
       },
       400);
-  Glib::signal_timeout().connect_once(
-      [&] {
-        auto pixbuf = Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_allocated_width(),
-                                          window.get_allocated_height());
-        pixbuf->save(shot, "png");
-        Gtk::Main::quit();
-      },
-      1200);
+  demo.shootAndQuit(shot, 1200ms);
   Gtk::Main::run();
   return 0;
 }

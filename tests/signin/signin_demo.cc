@@ -3,28 +3,18 @@
 //   signin_demo STATE SHOT.png [--dark] [--width PIXELS] [--height PIXELS]
 // STATE: empty, typed (a user name and a shown password), error, signing, timeout,
 // invalid (the server's answer is no token).
-#include <gdkmm/pixbuf.h>
-#include <glibmm/main.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/main.h>
-#include <gtkmm/stylecontext.h>
-#include <gtkmm/window.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/async_calls.h"
-#include "app/main_app.h"
 #include "app/pages/signin_page.h"
-#include "app/ui/app_style.h"
-#include "runtime/toolkit/navigator.h"
-#include "runtime/toolkit/overlay_layer.h"
-#include "runtime/toolkit/style_sheets.h"
-#include "runtime/toolkit/theme.h"
+#include "tests/demo_window.h"
 
 namespace {
 
@@ -68,32 +58,12 @@ int main(int argc, char** argv) {
   }
   const std::string state = argv[1];
   const std::string shot = argv[2];
-  bool dark = false;
-  int width = 800;
-  int height = 600;
-  for (int i = 3; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--dark") == 0)
-      dark = true;
-    else if (std::strcmp(argv[i], "--width") == 0 && i + 1 < argc)
-      width = std::stoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--height") == 0 && i + 1 < argc)
-      height = std::stoi(argv[++i]);
-  }
   auto app = Gtk::Main(argc, argv);
-  kivo::runtime::ThemeColours theme(Gdk::Screen::get_default());
-  theme.load(kivo::runtime::themeCss(dark ? kivo::darkTheme() : kivo::lightTheme()));
-  kivo::installAppStyle(Gdk::Screen::get_default());
-
-  Gtk::Window window;
-  window.set_default_size(width, height);
-  kivo::runtime::OverlayLayer layer;
-  kivo::runtime::Navigator navigator;
-  layer.add(navigator);
-  window.add(layer);
-  navigator.push(std::make_unique<kivo::runtime::Screen>());
-  auto& page = static_cast<kivo::SignInPage&>(navigator.push(std::make_unique<kivo::SignInPage>(
-      [](bool) {}, demoServices(answerFor(state), state == "timeout" ? 10ms : 60s))));
-  window.show_all();
+  kivo::test::DemoWindow demo(kivo::test::demoOptions(argc, argv, 3, 800, 600));
+  auto& page =
+      static_cast<kivo::SignInPage&>(demo.navigator().push(std::make_unique<kivo::SignInPage>(
+          [](bool) {}, demoServices(answerFor(state), state == "timeout" ? 10ms : 60s))));
+  demo.window().show_all();
 
   if (state == "typed") {
     page.userNameField().set_text("admin");
@@ -106,14 +76,7 @@ int main(int argc, char** argv) {
     page.signInButton().clicked();
   }
 
-  Glib::signal_timeout().connect_once(
-      [&] {
-        auto pixbuf = Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_allocated_width(),
-                                          window.get_allocated_height());
-        pixbuf->save(shot, "png");
-        Gtk::Main::quit();
-      },
-      700);
+  demo.shootAndQuit(shot, 700ms);
   Gtk::Main::run();
   return 0;
 }
