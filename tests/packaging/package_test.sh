@@ -159,8 +159,8 @@ unit_listen="$(sed -n 's/^Environment=KIVO_LISTEN=//p' "$unit")"
 state="$work/state"
 printf 'first-password\n' | "$root/usr/bin/kivo_server" adduser admin --data "$state" 2>/dev/null ||
   fail "kivo_server adduser"
-# shellcheck disable=SC2034 # both are read by the command line expanded below
-KIVO_LISTEN=127.0.0.1:0 KIVO_HTTPS=""
+# shellcheck disable=SC2034 # all three are read by the command line expanded below
+KIVO_LISTEN=127.0.0.1:0 KIVO_HTTPS="" KIVO_DATABASE=""
 eval "set -- $exec_start"
 args=()
 for arg in "$@"; do
