@@ -9,6 +9,8 @@ packages=(
   librsvg2-dev librsvg2-bin libsqlite3-dev librlottie-dev libsodium-dev libpoppler-glib-dev
   # the server's district store, and the real PostgreSQL its tests start
   libpq-dev postgresql
+  # the load balancer the several-servers tests put in front of two servers
+  haproxy
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring at-spi2-core python3-pyatspi
   fonts-noto-core fonts-material-design-icons-iconfont
   # used directly: gdk-pixbuf decodes logos, FreeType and fontconfig check fetched fonts

@@ -250,6 +250,16 @@ void DirectoryApi::finishSignIn(const PasswordCheck& check, bool passwordMatched
               [reply, then = std::move(then)] { then(std::move(*reply)); });
 }
 
+void DirectoryApi::setSigningKey(std::string key) {
+  std::lock_guard lock(signerLock_);
+  signer_ = TokenSigner(std::move(key));
+}
+
+TokenSigner DirectoryApi::signer() const {
+  std::lock_guard lock(signerLock_);
+  return signer_;
+}
+
 void DirectoryApi::checkHealth(std::function<void(ApiReply)> then) {
   auto reply = std::make_shared<ApiReply>();
   runner_.run(
@@ -455,7 +465,7 @@ std::variant<std::string, ApiReply> DirectoryApi::authorize(Store& store,
   if (token.starts_with("Bearer ")) {
     token.remove_prefix(7);
   }
-  auto claims = signer_.verify(token, now_());
+  auto claims = signer().verify(token, now_());
   // A token outlives nothing: its administrator must still exist, with the
   // password it was issued for.
   auto validFrom = claims ? store.tokensValidFrom(claims->username) : std::nullopt;
@@ -565,7 +575,7 @@ ApiReply DirectoryApi::finishSignIn(Store& store, const PasswordCheck& check,
     // a sign-in with the new password is dated no earlier.
     auto issuedAt = std::max(now, check.tokensValidFrom.value_or(now));
     return {200, std::string(kTextType),
-            signer_.sign(check.username, issuedAt, now + kTokenLifetime)};
+            signer().sign(check.username, issuedAt, now + kTokenLifetime)};
   } catch (const StoreError& error) {
     return storeFailureReply(error);
   }

@@ -51,6 +51,10 @@ class DirectoryApi {
 
   DirectoryApi(StoreRunner& runner, TokenSigner signer, Clock now);
 
+  // Signs and checks tokens with `key` from now on (the key shared by the
+  // servers of one database was replaced). Any thread.
+  void setSigningKey(std::string key);
+
   // The most business ids one /businessdata/businesses request may name
   // (a repeated id counts once).
   static constexpr std::size_t kMaxBusinessIds = 1000;
@@ -114,6 +118,9 @@ class DirectoryApi {
   std::variant<std::string, ApiReply> authorize(Store& store, const ApiRequest& request);
 
   StoreRunner& runner_;
+  TokenSigner signer() const;
+
+  mutable std::mutex signerLock_;
   TokenSigner signer_;
   Clock now_;
   // Replies of the directory reads: the overviews are costly to build and

@@ -4,6 +4,7 @@
 //               [--trusted-proxy ADDRESS]
 //   kivo_server adduser NAME [--data DIR | --database URI]   (password on standard input)
 //   kivo_server copy --from SOURCE --to TARGET   (each sqlite:DIR or a PostgreSQL URI)
+//   kivo_server rotate-key --database URI
 #include <glib-unix.h>
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -129,6 +130,22 @@ int copyCommand(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// A new signing key for every server on the database; every token issued
+// so far ends.
+int rotateKey(const Options& options) {
+  if (options.database.empty()) {
+    std::fprintf(stderr,
+                 "kivo_server: rotate-key needs --database; with --data, stop the server and "
+                 "remove signing.key from the data directory\n");
+    return 2;
+  }
+  DataDirectory data(options.dataDir.empty() ? defaultDataDir() : options.dataDir);
+  auto database = openStore(options, data);
+  dynamic_cast<PostgresStore&>(*database).rotateSigningKey(now());
+  std::fprintf(stderr, "signing key replaced: every sign-in must be made again\n");
+  return 0;
+}
+
 std::string generatedPassword() {
   static constexpr char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
   std::string password;
@@ -225,14 +242,32 @@ int serve(Options options) {
     fillDemo(*database, options);
   }
   std::unique_ptr<StoreRunner> runner;
+  PostgresPool* pool = nullptr;
+  std::string signingKey;
   if (options.database.empty()) {
+    signingKey = data.signingKey();
     runner = std::make_unique<InPlaceRunner>(*database);
   } else {
+    // Every server on the database signs with the one key kept there.
+    signingKey = dynamic_cast<PostgresStore&>(*database).signingKey();
     database.reset();
     runner = std::make_unique<PostgresPool>(postgresSettings(options));
+    pool = dynamic_cast<PostgresPool*>(runner.get());
   }
-  DirectoryApi api(*runner, TokenSigner(data.signingKey()), [] { return now(); });
+  DirectoryApi api(*runner, TokenSigner(signingKey), [] { return now(); });
   HttpServer http(api, options.listen);
+  // Stopped before `api` goes, which it hands the key to.
+  struct ListeningEnds {
+    PostgresPool* pool;
+    ~ListeningEnds() {
+      if (pool != nullptr) {
+        pool->stopListening();
+      }
+    }
+  } listening{pool};
+  if (pool != nullptr) {
+    pool->listen([&api](std::string key) { api.setSigningKey(std::move(key)); });
+  }
   std::printf("listening on %s%s\n", http.origin().c_str(), kApiPrefix);
   if (options.listen.fontService) {
     std::printf("font service on %s%s\n", http.origin().c_str(), kFontPrefix);
@@ -372,6 +407,9 @@ int main(int argc, char** argv) {
         options.dataDir = defaultDataDir();
       }
       return addUser(options, argv[2]);
+    }
+    if (argc == 2 && std::string(argv[1]) == "rotate-key") {
+      return rotateKey(options);
     }
     if (argc != 1) {
       std::fprintf(stderr, "kivo_server: unexpected arguments; see --help\n");

@@ -1,9 +1,11 @@
 #include "server/store/postgres_store.h"
 
 #include <poll.h>
+#include <sodium.h>
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -57,7 +59,22 @@ CREATE TABLE users(
 -- this database compare it.
 CREATE SEQUENCE data_version;
 )sql",
+    R"sql(
+-- The data version as a row that every write moves in its own transaction:
+-- a sequence moves outside it, so a reader could see the new version before
+-- the data, or never see it when moving it failed after the commit.
+CREATE TABLE velmora_data_version(value bigint NOT NULL);
+INSERT INTO velmora_data_version SELECT last_value FROM data_version;
+DROP SEQUENCE data_version;
+-- The key that signs sign-in tokens, one for every server on this database.
+CREATE TABLE velmora_signing_key(key bytea NOT NULL);
+)sql",
 };
+
+// Channels of LISTEN/NOTIFY: a write committed, the signing key replaced.
+constexpr const char* kDataChannel = "velmora_data";
+constexpr const char* kKeyChannel = "velmora_key";
+constexpr std::size_t kSigningKeyBytes = 32;
 
 // pg_advisory_lock's key for migrating: "velmora" in ASCII.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(33322567289795169)";
@@ -227,8 +244,12 @@ class PostgresStore::Transaction {
 
   void commit() {
     if (store_.transactionDepth_ == 1) {
-      // A COMMIT that fails leaves the outcome unknown to us, never half:
-      // the destructor rolls back whatever is still open.
+      // The version moves with the data, and the notice goes out with the
+      // commit: both are part of the transaction. A COMMIT that fails leaves
+      // the outcome unknown to us, never half: the destructor rolls back
+      // whatever is still open.
+      store_.query(std::string("UPDATE velmora_data_version SET value = value + 1; NOTIFY ") +
+                   kDataChannel);
       store_.query("COMMIT");
       store_.committed();
     }
@@ -437,12 +458,6 @@ PostgresStore::Result PostgresStore::query(const std::string& sql, const std::ve
 
 void PostgresStore::committed() {
   commits_->fetch_add(1);
-  try {
-    query("SELECT nextval('data_version')");
-  } catch (const StoreError& error) {
-    // The write is in; only other servers' caches learn of it later.
-    g_message("data version not moved: %s", error.what());
-  }
 }
 
 void PostgresStore::open() {
@@ -470,12 +485,28 @@ void PostgresStore::migrate() {
                        std::to_string(kSchemaVersion) + ")");
     }
     for (auto step = current; step < kSchemaVersion; ++step) {
-      Transaction transaction(*this);
-      query(kMigrations[static_cast<std::size_t>(step)]);
-      query("DELETE FROM velmora_schema");
-      query("INSERT INTO velmora_schema VALUES($1)", {step + 1});
-      transaction.commit();
+      // Not a Transaction: its commit moves the data version, which the
+      // first steps do not have yet.
+      query("BEGIN");
+      try {
+        query(kMigrations[static_cast<std::size_t>(step)]);
+        query("DELETE FROM velmora_schema");
+        query("INSERT INTO velmora_schema VALUES($1)", {step + 1});
+        query("COMMIT");
+      } catch (...) {
+        if (conn_ != nullptr) {
+          PQclear(PQexec(conn_, "ROLLBACK"));
+        }
+        throw;
+      }
     }
+    // Made once, by whichever server migrates first.
+    std::string key(kSigningKeyBytes, '\0');
+    randombytes_buf(key.data(), key.size());
+    query(
+        "INSERT INTO velmora_signing_key SELECT $1 WHERE NOT EXISTS "
+        "(SELECT 1 FROM velmora_signing_key)",
+        {Param::bytes(key)});
   } catch (...) {
     if (conn_ != nullptr) {
       PQclear(PQexec(conn_, kMigrationUnlock));
@@ -709,7 +740,7 @@ bool PostgresStore::holdsData() {
 Store::Version PostgresStore::version() {
   // Read before our own count, so that a write between the two is seen
   // by one of them at least.
-  auto shared = query("SELECT last_value FROM data_version").integer(0, 0);
+  auto shared = query("SELECT value FROM velmora_data_version").integer(0, 0);
   return {shared, commits_->load()};
 }
 
@@ -821,6 +852,47 @@ DirectoryCounts PostgresStore::counts() {
   return {rows.integer(0, 0), rows.integer(0, 1), rows.integer(0, 2), rows.integer(0, 3)};
 }
 
+std::string PostgresStore::signingKey() {
+  auto rows = query("SELECT key FROM velmora_signing_key", {}, true);
+  if (rows.rows() != 1 || rows.text(0, 0).size() != kSigningKeyBytes) {
+    throw StoreError("the signing key in " + shownUri_ + " is missing or damaged");
+  }
+  return rows.text(0, 0);
+}
+
+void PostgresStore::rotateSigningKey(std::int64_t now) {
+  std::string key(kSigningKeyBytes, '\0');
+  randombytes_buf(key.data(), key.size());
+  Transaction transaction(*this);
+  query("UPDATE velmora_signing_key SET key = $1", {Param::bytes(key)});
+  // Ends the tokens at once on every server, before each has the new key.
+  query("UPDATE users SET tokens_valid_from = greatest(tokens_valid_from + 1, $1::bigint)",
+        {now + 1});
+  query(std::string("NOTIFY ") + kKeyChannel);
+  transaction.commit();
+}
+
+PostgresStore::Notices PostgresStore::waitForNotices(int timeoutMs) {
+  Notices notices;
+  if (conn_ == nullptr) {
+    connect();
+    query(std::string("LISTEN ") + kDataChannel + "; LISTEN " + kKeyChannel);
+    notices.reconnected = true;
+  }
+  pollfd watched{PQsocket(conn_), POLLIN, 0};
+  if (poll(&watched, 1, timeoutMs) > 0 && PQconsumeInput(conn_) == 0) {
+    std::string why = trimmed(PQerrorMessage(conn_));
+    drop();
+    throw StoreUnavailable("lost " + shownUri_ + ": " + why);
+  }
+  while (PGnotify* notice = PQnotifies(conn_)) {
+    (std::string_view(notice->relname) == kKeyChannel ? notices.keyReplaced : notices.dataChanged) =
+        true;
+    PQfreemem(notice);
+  }
+  return notices;
+}
+
 PostgresPool::PostgresPool(const PostgresSettings& settings, GMainContext* context)
     : settings_(settings),
       context_(context != nullptr ? g_main_context_ref(context)
@@ -833,7 +905,15 @@ PostgresPool::PostgresPool(const PostgresSettings& settings, GMainContext* conte
   }
 }
 
+void PostgresPool::stopListening() {
+  stopListening_ = true;
+  if (listener_.joinable()) {
+    listener_.join();
+  }
+}
+
 PostgresPool::~PostgresPool() {
+  stopListening();
   {
     std::lock_guard lock(lock_);
     stopping_ = true;
@@ -844,6 +924,28 @@ PostgresPool::~PostgresPool() {
     worker.join();
   }
   g_main_context_unref(context_);
+}
+
+void PostgresPool::listen(std::function<void(std::string)> onKey) {
+  listener_ = std::thread([this, onKey = std::move(onKey)] {
+    // Short waits, so that the destructor need not wake it.
+    constexpr int kWaitMs = 200;
+    PostgresStore session(settings_, commits_);
+    while (!stopListening_) {
+      try {
+        auto notices = session.waitForNotices(kWaitMs);
+        if (notices.reconnected || notices.dataChanged) {
+          commits_->fetch_add(1);
+        }
+        if (notices.reconnected || notices.keyReplaced) {
+          onKey(session.signingKey());
+        }
+      } catch (const StoreError&) {
+        // Away: the next round connects again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+      }
+    }
+  });
 }
 
 void PostgresPool::run(Work work, Done done) {

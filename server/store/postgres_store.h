@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,7 +45,7 @@ std::string uriWithoutPassword(const std::string& uri);
 // on names folded by lower(), which folds ASCII only under "C").
 class PostgresStore : public Store {
  public:
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // `commits` counts the commits of all sessions of one server, so that its
   // reply cache sees a write at once even when the shared count of the
@@ -93,6 +94,23 @@ class PostgresStore : public Store {
   DirectoryContents contents() override;
   void load(const DirectoryContents& contents) override;
   DirectoryCounts counts() override;
+
+  // The key that signs sign-in tokens, shared by every server on the
+  // database; open() makes it once.
+  std::string signingKey();
+  // Replaces it and ends every token issued so far, on every server.
+  void rotateSigningKey(std::int64_t now);
+
+  // For the change listener, on a session of its own: waits up to
+  // `timeoutMs` for notices of other sessions' writes and key changes.
+  // After connecting (again), `reconnected` says that notices may have been
+  // missed. Throws StoreUnavailable when the database is away.
+  struct Notices {
+    bool reconnected = false;
+    bool dataChanged = false;
+    bool keyReplaced = false;
+  };
+  Notices waitForNotices(int timeoutMs);
 
   struct Param {
     Param(std::int64_t value) : value(std::to_string(value)) {}         // NOLINT: a parameter list
@@ -184,6 +202,16 @@ class PostgresPool : public StoreRunner {
 
   void run(Work work, Done done) override;
 
+  // Listens, on a session and thread of its own, for the writes of other
+  // servers on the database, which then count as changes for this one's
+  // reply caches, and for a replaced signing key, which `onKey` gets (on
+  // that thread). After the listening session reconnects, notices may have
+  // been missed: the data then counts as changed and `onKey` gets the key
+  // again.
+  void listen(std::function<void(std::string)> onKey);
+  // Ends the listening (the destructor does too); `onKey` is not called after.
+  void stopListening();
+
  private:
   struct Job {
     Work work;
@@ -202,6 +230,8 @@ class PostgresPool : public StoreRunner {
   bool stopping_ = false;
   std::vector<std::unique_ptr<PostgresStore>> sessions_;
   std::vector<std::thread> workers_;
+  std::atomic<bool> stopListening_ = false;
+  std::thread listener_;
 };
 
 }  // namespace kivo::server
