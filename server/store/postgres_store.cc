@@ -872,6 +872,16 @@ void PostgresStore::rotateSigningKey(std::int64_t now) {
   transaction.commit();
 }
 
+void PostgresStore::adoptSigningKey(const std::string& key) {
+  if (key.size() != kSigningKeyBytes) {
+    throw StoreError("a signing key has " + std::to_string(kSigningKeyBytes) + " bytes");
+  }
+  Transaction transaction(*this);
+  query("UPDATE velmora_signing_key SET key = $1", {Param::bytes(key)});
+  query(std::string("NOTIFY ") + kKeyChannel);
+  transaction.commit();
+}
+
 PostgresStore::Notices PostgresStore::waitForNotices(int timeoutMs) {
   Notices notices;
   if (conn_ == nullptr) {

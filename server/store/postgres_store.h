@@ -100,6 +100,8 @@ class PostgresStore : public Store {
   std::string signingKey();
   // Replaces it and ends every token issued so far, on every server.
   void rotateSigningKey(std::int64_t now);
+  // Takes `key` (moved in from elsewhere) as the signing key.
+  void adoptSigningKey(const std::string& key);
 
   // For the change listener, on a session of its own: waits up to
   // `timeoutMs` for notices of other sessions' writes and key changes.

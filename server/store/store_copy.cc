@@ -98,10 +98,19 @@ DirectoryCounts copyDirectory(const std::string& from, const std::string& to) {
   }
   auto source = openPlace(from, true);
   auto contents = source->contents();
+  // The tokens signed before the move go on counting after it: the key
+  // moves along, from the data directory or from the database.
+  std::string signingKey = isSqlite(from) ? DataDirectory(folderOf(from)).signingKey()
+                                          : dynamic_cast<PostgresStore&>(*source).signingKey();
   source.reset();
   auto target = openPlace(to, false);
   try {
     target->load(contents);
+    if (isSqlite(to)) {
+      DataDirectory(folderOf(to)).adoptSigningKey(signingKey);
+    } else {
+      dynamic_cast<PostgresStore&>(*target).adoptSigningKey(signingKey);
+    }
   } catch (const StoreError& error) {
     throw std::runtime_error(shown(to) + ": " + error.what());
   }
