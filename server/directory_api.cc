@@ -242,8 +242,8 @@ void DirectoryApi::startSignIn(const ApiRequest& request,
 void DirectoryApi::finishSignIn(const PasswordCheck& check, bool passwordMatched,
                                 std::function<void(ApiReply)> then) {
   // What the finish compares, without the password.
-  auto read = std::make_shared<PasswordCheck>(
-      PasswordCheck{check.username, "", check.storedHash, check.tokensValidFrom});
+  auto read = std::make_shared<PasswordCheck>(PasswordCheck{
+      check.username, "", check.storedHash, check.tokensValidFrom, check.nameFailures});
   auto reply = std::make_shared<ApiReply>();
   runner_.run([this, read, passwordMatched,
                reply](Store& store) { *reply = finishSignIn(store, *read, passwordMatched); },
@@ -542,8 +542,9 @@ std::variant<ApiReply, DirectoryApi::PasswordCheck> DirectoryApi::startSignIn(
   try {
     auto hash = store.passwordHash(body.username);
     auto validFrom = store.tokensValidFrom(body.username);
+    auto failures = store.sharedNameFailures(body.username);
     return PasswordCheck{std::move(body.username), std::move(body.password), std::move(hash),
-                         validFrom};
+                         validFrom, failures};
   } catch (const StoreError& error) {
     return storeFailureReply(error);
   }
@@ -561,6 +562,12 @@ ApiReply DirectoryApi::signInNow(Store& store, const ApiRequest& request) {
 ApiReply DirectoryApi::finishSignIn(Store& store, const PasswordCheck& check,
                                     bool passwordMatched) {
   if (!passwordMatched) {
+    try {
+      store.nameFailed(check.username, kNameFailuresCountMs);
+    } catch (const StoreError& error) {
+      // The answer stands; only the other servers do not count this one.
+      g_message("failed sign-in not counted: %s", error.what());
+    }
     return textReply(401, "Invalid username or password");
   }
   auto now = now_();

@@ -51,6 +51,9 @@ class DirectoryApi {
 
   DirectoryApi(StoreRunner& runner, TokenSigner signer, Clock now);
 
+  // How long a run of failed sign-ins of one name counts.
+  static constexpr std::int64_t kNameFailuresCountMs = 15 * 60'000;
+
   // Signs and checks tokens with `key` from now on (the key shared by the
   // servers of one database was replaced). Any thread.
   void setSigningKey(std::string key);
@@ -69,6 +72,9 @@ class DirectoryApi {
     // an unknown user. The password may change while the check runs.
     std::optional<std::string> storedHash;
     std::optional<std::int64_t> tokensValidFrom;
+    // The name's failures as all servers on the database count them; none
+    // when this server alone counts.
+    std::optional<Store::NameFailures> nameFailures;
 
     // Slow by design; touches no shared state, so it may run on any thread.
     bool matches() const;

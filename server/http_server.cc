@@ -1079,7 +1079,11 @@ struct HttpServer::SignInJob {
 
 void HttpServer::signIn(const std::shared_ptr<Answer>& answer, DirectoryApi::PasswordCheck check) {
   std::string peer = peerOf(answer->message());
-  auto admission = signIns_.admit(peer, check.username, monotonicMs());
+  // Behind a load balancer the name's failures on every server count.
+  auto shared = check.nameFailures
+                    ? signIns_.nameWait(check.nameFailures->count, check.nameFailures->msAgo)
+                    : 0;
+  auto admission = signIns_.admit(peer, check.username, monotonicMs(), shared);
   if (admission.verdict == SignInGate::Verdict::kAdmitted) {
     startSignIn(answer, std::move(check), std::move(peer));
     return;

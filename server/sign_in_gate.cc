@@ -14,13 +14,13 @@ std::string pairKey(const std::string& peer, const std::string& username) {
 }  // namespace
 
 SignInGate::Admission SignInGate::admit(const std::string& peer, const std::string& username,
-                                        Milliseconds now) {
+                                        Milliseconds now, Milliseconds sharedNameWait) {
   auto pair = pairKey(peer, username);
   auto wait = byPeerAndName_.waitLeft(pair, now);
   // The name-wide wait holds back only peers that failed for the name
   // themselves: guessers elsewhere must not lock its administrator out.
   if (byPeerAndName_.recent(pair, now)) {
-    wait = std::max(wait, byName_.waitLeft(username, now));
+    wait = std::max({wait, byName_.waitLeft(username, now), sharedNameWait});
   }
   if (wait > 0) {
     return {Verdict::kWait, wait};
@@ -43,6 +43,21 @@ void SignInGate::finished(const std::string& peer, const std::string& username, 
   byPeerAndName_.failed(pairKey(peer, username), now);
   byName_.failed(username, now);
   byPeer_.failed(peer, now);
+}
+
+SignInGate::Milliseconds SignInGate::nameWait(int count, Milliseconds msAgo) const {
+  if (msAgo > limits_.forgetAfter) {
+    return 0;
+  }
+  return std::max<Milliseconds>(byName_.notBefore(count, 0) - msAgo, 0);
+}
+
+SignInGate::Milliseconds SignInGate::Failures::notBefore(int count, Milliseconds last) const {
+  if (count < freeFailures_) {
+    return 0;
+  }
+  int doublings = std::min(count - freeFailures_, 30);
+  return last + std::min(limits_.firstWait << doublings, limits_.longestWait);
 }
 
 SignInGate::Milliseconds SignInGate::Failures::waitLeft(const std::string& key, Milliseconds now) {
@@ -73,8 +88,7 @@ void SignInGate::Failures::failed(const std::string& key, Milliseconds now) {
   ++entry.count;
   entry.last = now;
   if (entry.count >= freeFailures_) {
-    int doublings = std::min(entry.count - freeFailures_, 30);
-    entry.notBefore = now + std::min(limits_.firstWait << doublings, limits_.longestWait);
+    entry.notBefore = notBefore(entry.count, now);
   }
 }
 

@@ -43,7 +43,13 @@ class SignInGate {
         byPeer_(limits, limits.freeFailures) {}
 
   // kAdmitted takes one of the places; finished() gives it back.
-  Admission admit(const std::string& peer, const std::string& username, Milliseconds now);
+  // `sharedNameWait`: the wait of the name as the servers sharing its
+  // failures count them (see nameWait), held like this gate's own.
+  Admission admit(const std::string& peer, const std::string& username, Milliseconds now,
+                  Milliseconds sharedNameWait = 0);
+  // How long a name must still wait after `count` failures in a row from any
+  // peers, the last `msAgo` milliseconds ago.
+  Milliseconds nameWait(int count, Milliseconds msAgo) const;
   void finished(const std::string& peer, const std::string& username, bool succeeded,
                 Milliseconds now);
 
@@ -57,6 +63,8 @@ class SignInGate {
     bool recent(const std::string& key, Milliseconds now);
     void failed(const std::string& key, Milliseconds now);
     void forget(const std::string& key) { entries_.erase(key); }
+    // When a key that failed `count` times, the last at `last`, may try again.
+    Milliseconds notBefore(int count, Milliseconds last) const;
 
    private:
     struct Entry {

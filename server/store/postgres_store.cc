@@ -69,7 +69,20 @@ DROP SEQUENCE data_version;
 -- The key that signs sign-in tokens, one for every server on this database.
 CREATE TABLE velmora_signing_key(key bytea NOT NULL);
 )sql",
+    R"sql(
+-- Failed sign-ins per user name, counted by every server together, times in
+-- the database's milliseconds.
+CREATE TABLE sign_in_failures(
+  username text PRIMARY KEY,
+  failures integer NOT NULL,
+  last_failure_ms bigint NOT NULL
+);
+CREATE INDEX sign_in_failures_by_age ON sign_in_failures(last_failure_ms);
+)sql",
 };
+
+// The database's clock, so that every server measures with the same one.
+constexpr const char* kDatabaseNowMs = "(extract(epoch FROM clock_timestamp()) * 1000)::bigint";
 
 // Channels of LISTEN/NOTIFY: a write committed, the signing key replaced.
 constexpr const char* kDataChannel = "velmora_data";
@@ -731,6 +744,32 @@ std::optional<std::int64_t> PostgresStore::tokensValidFrom(const std::string& us
     return std::nullopt;
   }
   return rows.integer(0, 0);
+}
+
+std::optional<Store::NameFailures> PostgresStore::sharedNameFailures(const std::string& username) {
+  auto rows = query(std::string("SELECT failures, ") + kDatabaseNowMs +
+                        " - last_failure_ms FROM sign_in_failures WHERE username = $1",
+                    {username});
+  if (rows.rows() == 0) {
+    return NameFailures{};
+  }
+  return NameFailures{static_cast<int>(rows.integer(0, 0)), rows.integer(0, 1)};
+}
+
+void PostgresStore::nameFailed(const std::string& username, std::int64_t forgetAfterMs) {
+  // One statement each, outside a Transaction: a failed sign-in changes no
+  // directory data, so no reply cache needs to start afresh.
+  query(std::string("INSERT INTO sign_in_failures AS f VALUES($1, 1, ") + kDatabaseNowMs +
+            ") ON CONFLICT (username) DO UPDATE SET failures = CASE WHEN f.last_failure_ms < " +
+            kDatabaseNowMs +
+            " - $2::bigint THEN 1 ELSE f.failures + 1 END, last_failure_ms = " + kDatabaseNowMs,
+        {username, forgetAfterMs});
+  // Names guessed long ago go, a few at a time, so that guessing many names
+  // does not fill the table.
+  query(std::string("DELETE FROM sign_in_failures WHERE username IN (SELECT username FROM "
+                    "sign_in_failures WHERE last_failure_ms < ") +
+            kDatabaseNowMs + " - $1::bigint LIMIT 16)",
+        {forgetAfterMs});
 }
 
 bool PostgresStore::holdsData() {

@@ -45,7 +45,7 @@ std::string uriWithoutPassword(const std::string& uri);
 // on names folded by lower(), which folds ASCII only under "C").
 class PostgresStore : public Store {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // `commits` counts the commits of all sessions of one server, so that its
   // reply cache sees a write at once even when the shared count of the
@@ -86,6 +86,9 @@ class PostgresStore : public Store {
                std::int64_t changedAt) override;
   std::optional<std::string> passwordHash(const std::string& username) override;
   std::optional<std::int64_t> tokensValidFrom(const std::string& username) override;
+
+  std::optional<NameFailures> sharedNameFailures(const std::string& username) override;
+  void nameFailed(const std::string& username, std::int64_t forgetAfterMs) override;
 
   bool holdsData() override;
   // The database's count of committed writes, and this server's own.

@@ -99,6 +99,20 @@ class Store {
   // Nothing for an unknown administrator.
   virtual std::optional<std::int64_t> tokensValidFrom(const std::string& username) = 0;
 
+  // Failed sign-ins of one user name that every server on the database
+  // counts together: how many in a row, the last one `msAgo` milliseconds
+  // ago. A store that only one server uses keeps none (that server counts).
+  struct NameFailures {
+    int count = 0;
+    std::int64_t msAgo = 0;
+  };
+  virtual std::optional<NameFailures> sharedNameFailures(const std::string& /*username*/) {
+    return std::nullopt;
+  }
+  // Counts one more failure of `username`; a run of failures ends when the
+  // last one is older than `forgetAfterMs`.
+  virtual void nameFailed(const std::string& /*username*/, std::int64_t /*forgetAfterMs*/) {}
+
   // True when any business or administrator is stored.
   virtual bool holdsData() = 0;
   // Changes whenever the stored data may have changed, by this session or

@@ -73,6 +73,8 @@ file usr/share/doc/velmora/copyright
 file usr/share/doc/velmora/changelog.Debian.gz
 exec usr/bin/kivo_server
 file lib/systemd/system/velmora-server.service
+file lib/systemd/system/velmora-server@.service
+file usr/share/doc/velmora-server/examples/haproxy.cfg
 file etc/default/velmora-server
 file usr/share/doc/velmora-server/README.md
 file usr/share/doc/velmora-server/copyright

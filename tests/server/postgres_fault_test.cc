@@ -295,7 +295,7 @@ TEST(PostgresStart, ServersStartingTogetherOnAFreshDatabaseMigrateItOnce) {
   for (const auto& server : servers) {
     EXPECT_EQ(httpGet(server->apiAddress() + "/businessdata/businessnames").body, "[]");
   }
-  EXPECT_EQ(cluster.sql("fresh", "SELECT count(*), max(version) FROM velmora_schema"), "1|2");
+  EXPECT_EQ(cluster.sql("fresh", "SELECT count(*), max(version) FROM velmora_schema"), "1|3");
   EXPECT_EQ(
       cluster.sql("fresh", "SELECT count(*), max(octet_length(key)) FROM velmora_signing_key"),
       "1|32")

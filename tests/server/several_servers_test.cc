@@ -127,6 +127,28 @@ TEST_F(SeveralServers, ATokenFromOneWorksOnAllAndEndsOnAllAtOnce) {
   EXPECT_TRUE(shared) << "the servers did not come to share the new key";
 }
 
+TEST_F(SeveralServers, FailedSignInsOfANameCountOnAllServersTogether) {
+  // 20 failures of one name, each from a peer of its own and half of them on
+  // each server: together they reach the name's limit, which neither server
+  // reaches alone.
+  auto signInFrom = [&](int server, const std::string& peer, const std::string& password) {
+    std::string body = json{{"username", "admin"}, {"password", password}}.dump();
+    RawConnection connection(apiOf(server), peer);
+    EXPECT_TRUE(
+        connection.send("POST /kivo-api/signin HTTP/1.1\r\nHost: directory\r\n"
+                        "Content-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body));
+    return statusOf(connection.readReply(20'000));
+  };
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(signInFrom(i % 2, "127.0.0." + std::to_string(10 + i), "wrong-password"), 401u);
+  }
+  EXPECT_EQ(signInFrom(0, "127.0.0.10", kPassword), 429u) << "a guessing peer waits";
+  EXPECT_EQ(signInFrom(1, "127.0.0.11", kPassword), 429u);
+  EXPECT_EQ(signInFrom(0, "127.0.0.50", kPassword), 200u)
+      << "the administrator at a desk of their own does not";
+}
+
 TEST_F(SeveralServers, AWriteThroughOneIsReadThroughTheOtherAtOnce) {
   constexpr int kRounds = 1000;
   auto token = signIn(apiOf(0));

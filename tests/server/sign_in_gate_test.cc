@@ -90,6 +90,30 @@ TEST(SignInGate, ANameFailingFromManyPeersWaitsAtEachPeerThatFailedForIt) {
   attempt(gate, "typo", "admin", true, later);
 }
 
+TEST(SignInGate, TheNameWaitOfFailuresSharedWithOtherServersHoldsLikeItsOwn) {
+  auto shared = limits();
+  shared.freeNameFailures = 4;
+  SignInGate gate(shared);
+  struct Case {
+    int failures;
+    SignInGate::Milliseconds msAgo;
+    SignInGate::Milliseconds wait;
+  };
+  const Case cases[] = {
+      {3, 0, 0},    {4, 0, 1000}, {4, 400, 600}, {5, 0, 2000},  {6, 0, 4000},
+      {9, 0, 4000}, {9, 3999, 1}, {9, 4000, 0},  {40, 0, 4000}, {9, 60'001, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(gate.nameWait(c.failures, c.msAgo), c.wait) << c.failures << " " << c.msAgo;
+  }
+  // Held only where the peer failed for the name itself.
+  attempt(gate, "guesser", "admin", false, 0);
+  auto held = gate.admit("guesser", "admin", 10, gate.nameWait(4, 0));
+  EXPECT_EQ(held.verdict, Verdict::kWait);
+  EXPECT_EQ(held.retryAfter, 1000);
+  EXPECT_EQ(gate.admit("colleague", "admin", 10, gate.nameWait(4, 0)).verdict, Verdict::kAdmitted);
+}
+
 TEST(SignInGate, OldFailuresAreForgotten) {
   SignInGate gate(limits());
   for (int i = 0; i < 3; ++i) {
