@@ -282,9 +282,12 @@ void startExchange(const FetchRequest& request, std::function<void(FetchOutcome)
 }
 
 SoupSession* newSoupSession(int maxConnectionsPerHost, int timeoutSeconds) {
-  SoupSession* session = soup_session_new();
-  if (maxConnectionsPerHost >= 0)
-    g_object_set(session, "max-conns-per-host", maxConnectionsPerHost, nullptr);
+  // The connection cap can only be given as the session is made; set later,
+  // libsoup warns and keeps its default.
+  SoupSession* session = maxConnectionsPerHost >= 0
+                             ? SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "max-conns-per-host",
+                                                         maxConnectionsPerHost, nullptr))
+                             : soup_session_new();
   if (timeoutSeconds >= 0)
     g_object_set(session, "timeout", static_cast<guint>(timeoutSeconds), nullptr);
   return session;

@@ -136,6 +136,9 @@ TEST(FetchHold, HeldExchangesWaitUnsentAndGoOutInOrderOnRelease) {
 
   // One connection, so that the order the server sees is the order of sending.
   auto session = adopt(net::newSession(1));
+  guint perHost = 0;
+  g_object_get(session.get(), "max-conns-per-host", &perHost, nullptr);
+  ASSERT_EQ(perHost, 1u) << "the cap is given as the session is made";
   net::holdExchanges();
   net::fetch({.uri = server.apiAddress() + "/first", .session = session.get()}, record("first"));
   net::fetch({.uri = server.apiAddress() + "/dropped",
