@@ -24,8 +24,9 @@
  * With --proxy, KIVO_UI talks to the server through COMMAND, started with the
  * server's port as its last argument: it prints "listening on PORT" first, and
  * on SIGUSR1 a line "wire: N bytes to the client, M to the server" of what it
- * carried since the last one (bench/startup/paced_proxy.py, a school's link),
- * which is reported with each run.
+ * carried since the last one (bench/startup/paced_proxy.py, a school's link):
+ * the bytes to the client are reported with each run, and a run is loaded
+ * only once a second has also passed without any.
  * Everything is bounded: 20 s to the first entry, 30 s to settle, then the
  * program and at the end the server are stopped. Exit status 0 when every run
  * showed an entry. */
@@ -268,7 +269,10 @@ static int group_header_shown(Display* display) {
   return shown;
 }
 
-static int run_once(Display* display, const char* ui, int port, struct Run* run) {
+/* One start of `ui` against `port`; `proxy` (null without one) is the link it
+ * goes through, whose bytes are counted into the run. */
+static int run_once(Display* display, const char* ui, int port, struct Proxy* proxy,
+                    struct Run* run) {
   char address[128];
   snprintf(address, sizeof address, "http://127.0.0.1:%d/kivo-api", port);
   const double start = now();
@@ -289,15 +293,20 @@ static int run_once(Display* display, const char* ui, int port, struct Run* run)
     if (!shown)
       sleep_ms(1);
   }
+  run->wire_mb = proxy != NULL ? 0 : -1;
   if (!shown) {
     stop(pid);
+    if (proxy != NULL)
+      proxy_report(proxy);
     return -1;
   }
   run->entry_wall = now() - start;
   run->entry_cpu = cpu_seconds(stat_path);
   run->entry_main_cpu = cpu_seconds(main_stat_path);
 
-  /* Settled: less than 20 ms of CPU over the last second. */
+  /* Settled: less than 20 ms of CPU over the last second and, through a
+   * proxy, no byte carried in it (over a slow link the program idles while a
+   * reply is still arriving). */
   double window_start = now();
   double window_cpu = cpu_seconds(stat_path);
   while (now() < start + 30) {
@@ -305,7 +314,10 @@ static int run_once(Display* display, const char* ui, int port, struct Run* run)
     if (now() - window_start < 1.0)
       continue;
     const double cpu = cpu_seconds(stat_path);
-    if (cpu - window_cpu < 0.02)
+    const double carried = proxy != NULL ? proxy_report(proxy) : 0;
+    if (proxy != NULL)
+      run->wire_mb += carried;
+    if (cpu - window_cpu < 0.02 && carried == 0)
       break;
     window_start = now();
     window_cpu = cpu;
@@ -315,6 +327,8 @@ static int run_once(Display* display, const char* ui, int port, struct Run* run)
   run->resident_anon = status_mib(pid, "RssAnon");
   run->peak = status_mib(pid, "VmHWM");
   stop(pid);
+  if (proxy != NULL)
+    run->wire_mb += proxy_report(proxy);
   return 0;
 }
 
@@ -396,9 +410,9 @@ int main(int argc, char** argv) {
     }
     struct Run warm_up;
     struct Run* run = i < 0 ? &warm_up : &results[i - failures];
-    const int run_failed = run_once(display, ui, proxy.pid ? proxy.port : server.port, run) != 0;
-    run->wire_mb = proxy.pid ? proxy_report(&proxy) : -1;
-    if (run_failed) {
+    const int run_failed = proxy.pid ? run_once(display, ui, proxy.port, &proxy, run)
+                                     : run_once(display, ui, server.port, NULL, run);
+    if (run_failed != 0) {
       printf("run %d: no entry within 20 s\n", i + 1);
       if (i < 0) {
         stop_proxy(&proxy);

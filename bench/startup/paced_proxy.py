@@ -86,16 +86,22 @@ async def main():
     up = Direction(rate, delay)
     reported = {"down": 0, "up": 0}
 
+    # The connections' tasks, held so that none is collected while it runs.
+    serving = set()
+
     async def serve(client_reader, client_writer):
+        task = asyncio.current_task()
+        serving.add(task)
         try:
             server_reader, server_writer = await asyncio.open_connection("127.0.0.1", args.target)
+            await asyncio.gather(
+                up.carry(client_reader, server_writer,
+                         without_accept_encoding if args.plain else None),
+                down.carry(server_reader, client_writer))
         except OSError:
             client_writer.close()
-            return
-        await asyncio.gather(
-            up.carry(client_reader, server_writer,
-                     without_accept_encoding if args.plain else None),
-            down.carry(server_reader, client_writer))
+        finally:
+            serving.discard(task)
 
     def report():
         d, u = counts.get(down, 0), counts.get(up, 0)
