@@ -696,8 +696,7 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
 }
 
 HttpServer::~HttpServer() {
-  g_cancellable_cancel(going_);
-  g_object_unref(going_);
+  g_cancellable_cancel(going_.get());
   g_signal_handlers_disconnect_by_data(service_, this);
   g_socket_service_stop(service_);
   g_socket_listener_close(G_SOCKET_LISTENER(service_));
@@ -782,7 +781,7 @@ void HttpServer::start(Connection* connection) {
 void HttpServer::readProxyHeader(Connection* connection) {
   // The read holds the socket, and so the connection, until it calls back;
   // the connection's request deadline ends a header that does not come.
-  GCancellable* going = going_;
+  GCancellable* going = going_.get();
   proxy_v2::readHeader(G_IO_STREAM(connection->socket()), going,
                        [this, connection, going](proxy_v2::Header header) {
                          if (!g_cancellable_is_cancelled(going)) {

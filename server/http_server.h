@@ -126,8 +126,9 @@ class HttpServer {
   std::size_t connectionsAtMost_ = 0;
   bool accepting_ = true;
   bool stopped_ = false;  // accepts no more, for good
-  // Cancelled when the server goes, so that PROXY headers read no further.
-  GCancellable* going_ = g_cancellable_new();
+  // Cancelled when the server goes, so that PROXY headers read no further; owned
+  // here, so that a constructor that cannot listen lets go of it too.
+  std::unique_ptr<GCancellable, void (*)(gpointer)> going_{g_cancellable_new(), g_object_unref};
   // Open connections by the peer's "address:port", which tells apart the
   // connections of one listening address.
   std::map<std::string, Connection*> connections_;
