@@ -114,16 +114,6 @@ bool isUnavailable(const char* sqlstate) {
          code == "57014" || code == "40001" || code == "40P01";
 }
 
-class PostgresFailure : public StoreError {
- public:
-  PostgresFailure(const std::string& what, std::string sqlstate)
-      : StoreError(what), sqlstate_(std::move(sqlstate)) {}
-  const std::string& sqlstate() const { return sqlstate_; }
-
- private:
-  std::string sqlstate_;
-};
-
 std::string placeholders(std::size_t first, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) {
@@ -374,7 +364,7 @@ void PostgresStore::fail(const std::string& what, PGresult* result) {
   if (broken || isUnavailable(sqlstate.empty() ? nullptr : sqlstate.c_str())) {
     throw StoreUnavailable(what + ": " + message);
   }
-  throw PostgresFailure(what + ": " + message, sqlstate);
+  throw StoreError(what + ": " + message);
 }
 
 PostgresStore::Result PostgresStore::query(const std::string& sql, const std::vector<Param>& params,

@@ -118,10 +118,11 @@ class PostgresStore : public Store {
   Notices waitForNotices(int timeoutMs);
 
   struct Param {
-    Param(std::int64_t value) : value(std::to_string(value)) {}         // NOLINT: a parameter list
-    Param(std::string text) : value(std::move(text)) {}                 // NOLINT
-    Param(const char* text) : value(std::string(text)) {}               // NOLINT
-    Param(std::optional<std::string> text) : value(std::move(text)) {}  // NOLINT
+    // Not explicit, so that a statement's parameters read as a plain list.
+    Param(std::int64_t value) : value(std::to_string(value)) {}
+    Param(std::string text) : value(std::move(text)) {}
+    Param(const char* text) : value(std::string(text)) {}
+    Param(std::optional<std::string> text) : value(std::move(text)) {}
     static Param bytes(std::string data) {
       Param param(std::move(data));
       param.binary = true;
