@@ -85,9 +85,10 @@ TEST(StoreCopy, ASchoolMovesIntoPostgresqlAndBackWithItsIdsLogosAndSignIns) {
 
   ServerProcess original({{"--data", school.path().string()}, {}, {}});
   {
-    // The same data directory signs the tokens, so a sign-in made before
-    // the move still counts.
-    ServerProcess moved({{"--data", school.path().string(), "--database", district}, {}, {}});
+    // The signing key moved into the database: a sign-in made before the
+    // move still counts, served from a data directory of its own.
+    TempDir elsewhere;
+    ServerProcess moved({{"--data", elsewhere.path().string(), "--database", district}, {}, {}});
     expectSameReads(original, moved);
     auto created = httpPost(moved.apiAddress() + "/createbusiness", businessBody("after").dump(),
                             "Bearer " + token);
