@@ -41,6 +41,8 @@ Dropdown::Dropdown(const Glib::ustring& label)
   error_.set_xalign(0);
   error_.set_line_wrap(true);
   error_.set_no_show_all(true);
+  // Spoken when it appears, as the text fields' errors are.
+  error_.get_accessible()->set_role(Atk::ROLE_NOTIFICATION);
   pack_start(button_, Gtk::PACK_SHRINK);
   pack_start(error_, Gtk::PACK_SHRINK);
 
@@ -94,6 +96,7 @@ void Dropdown::set_error_text(const std::optional<Glib::ustring>& text) {
   error_.set_text(text.value_or(""));
   error_.set_visible(text.has_value());
   set_style_class(button_, "error", text.has_value());
+  show_choice();
 }
 
 std::optional<Glib::ustring> Dropdown::error_text() const {
@@ -128,7 +131,9 @@ void Dropdown::show_choice() {
   value_.set_text(chosen ? labels_[*selected_] : Glib::ustring());
   value_.set_visible(chosen);
   set_style_class(label_, "floating", chosen);
-  button_.get_accessible()->set_description(chosen ? labels_[*selected_] : Glib::ustring());
+  // Read after the picker's name when it gets the focus: the choice, or else
+  // what is wrong with having none.
+  button_.get_accessible()->set_description(chosen ? labels_[*selected_] : error_.get_text());
 }
 
 }  // namespace kivo::runtime

@@ -11,6 +11,8 @@ MessagePanel::MessagePanel(const Glib::ustring& message) : Gtk::Box(Gtk::ORIENTA
   set_hexpand(true);
   set_vexpand(true);
   message_.set_text(message);
+  if (!message.empty())
+    announced_.set(message);
   message_.set_justify(Gtk::JUSTIFY_CENTER);
   message_.set_line_wrap(true);
   message_.set_selectable(false);
@@ -25,6 +27,7 @@ MessagePanel::MessagePanel(const Glib::ustring& message) : Gtk::Box(Gtk::ORIENTA
 
 void MessagePanel::set_message(const Glib::ustring& message) {
   message_.set_text(message);
+  announced_.set(message);
 }
 
 }  // namespace kivo::runtime

@@ -94,12 +94,7 @@ Screen& Navigator::show_on_top(std::unique_ptr<Screen> screen) {
   add(shown);
   shown.show();
   set_visible_child(shown);
-  // GtkStack already moves the focus into the child it shows when the one it
-  // hides had it; moving it again would pass over the screen's first control.
-  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
-  if (focus == nullptr || !focus->is_ancestor(shown))
-    shown.child_focus(Gtk::DIR_TAB_FORWARD);
+  shown.focus_on_open();
   return shown;
 }
 

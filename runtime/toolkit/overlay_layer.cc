@@ -51,6 +51,8 @@ OverlayLayer::OverlayLayer()
             [this](GdkEventKey* event) { return on_key(event); }) {
   set_hexpand(true);
   set_vexpand(true);
+  add_overlay(announcer_);
+  set_overlay_pass_through(announcer_, true);
 }
 
 OverlayLayer::~OverlayLayer() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/net/gobject_ptr.h"
+#include "runtime/toolkit/announcer.h"
 #include "runtime/toolkit/dialog.h"
 #include "runtime/toolkit/message_bar.h"
 #include "runtime/toolkit/window_key_hook.h"
@@ -41,6 +42,8 @@ class OverlayLayer : public Gtk::Overlay {
   // another, each for the message duration.
   void show_message(const Glib::ustring& text, int width,
                     MessageShape shape = MessageShape::standard);
+  // Has screen readers say `text`, shown nowhere (see Announcer).
+  void announce(const Glib::ustring& text) { announcer_.announce(text); }
   // The bar on screen now, or null.
   [[nodiscard]] MessageBar* current_message() const { return message_.get(); }
   [[nodiscard]] std::size_t queued_messages() const { return pending_.size(); }
@@ -69,6 +72,7 @@ class OverlayLayer : public Gtk::Overlay {
   bool on_key(GdkEventKey* event);
   void schedule_cleanup();
 
+  Announcer announcer_;
   std::vector<Shown> dialogs_;
   std::unique_ptr<MessageBar> message_;
   std::deque<PendingMessage> pending_;

@@ -1,5 +1,6 @@
 #include "runtime/toolkit/scaffold.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/stylecontext.h>
 
 #include "runtime/toolkit/focus_order.h"
@@ -13,6 +14,10 @@ constexpr int kFloatingMargin = 16;
 
 Scaffold::Scaffold(const Glib::ustring& title) : back_(kArrowBack, "Back") {
   get_style_context()->add_class("screen");
+  // A named panel: screen readers say its name when the focus moves into it from
+  // another screen, as a sighted user reads the title.
+  get_accessible()->set_role(Atk::ROLE_PANEL);
+  get_accessible()->set_name(title);
   top_bar_.get_style_context()->add_class("top-bar");
   title_.set_text(title);
   title_.set_xalign(0);
@@ -37,6 +42,7 @@ Scaffold::Scaffold(const Glib::ustring& title) : back_(kArrowBack, "Back") {
 
 void Scaffold::set_title(const Glib::ustring& title) {
   title_.set_text(title);
+  get_accessible()->set_name(title);
 }
 
 void Scaffold::center_title() {
@@ -76,6 +82,16 @@ void Scaffold::on_map() {
   auto* nav = navigator();
   back_.set_visible(nav != nullptr && nav->can_go_back() && nav->top() == this);
   Screen::on_map();
+}
+
+void Scaffold::focus_on_open() {
+  if (!opens_in_body_ || !focus_body())
+    Screen::focus_on_open();
+}
+
+bool Scaffold::focus_body() {
+  Gtk::Widget* body = body_.get_child();
+  return body != nullptr && body->child_focus(Gtk::DIR_TAB_FORWARD);
 }
 
 bool Scaffold::on_focus(Gtk::DirectionType direction) {

@@ -12,7 +12,9 @@ namespace kivo::runtime {
 
 // A screen with a top bar (back control, title, actions at the end) above its
 // body. The back control shows while there is a screen below to go back to,
-// and goes back through the navigator, so the screen may refuse.
+// and goes back through the navigator, so the screen may refuse. Screen readers
+// see the screen as a panel named by its title, which they say when the focus
+// moves into it from another screen.
 class Scaffold : public Screen {
  public:
   explicit Scaffold(const Glib::ustring& title = {});
@@ -30,6 +32,14 @@ class Scaffold : public Screen {
 
   [[nodiscard]] IconButton& back_button() { return back_; }
 
+  // For a screen made for typing (a sign-in, a form): it opens with the focus
+  // on the body's first control, where typing starts, instead of on the back
+  // control, which stays first in the Tab order.
+  void set_opens_in_body(bool opens_in_body) { opens_in_body_ = opens_in_body; }
+  void focus_on_open() override;
+  // Moves the focus to the body's first control; whether there was one.
+  bool focus_body();
+
  protected:
   void on_map() override;
   // Tab goes back control, actions, body, floating button: top to bottom.
@@ -42,6 +52,7 @@ class Scaffold : public Screen {
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Overlay body_;
   Gtk::Widget* floating_ = nullptr;
+  bool opens_in_body_ = false;
 };
 
 }  // namespace kivo::runtime

@@ -17,6 +17,11 @@ class Screen : public Gtk::Box {
   // saves) says so to the user and returns false.
   virtual bool on_back_requested() { return true; }
 
+  // Puts the keyboard focus where the screen starts when the navigator shows it
+  // on top: by default its first control in the Tab order, unless it is inside
+  // the screen already.
+  virtual void focus_on_open();
+
   // The navigator holding this screen, or null while it is not on a stack.
   [[nodiscard]] Navigator* navigator() const { return navigator_; }
 

@@ -171,6 +171,24 @@ TEST_F(NavigatorTest, BackControlShowsOnlyWithAScreenBelowAndGoesBackWhenClicked
   EXPECT_FALSE(home.back_button().get_visible());
 }
 
+TEST_F(NavigatorTest, AScreenForTypingOpensInItsBodyWithTheBackControlFirstInTabOrder) {
+  show(navigator_);
+  push("Home");
+  auto& probe = push("Detail");
+  pump();
+  EXPECT_TRUE(probe.back_button().has_focus()) << "other screens open on their first control";
+
+  auto typing = std::make_unique<ProbeScreen>("Sign in");
+  typing->set_opens_in_body(true);
+  auto& form = static_cast<ProbeScreen&>(navigator_.push(std::move(typing)));
+  pump();
+  EXPECT_TRUE(form.entry.has_focus());
+  press_key(*window_, GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(form.back_button().has_focus());
+  press_key(*window_, GDK_KEY_Tab);
+  EXPECT_TRUE(form.entry.has_focus());
+}
+
 TEST_F(NavigatorTest, FindsTheNavigatorFromAWidgetInsideAScreen) {
   show(navigator_);
   auto& home = push("Home");
