@@ -1,5 +1,7 @@
 #include "app/core/overview_search.h"
 
+#include "app/core/datasheet_rows.h"
+
 namespace kivo {
 
 std::string normaliseSearchText(std::string_view text) {
@@ -24,6 +26,12 @@ std::string_view listingSearchName(const Business& entry) {
   if (!entry.listings || entry.listings->empty())
     return {};
   return entry.listings->front().name;
+}
+
+std::string searchCountText(std::size_t count, CountWording noun) {
+  if (count == 0)
+    return "No " + std::string(noun.many);
+  return groupedNumber(count) + " " + std::string(count == 1 ? noun.one : noun.many);
 }
 
 }  // namespace kivo

@@ -78,6 +78,22 @@ SearchedGroups<Type> filterBySearch(
   return SearchIndex<Type>(groups, nameOf).filterBySearch(text);
 }
 
+// How many entries a search left, as a screen reader says it when the typing
+// pauses: "No businesses", "1 business", "1,200 businesses".
+struct CountWording {
+  std::string_view one;
+  std::string_view many;
+};
+std::string searchCountText(std::size_t count, CountWording noun);
+
+template <typename Type>
+std::size_t entryCount(const SearchedGroups<Type>& groups) {
+  std::size_t count = 0;
+  for (const auto& group : groups)
+    count += group.second.size();
+  return count;
+}
+
 // Every entry of the searched groups in one list, group after group in the
 // groups' order: what the export is handed.
 template <typename Type>

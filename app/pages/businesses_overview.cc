@@ -13,7 +13,8 @@ BusinessesOverview::BusinessesOverview(Request<BusinessesByType> overviewRequest
     : OverviewPage(std::move(overviewRequest),
                    {.searchHintText = "Search Businesses",
                     .addLabel = "Add Business",
-                    .searchName = &businessSearchName},
+                    .searchName = &businessSearchName,
+                    .entries = {.one = "business", .many = "businesses"}},
                    std::move(themeCallback), std::move(updateLoggedIn)),
       updateBusinessesCallback_(std::move(updateBusinessesCallback)) {
   // The page's own signal: the connection ends with the page.

@@ -78,6 +78,7 @@ FormScreen::FormScreen(const Glib::ustring& title, FormServices services, int fr
       keys_(*this, runtime::WindowKeyHook::Phase::unhandled,
             [this](GdkEventKey* event) { return _onKey(event); }) {
   get_style_context()->add_class("form-screen");
+  set_opens_in_body(true);
   card_.get_style_context()->add_class("card");
   card_.get_style_context()->add_class("form-card");
   card_.set_spacing(kFieldSpacing);
@@ -142,8 +143,17 @@ void FormScreen::_addToCard(Gtk::Widget& widget) {
 }
 
 void FormScreen::_showForm() {
+  const bool afterStandIn = scroller_.get_parent() == nullptr;
   set_body(scroller_);
   _layout();
+  // A form that comes after its load takes the focus it would have opened with,
+  // unless the user moved on from the back control meanwhile (or "Retry", which
+  // took its focus with it, had it).
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  const bool onTop = navigator() != nullptr && navigator()->top() == this;
+  if (afterStandIn && onTop && window != nullptr &&
+      (window->get_focus() == nullptr || window->get_focus() == &back_button()))
+    focus_body();
 }
 
 void FormScreen::_showInstead(Gtk::Widget& widget) {

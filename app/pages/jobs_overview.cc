@@ -13,7 +13,8 @@ JobsOverview::JobsOverview(Request<JobsByType> overviewRequest,
     : OverviewPage(std::move(overviewRequest),
                    {.searchHintText = "Search Job Listings",
                     .addLabel = "Add Job Listing",
-                    .searchName = &listingSearchName},
+                    .searchName = &listingSearchName,
+                    .entries = {.one = "job listing", .many = "job listings"}},
                    std::move(themeCallback), std::move(updateLoggedIn)),
       updateJobsCallback_(std::move(updateJobsCallback)) {
   // The page's own signal: the connection ends with the page.

@@ -1,6 +1,7 @@
 #include "app/pages/overview_page.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 #include "app/core/global_vars.h"
@@ -9,6 +10,7 @@
 #include "app/pages/job_display_panel.h"
 #include "app/ui/app_icons.h"
 #include "runtime/toolkit/focus_order.h"
+#include "runtime/toolkit/overlay_layer.h"
 
 namespace kivo {
 
@@ -60,6 +62,7 @@ template <typename Type, typename Panel>
 OverviewPage<Type, Panel>::~OverviewPage() {
   requestCompleted_.disconnect();
   loggedInChanged_.disconnect();
+  searchPause_.disconnect();
 }
 
 template <typename Type, typename Panel>
@@ -138,6 +141,24 @@ void OverviewPage<Type, Panel>::setSearch(const Glib::ustring& text) {
   searchQuery_ = text;
   if (!shownInstead_)
     _showGroups();
+  // Said once the typing pauses, not after every letter while the user types.
+  searchPause_.disconnect();
+  searchPause_ = Glib::signal_timeout().connect(
+      [this] {
+        _announceSearchCount();
+        return false;
+      },
+      kSearchCountPauseMs);
+}
+
+template <typename Type, typename Panel>
+void OverviewPage<Type, Panel>::_announceSearchCount() {
+  // While a message or the loading indicator stands in, there is nothing to count.
+  auto* layer = runtime::OverlayLayer::of(*this);
+  if (shownInstead_ || !searchIndex_ || layer == nullptr)
+    return;
+  layer->announce(
+      searchCountText(entryCount(searchIndex_->filterBySearch(searchQuery_.raw())), look_.entries));
 }
 
 template <typename Type, typename Panel>

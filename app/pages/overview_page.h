@@ -33,6 +33,8 @@ struct OverviewPageLook {
   Glib::ustring addLabel;
   // The text of an entry that the search compares.
   std::string_view (*searchName)(const Business&);
+  // What the entries are called when a search's count is spoken.
+  CountWording entries;
 };
 
 // One page of the home shell: the groups of one overview under the collapsing
@@ -51,8 +53,11 @@ class OverviewPage : public Gtk::Overlay {
 
   void setOverviewRequest(Request<Groups> overviewRequest);
   void setWidescreen(bool widescreen);
-  // Narrows the loaded groups by `text`; nothing goes to the server.
+  // Narrows the loaded groups by `text`; nothing goes to the server. Once the
+  // typing pauses for kSearchCountPauseMs, screen readers say how many entries
+  // are left ("12 businesses", "No businesses").
   void setSearch(const Glib::ustring& text);
+  static constexpr unsigned kSearchCountPauseMs = 1000;
   // Hands the entries on show, group after group in the server's order, to
   // the export; nothing happens before any groups have arrived.
   void generatePDF();
@@ -96,6 +101,7 @@ class OverviewPage : public Gtk::Overlay {
   void _openFilterDialog();
   void _onScroll(double offset);
   void _showAddButton();
+  void _announceSearchCount();
   // Ctrl+N (a signed-in administrator's new entry) and Ctrl+E (export) on
   // the page shown.
   bool _onKey(GdkEventKey* event);
@@ -118,6 +124,7 @@ class OverviewPage : public Gtk::Overlay {
   std::optional<SearchIndex<Type>> searchIndex_;
   sigc::connection requestCompleted_;
   sigc::connection loggedInChanged_;
+  sigc::connection searchPause_;
   // The widget shown below the top bar instead of the groups, if any.
   Gtk::Widget* shownInstead_ = nullptr;
   bool hasLoadedData_ = false;

@@ -10,6 +10,7 @@
 
 #include "app/core/text_trim.h"
 #include "app/ui/app_icons.h"
+#include "runtime/toolkit/announcer.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 
@@ -56,6 +57,7 @@ SignInPage::SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices ser
       buttonLabel_("Sign in"),
       rememberMeBox_("Remember me") {
   center_title();
+  set_opens_in_body(true);
 
   heading_.set_text(kTitle);
   auto headingStyle = textStyle(30, Pango::WEIGHT_BOLD);
@@ -82,6 +84,8 @@ SignInPage::SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices ser
   errorLabel_.get_style_context()->add_class("error-text");
   errorLabel_.set_line_wrap(true);
   errorLabel_.set_no_show_all(true);
+  // Spoken when it appears, while the focus stays where the user pressed Enter.
+  errorLabel_.get_accessible()->set_role(Atk::ROLE_NOTIFICATION);
 
   auto buttonStyle = textStyle(18, Pango::WEIGHT_NORMAL);
   buttonLabel_.set_attributes(buttonStyle);
@@ -173,11 +177,17 @@ void SignInPage::_onAttemptEnded(SignInOutcome outcome) {
       if (auto* nav = navigator(); nav != nullptr && nav->top() == this)
         nav->pop();
       return;
-    case SignInOutcome::refused:
+    case SignInOutcome::refused: {
+      // A refusal after a press of the button finds the text of the last one
+      // still there: it is said again, as the answer to this attempt.
+      const bool shownAlready = errorLabel_.get_visible();
       errorText_ = kRefusedText;
       signingIn_ = false;
       _redraw();
+      if (shownAlready)
+        runtime::speak_again(errorLabel_);
       return;
+    }
     case SignInOutcome::timedOut:
       _endWithMessage(kTimeoutMessage, kTimeoutBarWidth);
       return;

@@ -3,6 +3,7 @@
 #include <atkmm/object.h>
 #include <giomm/resource.h>
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/stylecontext.h>
 
@@ -149,10 +150,16 @@ void ExportSettings::finish() {
 
 void ExportSettings::onWritten(const std::string& path) {
   finish();
+  // Looked up while the dialog is still on the layer.
+  runtime::OverlayLayer* layer = runtime::OverlayLayer::of(*this);
   if (services_.printer)
     services_.printer->openWithDefault(path);
   if (done_)
     done_();
+  // Once the focus is back where the export started: what a sighted user
+  // learns from the viewer opening the file.
+  if (layer != nullptr)
+    layer->announce("Exported " + Glib::path_get_basename(path));
 }
 
 void ExportSettings::onFailed(const std::string& text) {

@@ -30,12 +30,21 @@ RequestStateView::RequestStateView(RequestStateLook look, std::function<void()> 
 }
 
 Gtk::Widget* RequestStateView::_showMessage(const std::string& text) {
-  messagePanel_.set_message(text);
+  // News for screen readers, unless the panel is on screen with this text
+  // already and this is not the answer to "Retry".
+  if (std::exchange(retryAnswerDue_, false) || !messagePanel_.get_mapped() ||
+      text != messagePanel_.message().raw())
+    messagePanel_.set_message(text);
   return &messagePanel_;
 }
 
 Gtk::Widget* RequestStateView::_showError(const Error& error) {
-  errorText_.set_text(look_.errorWording(error));
+  const Glib::ustring text = look_.errorWording(error);
+  if (std::exchange(retryAnswerDue_, false) || !errorText_.get_mapped() ||
+      text != errorText_.get_text()) {
+    errorText_.set_text(text);
+    announcedError_.set(text);
+  }
   return &errorText_;
 }
 
@@ -43,6 +52,7 @@ void RequestStateView::_onRetry() {
   // A second press while the repeated request runs starts no second request.
   if (!guard_.begin())
     return;
+  retryAnswerDue_ = true;
   retry_();
 }
 

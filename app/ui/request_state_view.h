@@ -7,6 +7,7 @@
 
 #include "app/core/api_result.h"
 #include "app/core/overview_state.h"
+#include "runtime/toolkit/announced_message.h"
 #include "runtime/toolkit/loading_indicator.h"
 #include "runtime/toolkit/message_panel.h"
 
@@ -58,9 +59,13 @@ class RequestStateView {
   RequestStateLook look_;
   std::function<void()> retry_;
   RetryGuard guard_;
+  // From a press of "Retry" until its answer is shown.
+  bool retryAnswerDue_ = false;
   runtime::LoadingIndicator loading_;
   runtime::MessagePanel messagePanel_{""};
   Gtk::Label errorText_;
+  // The error text, in place of the screen's content, said like the message panel's.
+  runtime::AnnouncedMessage announcedError_{errorText_};
 };
 
 }  // namespace kivo

@@ -165,7 +165,8 @@ def sign_in(journey, remember, wrong_password_first=False):
         # Enter in the password field signs in; the refusal is shown, the screen stays.
         journey.type(ADMIN_PASSWORD[::-1])
         journey.key("Return")
-        journey.wait_for("label", "Invalid Username/Password", timeout=30)
+        # Shown under the fields as a notification, which screen readers speak.
+        journey.wait_for("notification", "Invalid Username/Password", timeout=30)
         check(is_showing_safe(password),
               "the sign-in screen left after a refusal")
         focus_on(journey, "password text", "Password", key="shift+Tab")
@@ -892,7 +893,11 @@ def tab_order(journey):
         focus_on(journey, "push button", "Sign in", key="shift+Tab")
         journey.key("Return")
         wait_screen(journey, "Admin Sign In")
-        record_tab_order(journey, "Sign-in screen", out)
+        # A screen made for typing opens in its first field; Back stays first in Tab order.
+        journey.wait_focus("text", "Username")
+        focus_on(journey, "push button", "Back", key="shift+Tab")
+        names = record_tab_order(journey, "Sign-in screen", out)
+        check_order("Sign-in screen", names, ["Back", "Username", "Password"])
         focus_on(journey, "text", "Username")
         journey.type(ADMIN)
         focus_on(journey, "password text", "Password")
@@ -937,7 +942,8 @@ def tab_order(journey):
         journey.key("Return")
         wait_screen(journey, f"Edit {listing}")
         journey.wait_for("push button", "Offering Business", timeout=30)
-        journey.wait_focus()
+        journey.wait_focus("push button", "Offering Business")
+        focus_on(journey, "push button", "Back", key="shift+Tab")
         names = record_tab_order(journey, "Job listing form", out)
         check_order("Job listing form", names, ["Back", "Offering Business"])
         journey.key("Escape")
@@ -948,7 +954,8 @@ def tab_order(journey):
         focus_on(journey, "push button", "Edit")
         journey.key("Return")
         wait_screen(journey, f"Edit {title}")
-        journey.wait_focus()
+        journey.wait_focus("text", "Business Name (required)")
+        focus_on(journey, "push button", "Back", key="shift+Tab")
         names = record_tab_order(journey, "Business form", out)
         check_order("Business form", names, ["Back", "Business Name (required)"])
         # Form, business, listing, business: Escape four times to the overview.

@@ -423,6 +423,28 @@ TEST_F(FormsTest, BusinessNamesMessageOffersOneRetryAtATime) {
   EXPECT_EQ(form.businessNames().front().name, "Alpha");
 }
 
+TEST_F(FormsTest, FormsOpenInTheirFirstFieldWithBackBeforeIt) {
+  auto& business = open<CreateEditBusiness>(std::nullopt);
+  EXPECT_TRUE(business.nameField().entry().has_focus());
+  press_key(*window_, GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(business.back_button().has_focus());
+  navigator_->pop();
+
+  // The listing form's first field comes once the business names are in,
+  // also when they came only after "Retry", which had the focus.
+  auto& listing = openListing(std::nullopt, std::nullopt);
+  EXPECT_TRUE(listing.businessPicker().button().has_focus());
+  navigator_->pop();
+  server_.setReply({.status = 503, .body = "down", .contentType = "text/plain"});
+  auto& retried = open<CreateEditJobListing>(std::nullopt, std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return retried.messagePanel().get_mapped(); }));
+  retried.messagePanel().retry_button().grab_focus();
+  server_.setReply({.body = kNames});
+  retried.messagePanel().retry_button().clicked();
+  ASSERT_TRUE(runUntil([&] { return retried.nameField().get_mapped(); }));
+  EXPECT_TRUE(retried.businessPicker().button().has_focus());
+}
+
 TEST_F(FormsTest, BusinessNamesOfTheWrongShapeShowTheErrorText) {
   server_.setReply({.body = R"({"not": "a list"})"});
   auto& form = open<CreateEditJobListing>(std::nullopt, std::nullopt);

@@ -93,6 +93,26 @@ TEST(OverviewSearch, ExportTakesWhatTheSearchLeavesInTheServersOrder) {
   EXPECT_EQ(exported[1].id, 3);
 }
 
+TEST(OverviewSearch, TheCountLeftIsWordedForAScreenReader) {
+  const BusinessesByType groups{
+      {BusinessType::other, {business(1, "Oak Works"), business(2, "Pine Hall")}},
+      {BusinessType::food, {business(3, "Oak Diner")}},
+  };
+  const CountWording businesses{.one = "business", .many = "businesses"};
+  struct Case {
+    const char* query;
+    std::string spoken;
+  };
+  for (const Case& c : {Case{"oak", "2 businesses"}, Case{"pine", "1 business"},
+                        Case{"zzz", "No businesses"}, Case{"", "3 businesses"}})
+    EXPECT_EQ(searchCountText(entryCount(filterBySearch(groups, c.query, businessSearchName)),
+                              businesses),
+              c.spoken)
+        << c.query;
+  EXPECT_EQ(searchCountText(12345, {.one = "job listing", .many = "job listings"}),
+            "12,345 job listings");
+}
+
 TEST(OverviewSections, FollowTheEnumerationWhateverTheServersOrder) {
   const BusinessesByType businesses{{BusinessType::other, {business(1, "X")}},
                                     {BusinessType::food, {business(2, "Y")}},

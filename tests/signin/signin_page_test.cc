@@ -104,6 +104,10 @@ TEST_F(SignInPageTest, OpensEmptyWithTheCardCentredInItsArea) {
   EXPECT_FALSE(page.rememberMeBox().get_active());
   EXPECT_FALSE(page.errorLabel().get_visible());
   EXPECT_FALSE(page.progressRing().get_visible());
+  // Made for typing: the focus starts in the user name field, with Back before it.
+  EXPECT_TRUE(page.userNameField().entry().has_focus());
+  press_key(*window_, GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_TRUE(page.back_button().has_focus());
 
   struct Case {
     int windowWidth;
