@@ -17,8 +17,10 @@ packages=(
   libgdk-pixbuf-2.0-dev libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick poppler-utils python3-fonttools openssl curl
-  # the end-to-end journeys: a window manager to give the window the focus
-  openbox
+  # the end-to-end journeys: a window manager to give the window the focus, and
+  # GNOME's screen reader with the speech server it talks to (its dummy output
+  # needs no sound device)
+  openbox orca speech-dispatcher
   # the datasheet benchmark's yardstick: the same table rendered from HTML
   weasyprint
   # the Debian packages: file for cpack's dependency scan, then their checks

@@ -983,6 +983,277 @@ def tab_order(journey):
     print(f"Tab order of every screen: {path}")
 
 
+# --- what a screen reader says -----------------------------------------------------------------
+
+CONNECTION_LOST_SPOKEN = ("notification Unable to connect to server (socket exception). "
+                          "Please check your internet connection.")
+
+
+class SpokenRecord:
+    """What Orca said, screen by screen, written to the artifacts as it is heard."""
+
+    def __init__(self, journey):
+        os.makedirs(journey.artifacts, exist_ok=True)
+        self.path = os.path.join(journey.artifacts, f"spoken-{journey.name}.md")
+        self.out = open(self.path, "w")
+
+    def screen(self, title):
+        self.out.write(f"\n## {title}\n")
+
+    def step(self, what, said):
+        self.out.write(f"- {what}: " + " / ".join(f"“{text}”" for text in said) + "\n")
+        self.out.flush()
+
+
+def heard(journey, keys, *wanted, timeout=15):
+    """Presses `keys` (none: only listens) and waits for Orca to say each of `wanted` in
+    this order; returns all it said from the first key on."""
+    orca = journey.screen_reader
+    since = orca.mark()
+    if keys:
+        journey.key(*keys)
+    return orca.wait_spoken(since, *wanted, timeout=timeout)
+
+
+def spoken_exactly(said, expected, what):
+    check(said == expected, f"{what}: Orca said {said}, not {expected}")
+
+
+def spoken_tab_cycle(journey, record, limit=60):
+    """Tab from the focused control round the screen back to it; Orca must say something
+    for every control, and what it says is recorded."""
+    orca = journey.screen_reader
+    start = None
+    for _ in range(limit):
+        since = orca.mark()
+        journey.key("Tab")
+        (role, name), said = orca.wait_focus_spoken(since)
+        # Orca 43 meets a field that selects its text as it gets the focus first through
+        # the selection, and says only that, the first time (so in any GTK 3 program).
+        selection_only = role in ("text", "password text") and said and said[-1] == "selected"
+        check(said and (selection_only or any(name in text for text in said)),
+              f"Tab to [{role}] {name!r}: Orca said {said}, not its name")
+        if start is None:
+            start = (role, name)
+        elif (role, name) == start:
+            return
+        record.step(f"Tab to [{role}] {name!r}", said)
+    raise JourneyFailure(f"Tab did not come round to {start} in {limit} presses")
+
+
+def count_spoken(count, one, many):
+    if count == 0:
+        return f"notification No {many}."
+    return f"notification {count:,} {one if count == 1 else many}."
+
+
+def spoken_browsing(journey):
+    """Orca beside the program, keys only: a business opened and left, the overview's
+    controls and dialogs, a search with results and with none, an export, and a server
+    outage, each heard as it happens."""
+    orca = journey.start_screen_reader()
+    record = SpokenRecord(journey)
+    since = orca.mark()
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+    record.screen("Start: the businesses overview")
+    record.step("the window opens", orca.wait_spoken(since, "Velmora frame.", timeout=30))
+    focus_on(journey, "push button", "Businesses")
+    spoken_tab_cycle(journey, record)
+
+    # A business by keyboard: its name when its screen opens, its entry again after Escape.
+    first = journey.tab_to("list item")
+    title = entry_title(first)
+    entry = first.name
+    record.screen(f"Business detail ({title})")
+    said = heard(journey, ["Return"], f"{title} panel.", "Back push button.")
+    spoken_exactly(said, [f"{title} panel.", "Back push button."], "opening the business")
+    record.step("opened with Enter on its entry", said)
+    wait_screen(journey, title)
+    journey.wait_for("label", re.compile(r"^Available Postitions \(\d+\)$"))
+    spoken_tab_cycle(journey, record)
+    said = heard(journey, ["Escape"], f"{entry}.")
+    record.step("Escape, back on the overview", said)
+
+    # The overview's dialogs: each named when it opens, its opener spoken when it closes.
+    contact = server_business_by_name(journey, title)["contactName"]
+    focus_on(journey, "push button", "Call or text")
+    record.screen(f"Dialog 'Contact {{contactName}}' (Call or text on {title})")
+    said = heard(journey, ["Return"], re.compile(rf"^Contact {re.escape(contact)} dialog"))
+    record.step("opened with Enter", said)
+    spoken_tab_cycle(journey, record)
+    record.step("Escape", heard(journey, ["Escape"], "Call or text push button."))
+    for button, dialog in (("Filter Options", "Filter Options"), ("About", "About")):
+        focus_on(journey, "push button", button, key="shift+Tab")
+        record.screen(f"Dialog {dialog!r}")
+        said = heard(journey, ["Return"], re.compile(rf"^{dialog} dialog"))
+        record.step("opened with Enter", said)
+        spoken_tab_cycle(journey, record)
+        record.step("Escape", heard(journey, ["Escape"], f"{button} push button."))
+
+    # A search: how many businesses are left once the typing pauses.
+    names = [name for _, group in business_overview(journey) for name in group]
+    wok = sum("wok" in letters_only(name) for name in names)
+    check(wok > 0, "the demo data has no business with 'wok' in its name")
+    record.screen("Search")
+    record.step("Ctrl+F", heard(journey, ["ctrl+f"], "Search Businesses text."))
+    since = orca.mark()
+    journey.type("wok")
+    record.step("typed “wok”", orca.wait_spoken(since, count_spoken(wok, "business", "businesses")))
+    since = orca.mark()
+    journey.type("zzq")
+    record.step("typed “zzq” after it", orca.wait_spoken(since, count_spoken(0, "", "businesses")))
+    since = orca.mark()
+    journey.key("ctrl+a", "BackSpace")
+    record.step("cleared", orca.wait_spoken(
+        since, count_spoken(len(names), "business", "businesses")))
+
+    # The other overview: its own controls, and its search counts job listings.
+    focus_on(journey, "push button", "Job Listings", key="shift+Tab")
+    record.screen("Job listings overview")
+    journey.key("Return")
+    journey.wait_for("text", "Search Job Listings", timeout=30)
+    journey.wait_for("list item", timeout=30)
+    spoken_tab_cycle(journey, record)
+    jobs = server_get(journey, "/businessdata/overview/jobs")
+    cooks = sum("cook" in letters_only(listing["name"])
+                   for business in jobs for listing in business["listings"])
+    check(cooks > 0, "the demo data has no listing with 'cook' in its name")
+    record.step("Ctrl+F", heard(journey, ["ctrl+f"], "Search Job Listings text."))
+    since = orca.mark()
+    journey.type("cook")
+    record.step("typed “cook”", orca.wait_spoken(
+        since, count_spoken(cooks, "job listing", "job listings")))
+    journey.key("ctrl+a", "BackSpace")
+    focus_on(journey, "push button", "Businesses", key="shift+Tab")
+    journey.key("Return")
+    journey.wait_for("text", "Search Businesses", timeout=30)
+
+    # Export: the dialog by name, and when the file is handed over, where it went.
+    opened_before = len(journey.opened_files())
+    focus_on(journey, "push button", "Export")
+    record.screen("Dialog 'Export Settings'")
+    said = heard(journey, ["Return"], "Export Settings dialog")
+    record.step("opened with Enter", said)
+    spoken_tab_cycle(journey, record)
+    focus_on(journey, "push button", "Generate")
+    said = heard(journey, ["Return"], "Export push button.",
+                 re.compile(r"^notification Exported Business Data - .*\.pdf\.$"), timeout=60)
+    record.step("Generate", said)
+    opened = wait_until("the datasheet handed to the viewer",
+                        lambda: journey.opened_files()[opened_before:], 15)
+    check(said[-1] == f"notification Exported {os.path.basename(opened[0])}.",
+          f"the export said {said[-1]!r} of {opened[0]!r}")
+
+    # The server gone: the message in place of the list, again after Retry, and the
+    # message bar of a sign-in that cannot reach it.
+    journey.server.pause()
+    record.screen("Server outage")
+    record.step("F5, the list gives way to the message",
+                heard(journey, ["F5"], CONNECTION_LOST_SPOKEN, timeout=30))
+    focus_on(journey, "push button", "Retry")
+    record.step("Retry", heard(journey, ["Return"], CONNECTION_LOST_SPOKEN, timeout=30))
+    focus_on(journey, "push button", "Sign in", key="shift+Tab")
+    record.screen("Sign-in screen, server gone")
+    said = heard(journey, ["Return"], "Admin Sign In panel.", "Username text.")
+    spoken_exactly(said, ["Admin Sign In panel.", "Username text."], "opening the sign-in screen")
+    record.step("opened with Enter", said)
+    journey.type(ADMIN)
+    focus_on(journey, "password text", "Password")
+    journey.type(ADMIN_PASSWORD)
+    record.step("Enter in the password field",
+                heard(journey, ["Return"], CONNECTION_LOST_SPOKEN, timeout=30))
+    # Back on the overview, whose message was said already: only where the focus is.
+    said = heard(journey, ["Escape"], "Sign in push button.")
+    spoken_exactly(said, ["Sign in push button."], "going back to the overview")
+    record.step("Escape", said)
+    print(f"What Orca said: {record.path}")
+
+
+def spoken_editing(journey):
+    """Orca beside the program, keys only: a refused sign-in, then the right one, and an
+    empty business form saved, each check heard."""
+    orca = journey.start_screen_reader()
+    record = SpokenRecord(journey)
+    journey.server.add_administrator(ADMIN, ADMIN_PASSWORD)
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+
+    # Sign-in: the screen by name, the focus in its first field, each refusal spoken.
+    focus_on(journey, "push button", "Sign in", key="shift+Tab")
+    record.screen("Sign-in screen")
+    said = heard(journey, ["Return"], "Admin Sign In panel.", "Username text.")
+    spoken_exactly(said, ["Admin Sign In panel.", "Username text."], "opening the sign-in screen")
+    record.step("opened with Enter", said)
+    spoken_tab_cycle(journey, record)
+    focus_on(journey, "text", "Username")
+    journey.type(ADMIN)
+    focus_on(journey, "password text", "Password")
+    journey.type(ADMIN_PASSWORD[::-1])
+    record.step("a wrong password, Enter", heard(
+        journey, ["Return"], "notification Invalid Username/Password.", timeout=30))
+    focus_on(journey, "push button", "Sign in")
+    record.step("Sign in pressed again", heard(
+        journey, ["Return"], "notification Invalid Username/Password.", timeout=30))
+    focus_on(journey, "password text", "Password", key="shift+Tab")
+    journey.key("ctrl+a", "BackSpace")
+    journey.type(ADMIN_PASSWORD)
+    record.step("the right password, Enter: back on the overview", heard(
+        journey, ["Return"], "Account push button.", timeout=30))
+    journey.wait_for("push button", "Add", timeout=30)
+
+    record.screen("Dialog 'Hi, {username}!'")
+    record.step("opened with Enter", heard(
+        journey, ["Return"], f"Hi, {ADMIN}! dialog You are logged in as an admin with "
+                             f"username {ADMIN}."))
+    spoken_tab_cycle(journey, record)
+    record.step("Escape", heard(journey, ["Escape"], "Account push button."))
+
+    # An empty business form saved: every check is spoken, the picker's too.
+    record.screen("Business form (new)")
+    said = heard(journey, ["ctrl+n"], "Add New Business panel.",
+                 "Business Name (required) text.")
+    spoken_exactly(said, ["Add New Business panel.", "Business Name (required) text."],
+                   "opening the form")
+    record.step("opened with Ctrl+N", said)
+    spoken_tab_cycle(journey, record)
+    checks = ["Business type is required", "Name is required", "Description is required",
+              "Contact name is required", "At least one contact method is required",
+              "Location name is required", "Location Address is required"]
+    said = heard(journey, ["ctrl+s"], *[f"notification {message}." for message in checks])
+    record.step("Ctrl+S on the empty form", said)
+    record.step("Escape", heard(journey, ["Escape"], "Account push button."))
+
+    # A business as the administrator sees it, its delete dialog, a listing and its form.
+    title = entry_title(journey.tab_to("list item"))
+    record.screen(f"Business detail, administrator ({title})")
+    record.step("opened with Enter", heard(journey, ["Return"], f"{title} panel.",
+                                           "Back push button."))
+    journey.wait_for("label", re.compile(r"^Available Postitions \(\d+\)$"), timeout=30)
+    spoken_tab_cycle(journey, record)
+    focus_on(journey, "push button", "Delete")
+    record.screen("Dialog 'Are You Sure?'")
+    record.step("opened with Enter", heard(
+        journey, ["Return"],
+        re.compile(rf"^Are You Sure\? dialog This will permanently delete {re.escape(title)}\.")))
+    spoken_tab_cycle(journey, record)
+    record.step("Escape", heard(journey, ["Escape"], "Delete push button."))
+    listing = server_business_by_name(journey, title)["listings"][0]["name"]
+    focus_on(journey, "push button", listing)
+    record.screen(f"Job listing detail, administrator ({listing})")
+    record.step("opened with Enter", heard(journey, ["Return"], f"{listing} panel.",
+                                           "Back push button."))
+    spoken_tab_cycle(journey, record)
+    focus_on(journey, "push button", "Edit")
+    record.screen(f"Job listing form (Edit {listing})")
+    said = heard(journey, ["Return"], f"Edit {listing} panel.",
+                 re.compile(r"^Offering Business push button"), timeout=30)
+    record.step("opened with Enter", said)
+    spoken_tab_cycle(journey, record)
+    record.step("Escape", heard(journey, ["Escape"], "Edit push button."))
+    print(f"What Orca said: {record.path}")
+
+
 def main_journeys():
     return {
         "keyboard_browse": keyboard_browse,
@@ -993,6 +1264,8 @@ def main_journeys():
         "server_outage": server_outage,
         "contact_actions": contact_actions,
         "tab_order": tab_order,
+        "spoken_browsing": spoken_browsing,
+        "spoken_editing": spoken_editing,
     }
 
 

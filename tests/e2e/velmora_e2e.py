@@ -8,6 +8,7 @@ what the accessibility tree shows. When a journey fails, the screen and the
 accessibility tree of that moment are saved next to the test's output.
 """
 
+import fcntl
 import os
 import re
 import shutil
@@ -15,8 +16,10 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
+import tty
 import urllib.parse
 
 import pyatspi
@@ -279,6 +282,195 @@ class Velmora:
                         str(height)], check=True, timeout=10)
 
 
+class ScreenReader:
+    """Orca, GNOME's screen reader, beside the program, speaking through speech-dispatcher's
+    dummy output module: what it spoke, in order, read from its debug log.
+
+    Only one Orca may run on the machine (`orca --replace` kills every other one of the
+    user, another test run's too), so Orca runs only while this holds the machine-wide
+    lock that everything here starting an Orca takes."""
+
+    LOCK = "/tmp/velmora-orca.lock"
+    LOCK_WAIT = 120
+    # An utterance: "SPEECH OUTPUT: '...'", then the voice when it is not the default one;
+    # a text of several lines goes on, indented, on the lines under it. Echoes of the
+    # keys pressed, logged with a space before the voice, are not taken: they only
+    # repeat what the journey typed.
+    SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?:\{.*\})?$", re.S)
+    CONTINUED = " " * 18
+
+    def __init__(self, scratch):
+        self.scratch = os.path.join(scratch, "orca")
+        os.makedirs(self.scratch)
+        self.processes = []
+        self.lines = []
+        self.lines_lock = threading.Lock()
+        self.log = open(os.path.join(self.scratch, "processes.log"), "a")
+        self.debug_log = open(os.path.join(self.scratch, "orca-debug.log"), "wb")
+        self.terminal = None
+        self.reader = None
+        self.lock = open(self.LOCK, "a")
+        try:
+            wait_until("the machine's one screen reader to be free", self._take_lock,
+                       self.LOCK_WAIT)
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _take_lock(self):
+        try:
+            fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
+
+    def _start(self):
+        config = os.path.join(self.scratch, "config")
+        os.makedirs(os.path.join(config, "speech-dispatcher"))
+        # Without an output module that takes everything, Orca stops speaking after its
+        # first few utterances on a machine without a sound device.
+        with open(os.path.join(config, "speech-dispatcher", "speechd.conf"), "w") as conf:
+            conf.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n'
+                       'AudioOutputMethod "libao"\n')
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        # Ours, in the foreground, rather than one that Orca would start and leave behind.
+        speechd_socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher",
+                                      "speechd.sock")
+        self._spawn(["speech-dispatcher", "--run-single", "--timeout", "0"], env)
+        wait_until("speech-dispatcher's socket", lambda: os.path.exists(speechd_socket), 30)
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env)
+        # Orca writes its log to a file in blocks of 8 KB, so the last utterance could
+        # wait there for more; to a terminal it writes each line at once.
+        master, self.terminal = os.openpty()
+        tty.setraw(self.terminal)
+        self.reader = threading.Thread(target=self._read_log, args=(master,), daemon=True)
+        self.reader.start()
+        # Braille off, so that nothing waits on a display that is not there.
+        self._spawn(["orca", "--replace", "-u", os.path.join(self.scratch, "preferences"),
+                     "-d", "braille", f"--debug-file={os.ttyname(self.terminal)}"], env)
+        wait_until("Orca to say it is on", lambda: "Screen reader on." in self.spoken(), 60)
+
+    def _spawn(self, command, env):
+        self.processes.append(subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                               stdout=self.log, stderr=subprocess.STDOUT))
+
+    def _read_log(self, master):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # every writer has closed the terminal
+                chunk = b""
+            if not chunk:
+                break
+            self.debug_log.write(chunk)
+            *complete, pending = (pending + chunk).split(b"\n")
+            with self.lines_lock:
+                self.lines.extend(line.decode("utf-8", "replace") for line in complete)
+        os.close(master)
+
+    def _log_lines(self):
+        for process in self.processes:
+            if process.poll() is not None:
+                raise JourneyFailure(f"{process.args[0]} ended with {process.returncode}")
+        with self.lines_lock:
+            return list(self.lines)
+
+    def _utterances(self, lines, since):
+        """(line, text) of every utterance from line `since` on."""
+        said = []
+        for index in range(since, len(lines)):
+            if "SPEECH OUTPUT: '" not in lines[index]:
+                continue
+            text = lines[index]
+            for more in lines[index + 1:]:
+                if self.SPOKEN.search(text) or not more.startswith(self.CONTINUED):
+                    break
+                text += "\n" + more[len(self.CONTINUED):]
+            match = self.SPOKEN.search(text)
+            if match:
+                # As a listener hears it: line breaks are pauses like spaces.
+                said.append((index, " ".join(match.group(1).split())))
+        return said
+
+    def spoken(self, since=0):
+        """Every utterance from the mark `since` on, in order."""
+        return [text for _, text in self._utterances(self._log_lines(), since)]
+
+    def mark(self):
+        """A place in what Orca logs, from which spoken() and wait_spoken() look."""
+        with self.lines_lock:
+            return len(self.lines)
+
+    def wait_spoken(self, since, *wanted, timeout=DEFAULT_WAIT):
+        """Waits until Orca has said each of `wanted` (texts or patterns) in this order after
+        the mark `since`, and has finished presenting what said the last of them; returns
+        every utterance from the mark to there. Fails with what it did say otherwise."""
+        def probe():
+            lines = self._log_lines()
+            said = self._utterances(lines, since)
+            position = 0
+            for want in wanted:
+                while position < len(said) and not _name_matches(said[position][1], want):
+                    position += 1
+                if position == len(said):
+                    return None
+                position += 1
+            # An event may be presented in several utterances (a name, then a role in
+            # another voice): all of them are in once Orca logs the end of the event.
+            last_line = said[position - 1][0]
+            end = next((index for index in range(last_line, len(lines))
+                        if lines[index].startswith("^^^^^ PROCESS")), None)
+            if end is None:
+                return None
+            return [text for index, text in said if index < end]
+        try:
+            return wait_until(f"Orca to say {list(wanted)!r}", probe, timeout)
+        except JourneyFailure as failure:
+            raise JourneyFailure(f"{failure}; it said {self.spoken(since)}") from None
+
+    # Orca follows the focus; Notify is False where it learnt of the move from another
+    # event than the focus change (the caret that a focused field moved, say).
+    LOCUS = re.compile(r"ORCA: Changing locusOfFocus from .* to \[(.*?) \| (.*)\]\. Notify: \w+$")
+
+    def wait_focus_spoken(self, since, timeout=DEFAULT_WAIT):
+        """The next control that Orca moved its focus to after the mark `since`, as
+        (role, name), and what it said for it."""
+        def probe():
+            lines = self._log_lines()
+            for index in range(since, len(lines)):
+                locus = self.LOCUS.search(lines[index])
+                if locus is None:
+                    continue
+                end = next((later for later in range(index, len(lines))
+                            if lines[later].startswith("^^^^^ PROCESS")), None)
+                if end is None:
+                    return None
+                said = [text for line, text in self._utterances(lines[:end], index)]
+                return (locus.group(1), locus.group(2)), said
+            return None
+        try:
+            return wait_until("Orca to follow the focus", probe, timeout)
+        except JourneyFailure as failure:
+            raise JourneyFailure(f"{failure}; it said {self.spoken(since)}") from None
+
+    def stop(self):
+        for process in reversed(self.processes):
+            stop_process(process)
+        self.processes = []
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.terminal = None
+        if self.reader is not None:
+            self.reader.join(10)
+            self.reader = None
+        self.debug_log.close()
+        self.log.close()
+        # Orca has ended: the next one may start.
+        self.lock.close()
+
+
 class Journey:
     """What one journey works with; `with Journey(...) as j:` cleans up even on failure."""
 
@@ -298,6 +490,7 @@ class Journey:
         # Set: the server keeps the directory in a PostgreSQL of the journey's own.
         self.postgres_script = os.environ.get("KIVO_E2E_POSTGRES_CLUSTER")
         self.postgres = None
+        self.screen_reader = None
 
     def __enter__(self):
         try:
@@ -324,7 +517,7 @@ class Journey:
     def __exit__(self, kind, error, trace):
         if error is not None:
             self.save_evidence(error)
-        for part in (self.velmora, self.server, self.postgres):
+        for part in (self.velmora, self.screen_reader, self.server, self.postgres):
             if part is not None:
                 part.stop()
         stop_process(self.window_manager)
@@ -345,6 +538,12 @@ class Journey:
                     dump_tree(self.velmora.app, out)
                 except Exception as dump_error:
                     out.write(f"tree unreadable: {dump_error}\n")
+        if self.screen_reader is not None:
+            with open(stem + "-spoken.txt", "w") as out:
+                try:
+                    out.write("\n".join(self.screen_reader.spoken()) + "\n")
+                except Exception as read_error:
+                    out.write(f"unreadable: {read_error}\n")
         print(f"screenshot: {stem}.png\naccessibility tree: {stem}-atspi.txt\n"
               f"logs: {self.scratch}", file=sys.stderr)
 
@@ -382,6 +581,11 @@ class Journey:
                 return opened.read().splitlines()
         except FileNotFoundError:
             return []
+
+    def start_screen_reader(self):
+        """Orca, started before the program as on a blind user's desktop."""
+        self.screen_reader = ScreenReader(self.scratch)
+        return self.screen_reader
 
     def start(self, extra_env=None):
         env = {"TMPDIR": self.tmpdir, "XDG_DATA_HOME": self._install_fake_viewer()}
