@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ccache clang clang-format libclang-rt-14-dev llvm
+  build-essential cmake pkg-config ccache clang clang-format clang-tidy libclang-rt-14-dev llvm
   libgtk-3-dev libgtkmm-3.0-dev libsoup-3.0-dev libsecret-1-dev nlohmann-json3-dev
   librsvg2-dev librsvg2-bin libsqlite3-dev librlottie-dev libsodium-dev libpoppler-glib-dev
   # the server's district store, and the real PostgreSQL its tests start

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, checks the formatting, runs every
 # test headless (in lanes side by side), the end-to-end journeys and the Debian
-# packages' test, builds the program with Clang, then runs the memory tests under
-# the sanitizers and the fuzzer.
+# packages' test, builds the program with Clang and checks it with clang-tidy,
+# then runs the memory tests under the sanitizers and the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=display-numbers.sh
@@ -21,9 +21,13 @@ nice -n 19 cmake --build build-asan -j"$(nproc)" --target memory_tests reply_fuz
 asan_build=$!
 # The program and the server in the plain Clang configuration, beside them too:
 # the compiler the sanitizer build uses must build them without its sanitizers.
+# Then clang-tidy reads every file that build compiled, with its precompiled headers.
 CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON \
   -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
-nice -n 19 cmake --build build-clang -j"$(nproc)" >build-clang/beside-the-tests.log 2>&1 &
+(
+  nice -n 19 cmake --build build-clang -j"$(nproc)" >build-clang/beside-the-tests.log 2>&1 || exit 2
+  nice -n 19 scripts/tidy.sh build-clang >build-clang/tidy-findings.txt 2>&1 || exit 3
+) &
 clang_build=$!
 
 # Every ctest below reads the test lists gtest's discovery writes; they are
@@ -41,9 +45,14 @@ scripts/headless-ctest.sh build -LE 'package|e2e' --output-on-failure --timeout 
 wait "$journeys" || status=1
 KIVO_XVFB_SERVERNUM="$display_base" scripts/headless.sh ctest --test-dir build -L package --output-on-failure || status=1
 wait "$asan_build" || true
-if ! wait "$clang_build"; then
+clang_status=0
+wait "$clang_build" || clang_status=$?
+if ((clang_status == 2)); then
   grep -E 'error|warning' build-clang/beside-the-tests.log | head -n 40
   echo "The plain Clang build failed: build-clang/beside-the-tests.log"
+  status=1
+elif ((clang_status != 0)); then
+  cat build-clang/tidy-findings.txt
   status=1
 fi
 if ((status != 0)); then

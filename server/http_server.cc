@@ -401,7 +401,7 @@ struct HeldReply {
 
 }  // namespace
 
-void HttpServer::reply(SoupServerMessage* msg, SharedReply reply) {
+void HttpServer::reply(SoupServerMessage* msg, const SharedReply& reply) {
   auto* headers = soup_server_message_get_response_headers(msg);
   const bool compressible = !reply->gzipBody.empty();
   const bool compressed =
@@ -582,7 +582,7 @@ class HttpServer::Connection {
   // A reply may be paused a while (a password check) and a client reads at
   // its own pace, but one that does not read at all would hold the
   // connection and its reply for good.
-  static constexpr std::size_t kMinReplyBytes = 16 * 1024;
+  static constexpr std::size_t kMinReplyBytes = std::size_t{16} * 1024;
 
   static gboolean onReplyWindow(gpointer self) {
     auto* connection = static_cast<Connection*>(self);
@@ -1099,7 +1099,7 @@ void HttpServer::startSignIn(const std::shared_ptr<Answer>& answer,
         auto* job = static_cast<SignInJob*>(data);
         job->api->finishSignIn(job->check, job->matched,
                                [answer = job->answer, gate = job->gate, peer = job->peer,
-                                username = job->check.username](ApiReply reply) {
+                                username = job->check.username](const ApiReply& reply) {
                                  // Only a refused password counts against the name, not a
                                  // storage failure.
                                  gate->finished(peer, username, reply.status != 401, monotonicMs());
@@ -1148,7 +1148,7 @@ void HttpServer::onHealth(SoupServer*, SoupServerMessage* msg, const char* path,
     return;
   }
   auto answer = std::make_shared<Answer>(server, msg);
-  server.api_.checkHealth([answer](ApiReply reply) { answer->send(reply); });
+  server.api_.checkHealth([answer](const ApiReply& reply) { answer->send(reply); });
   answer->waitUnlessAnswered();
 }
 

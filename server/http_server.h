@@ -110,7 +110,7 @@ class HttpServer {
   static void onFinished(SoupServer*, SoupServerMessage* msg, gpointer);
   // Answers with `reply`, shared instead of copied, unless the replies and
   // bodies in flight already hold all the memory they may.
-  void reply(SoupServerMessage* msg, SharedReply reply);
+  void reply(SoupServerMessage* msg, const SharedReply& reply);
   void signIn(const std::shared_ptr<Answer>& answer, DirectoryApi::PasswordCheck check);
   void startSignIn(const std::shared_ptr<Answer>& answer, DirectoryApi::PasswordCheck check,
                    std::string peer);

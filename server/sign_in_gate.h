@@ -26,8 +26,8 @@ class SignInGate {
     int freeNameFailures = 20;  // failures of one name from all peers before it waits
     Milliseconds firstWait = 1000;
     Milliseconds longestWait = 60'000;
-    Milliseconds forgetAfter = 15 * 60'000;  // failures count this long
-    std::size_t keysKept = 10'000;           // of each kind
+    Milliseconds forgetAfter = Milliseconds{15} * 60'000;  // failures count this long
+    std::size_t keysKept = 10'000;                         // of each kind
   };
 
   enum class Verdict { kAdmitted, kBusy, kWait };

@@ -50,7 +50,7 @@ void appendCsvField(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string csvDocument(const std::vector<std::string>& headings, DatasheetRows rows) {
+std::string csvDocument(const std::vector<std::string>& headings, const DatasheetRows& rows) {
   std::string out(kByteOrderMark);
   auto appendRecord = [&out](const auto& cells, auto&& textOf) {
     bool first = true;

@@ -18,6 +18,6 @@ void appendCsvField(std::string& out, std::string_view text);
 // programs on some desktops read the accents in their own code page): the
 // heading record, then one record per row, in order, each ended by CRLF.
 // A cell that holds no text (a glyph or a picture) is written empty.
-std::string csvDocument(const std::vector<std::string>& headings, DatasheetRows rows);
+std::string csvDocument(const std::vector<std::string>& headings, const DatasheetRows& rows);
 
 }  // namespace kivo

@@ -197,9 +197,9 @@ void DatasheetGeneration::saveSpreadsheet(std::vector<std::string> headings, Dat
       exportFileName(order_.documentType, ExportMoment::nowLocal(), ExportFormat::csv);
   // The text is made on the printer's thread: for thousands of rows it is
   // megabytes, too long a pause for the main loop.
-  follow(services_.printer->save(
-      fileName, [headings = std::move(headings), rows = std::move(rows)]() mutable {
-        return csvDocument(headings, std::move(rows));
+  follow(
+      services_.printer->save(fileName, [headings = std::move(headings), rows = std::move(rows)] {
+        return csvDocument(headings, rows);
       }));
 }
 

@@ -69,8 +69,8 @@ struct WriteJob {
 // How long a write waits for another program's lock; a holder that is stuck
 // must not stall every later write. A write that gives up is tried again with
 // the next change.
-constexpr gint64 kLockWaitMicroseconds = 2 * G_USEC_PER_SEC;
-constexpr gulong kLockPollMicroseconds = 20 * 1000;
+constexpr gint64 kLockWaitMicroseconds = gint64{2} * G_USEC_PER_SEC;
+constexpr gulong kLockPollMicroseconds = gulong{20} * 1000;
 
 // Holds an exclusive lock on `{path}.lock` while it lives; every program writing
 // the file takes it, so a read-change-write of one is never interleaved with
@@ -297,8 +297,9 @@ void Preferences::onWriteFinished(
   if (!fileValues) {
     // Not written: the changes go again with the next write, before later ones.
     std::vector<Change> retry;
-    for (auto& [key, value] : changes)
-      retry.push_back(Change{std::move(key), std::move(value)});
+    retry.reserve(changes.size() + pending_.size());
+    for (auto& change : changes)
+      retry.push_back(Change{std::move(change.first), std::move(change.second)});
     retry.insert(retry.end(), std::make_move_iterator(pending_.begin()),
                  std::make_move_iterator(pending_.end()));
     pending_ = std::move(retry);

@@ -144,7 +144,9 @@ void RememberedSignInStore::clear(std::function<void()> done) {
 void saveRememberedSignIn(const std::string& userName, const std::string& password, bool rememberMe,
                           std::function<void()> done) {
   withProgramStore(
-      [=](RememberedSignInStore& store) { store.save(userName, password, rememberMe, done); });
+      [userName, password, rememberMe, done = std::move(done)](RememberedSignInStore& store) {
+        store.save(userName, password, rememberMe, done);
+      });
 }
 
 void loadRememberedSignIn(std::function<void(std::optional<RememberedSignIn>)> done) {

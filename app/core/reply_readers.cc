@@ -18,8 +18,9 @@ const Json& requireArray(const Json& json, const char* what) {
 
 std::vector<Business> readBusinessArray(std::string_view text) {
   std::vector<Business> businesses;
-  forEachRecord(text,
-                [&businesses](Json record) { businesses.push_back(Business::fromJson(record)); });
+  forEachRecord(text, [&businesses](const Json& record) {
+    businesses.push_back(Business::fromJson(record));
+  });
   return businesses;
 }
 
@@ -31,7 +32,7 @@ BusinessesByType readBusinessesOverview(std::string_view text) {
   BusinessType type{};
   forEachGroupedRecord(
       text,
-      [&](std::string key) {
+      [&](const std::string& key) {
         auto named = businessTypeFromWireName(key);
         if (!named)
           throw JsonShapeError("\"" + key + "\" is not a business type");
@@ -45,7 +46,7 @@ BusinessesByType readBusinessesOverview(std::string_view text) {
         group = &same->second;
         group->clear();
       },
-      [&](Json record) { group->push_back(Business::fromJson(record, type)); });
+      [&](const Json& record) { group->push_back(Business::fromJson(record, type)); });
   return groups;
 }
 

@@ -22,7 +22,7 @@ constexpr int kContentWidth = 400;
 
 runtime::Dialog* showFilterDialog(Gtk::Widget& anchor, std::vector<FilterChips> groups,
                                   sigc::slot<void(const std::vector<FilterChips>&)> apply,
-                                  sigc::slot<void()> reset) {
+                                  const sigc::slot<void()>& reset) {
   runtime::OverlayLayer* layer = runtime::OverlayLayer::of(anchor);
   if (!layer)
     return nullptr;
@@ -55,7 +55,8 @@ runtime::Dialog* showFilterDialog(Gtk::Widget& anchor, std::vector<FilterChips> 
   dialog->set_content(*content);
   dialog->add_button("Reset", sigc::track_obj(reset, anchor));
   dialog->add_button("Cancel");
-  dialog->add_button("Apply", sigc::track_obj([working, apply] { apply(*working); }, anchor));
+  dialog->add_button(
+      "Apply", sigc::track_obj([working, apply = std::move(apply)] { apply(*working); }, anchor));
   return &layer->present(std::move(dialog));
 }
 

@@ -50,7 +50,7 @@ std::vector<T> chosenValues(const std::array<T, N>& values, const FilterChips& c
 // gone, the buttons only close the dialog.
 runtime::Dialog* showFilterDialog(Gtk::Widget& anchor, std::vector<FilterChips> groups,
                                   sigc::slot<void(const std::vector<FilterChips>&)> apply,
-                                  sigc::slot<void()> reset);
+                                  const sigc::slot<void()>& reset);
 
 // The filter button at the end of the search field: the filter symbol, in
 // the primary colour while filters that it shows are applied.

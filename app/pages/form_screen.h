@@ -45,6 +45,7 @@ template <typename Enum, std::size_t N>
 void fillEnumPicker(runtime::Dropdown& picker, const std::array<Enum, N>& values,
                     std::string_view (*label)(Enum), std::optional<Enum> chosen) {
   std::vector<Glib::ustring> labels;
+  labels.reserve(values.size());
   for (Enum value : values)
     labels.emplace_back(std::string(label(value)));
   picker.set_entries(labels);

@@ -43,6 +43,7 @@ std::vector<OverviewSection> sectionsInEnumerationOrder(const SearchedGroups<Typ
     return static_cast<int>(a->first) < static_cast<int>(b->first);
   });
   std::vector<OverviewSection> sections;
+  sections.reserve(ordered.size());
   for (const auto* group : ordered)
     sections.push_back(makeSection(group->first, group->second));
   return sections;

@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::chrono::seconds kTimeLimit{20};
 // Both fonts are well under a megabyte; a stylesheet is a few hundred bytes.
-constexpr std::size_t kMaxStylesheetBytes = 64 * 1024;
-constexpr std::size_t kMaxFontBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxStylesheetBytes = std::size_t{64} * 1024;
+constexpr std::size_t kMaxFontBytes = std::size_t{16} * 1024 * 1024;
 
 // Debian's synthetic emboldening: the title asks for bold, and the document
 // has only the medium face.

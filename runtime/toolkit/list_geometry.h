@@ -30,6 +30,8 @@ GridColumns grid_columns(double inner_width, const GridSpec& spec);
 struct ItemPosition {
   int section = 0;
   int index = 0;
+  // clang-tidy 14 reads the 0 the defaulted comparison compares with as a pointer.
+  // NOLINTNEXTLINE(modernize-use-nullptr)
   friend auto operator<=>(const ItemPosition&, const ItemPosition&) = default;
 };
 
