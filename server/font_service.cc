@@ -1,6 +1,5 @@
 #include "server/font_service.h"
 
-#include <fontconfig/fontconfig.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "runtime/text/installed_font.h"
 
 namespace kivo::server {
 namespace {
@@ -52,41 +53,15 @@ std::optional<int> parseWeight(std::string_view text) {
   return weight;
 }
 
-// The installed file of exactly this family at exactly this weight, upright;
-// no substitution, so a missing font is reported instead of replaced.
-std::optional<std::string> lookUpFontFile(const Family& family, int weight) {
-  std::string name(family.name);
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenType(weight)));
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-  std::optional<std::string> path;
-  for (int i = 0; fonts != nullptr && i < fonts->nfont && !path; ++i) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-        (g_str_has_suffix(reinterpret_cast<char*>(file), ".ttf") ||
-         g_str_has_suffix(reinterpret_cast<char*>(file), ".otf"))) {
-      path = reinterpret_cast<char*>(file);
-    }
-  }
-  if (fonts != nullptr) {
-    FcFontSetDestroy(fonts);
-  }
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return path;
-}
-
-// The same, looked up once: fontconfig's look-up takes a while and runs on
-// the main loop.
+// The installed file of exactly this family and weight (no substitution, so
+// a missing font is reported instead of replaced), looked up once:
+// fontconfig's look-up takes a while and runs on the main loop.
 std::optional<std::string> fontFile(FontFiles& files, const Family& family, int weight) {
   auto key = std::make_pair(std::string(family.name), weight);
   if (auto it = files.find(key); it != files.end()) {
     return it->second;
   }
-  return files[key] = lookUpFontFile(family, weight);
+  return files[key] = text::installedFontFile(key.first, weight);
 }
 
 // The font files' addresses, relative to the stylesheet's own: the request's

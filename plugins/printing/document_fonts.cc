@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "runtime/net/http_fetch.h"
+#include "runtime/text/installed_font.h"
 
 namespace kivo::printing {
 namespace {
@@ -113,30 +114,6 @@ std::optional<std::string> fetchFamily(net::BlockingFetcher& fetcher, const std:
   return file->commit(failure);
 }
 
-std::optional<std::string> installedFile(const char* family, int weight) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenType(weight)));
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-  std::optional<std::string> path;
-  for (int i = 0; fonts != nullptr && i < fonts->nfont && !path; ++i) {
-    FcChar8* file = nullptr;
-    // Fontconfig lists web formats (woff, woff2) too; cairo embeds only
-    // TrueType and OpenType outlines.
-    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-        (g_str_has_suffix(reinterpret_cast<char*>(file), ".ttf") ||
-         g_str_has_suffix(reinterpret_cast<char*>(file), ".otf")))
-      path = reinterpret_cast<char*>(file);
-  }
-  if (fonts != nullptr)
-    FcFontSetDestroy(fonts);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return path;
-}
-
 }  // namespace
 
 std::optional<std::string> fontFileAddress(const std::string& stylesheet, const std::string& base) {
@@ -220,8 +197,8 @@ bool isFontOfFamily(std::string_view bytes, const char* family) {
 }
 
 std::optional<DocumentFontFiles> installedDocumentFonts(std::string& failure) {
-  auto text = installedFile(kTextFamily, kTextWeight);
-  auto icons = installedFile(kIconFamily, kIconWeight);
+  auto text = text::installedFontFile(kTextFamily, kTextWeight);
+  auto icons = text::installedFontFile(kIconFamily, kIconWeight);
   if (!text || !icons) {
     failure = std::string("The fonts ") + (text ? "" : "Noto Sans Display Medium") +
               (!text && !icons ? " and " : "") + (icons ? "" : "Material Icons") +
