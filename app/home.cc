@@ -9,6 +9,7 @@
 #include "app/core/resource_paths.h"
 #include "app/pages/screen_routes.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/widescreen.h"
 #include "runtime/toolkit/image_cache.h"
 
 namespace kivo {
@@ -192,7 +193,7 @@ void Home::_updateLoggedIn(bool value) {
 void Home::on_size_allocate(Gtk::Allocation& allocation) {
   // The layout is chosen before the children get their places, so a window
   // resized across the line is laid out once, in the right layout.
-  _setWidescreen(allocation.get_width() >= kWidescreenWidth);
+  _setWidescreen(isWidescreen(allocation.get_width()));
   runtime::Screen::on_size_allocate(allocation);
 }
 

@@ -36,9 +36,6 @@ class ContentPane : public Gtk::Stack {
 // controls: a vertical strip in wide windows, a bottom bar in narrow ones.
 class Home : public runtime::Screen {
  public:
-  // Windows at least this wide are wide (600 itself is).
-  static constexpr int kWidescreenWidth = 600;
-
   Home(std::function<void()> themeCallback, std::optional<int> initialPage,
        HomeOperations operations = HomeOperations::session());
   ~Home() override;

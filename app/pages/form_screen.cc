@@ -8,6 +8,7 @@
 #include "app/core/global_vars.h"
 #include "app/pages/screen_routes.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/widescreen.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 
@@ -224,7 +225,7 @@ void FormScreen::on_size_allocate(Gtk::Allocation& allocation) {
   const int width = allocation.get_width();
   if (width != width_) {
     width_ = width;
-    const bool widescreen = width >= kWidescreenWidth;
+    const bool widescreen = isWidescreen(width);
     if (widescreen != widescreen_) {
       widescreen_ = widescreen;
       _layout();

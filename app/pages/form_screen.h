@@ -103,7 +103,6 @@ class FormHeaderCard : public Gtk::Box {
 class FormScreen : public runtime::Scaffold {
  public:
   static constexpr int kMaxColumnWidth = 800;
-  static constexpr int kWidescreenWidth = 600;
   static constexpr int kNarrowSaveSpace = 75;
   static constexpr int kWaitBarWidth = 400;
   static constexpr int kResultBarWidth = 400;
