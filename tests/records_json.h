@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 namespace kivo::test {
 

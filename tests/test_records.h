@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 namespace kivo::test {
 

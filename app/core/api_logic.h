@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/core/api_result.h"
+#include "app/core/records.h"
 #include "app/core/reply_readers.h"
-#include "app/core/utils.h"
 
 typedef struct _SoupSession SoupSession;
 

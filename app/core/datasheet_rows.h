@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/core/export_columns.h"
-#include "app/core/utils.h"
+#include "app/core/records.h"
 #include "runtime/services/datasheet_printer.h"
 
 namespace kivo {

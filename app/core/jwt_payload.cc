@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 namespace kivo {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 // The Material Icons code points of the record types, one table for the screens
 // (section headers, stand-ins for logos) and the PDF datasheet. The two differ in

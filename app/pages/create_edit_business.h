@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/core/form_checks.h"
-#include "app/core/utils.h"
+#include "app/core/records.h"
 #include "app/pages/form_screen.h"
 #include "runtime/toolkit/dropdown.h"
 #include "runtime/toolkit/text_field.h"

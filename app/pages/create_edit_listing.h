@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/core/form_checks.h"
-#include "app/core/utils.h"
+#include "app/core/records.h"
 #include "app/pages/form_screen.h"
 #include "app/ui/request_state_view.h"
 #include "runtime/toolkit/dropdown.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 #include "app/ui/detail_actions.h"
 #include "app/ui/detail_cards.h"
 #include "runtime/toolkit/icon_button.h"

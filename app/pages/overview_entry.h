@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 namespace kivo {
 

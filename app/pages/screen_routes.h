@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 namespace kivo {
 

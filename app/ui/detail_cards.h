@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 #include "runtime/toolkit/icon.h"
 #include "runtime/toolkit/network_image.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 namespace kivo {
 

@@ -5,7 +5,7 @@
 #include <gtkmm/widget.h>
 #include <pangomm/layout.h>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 namespace kivo {
 

@@ -1,8 +1,9 @@
+#include "app/core/records.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "app/core/utils.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/offer_colours.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/utils.h"
+#include "app/core/records.h"
 #include "tests/api/test_server.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/records_json.h"

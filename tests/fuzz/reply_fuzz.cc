@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/core/jwt_payload.h"
+#include "app/core/records.h"
 #include "app/core/reply_readers.h"
-#include "app/core/utils.h"
 
 namespace {
 

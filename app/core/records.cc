@@ -1,4 +1,4 @@
-#include "app/core/utils.h"
+#include "app/core/records.h"
 
 #include <limits>
 
