@@ -450,8 +450,8 @@ class HttpServer::Answer {
 
   SoupServerMessage* message() const { return msg_; }
   // Once per request.
-  void send(SharedReply reply) {
-    server_.reply(msg_, std::move(reply));
+  void send(const SharedReply& reply) {
+    server_.reply(msg_, reply);
     answered();
   }
   void send(const ApiReply& reply) {
@@ -1033,7 +1033,7 @@ void HttpServer::onApi(SoupServer*, SoupServerMessage* msg, const char* path, GH
       }
     });
   } else {
-    server.api_.handle(request, [answer](SharedReply reply) { answer->send(std::move(reply)); });
+    server.api_.handle(request, [answer](const SharedReply& reply) { answer->send(reply); });
   }
   answer->waitUnlessAnswered();
 }
