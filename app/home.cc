@@ -38,12 +38,12 @@ void ContentPane::addJobs(JobsOverview& jobs) {
   jobs.show();
 }
 
-void ContentPane::showPage(int pageIndex) {
+void ContentPane::showPage(HomePage pageIndex) {
   const auto pages = get_children();
-  set_visible_child(*pages.at(pageIndex == 1 ? 1 : 0));
+  set_visible_child(*pages.at(navigationIndex(pageIndex)));
 }
 
-Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
+Home::Home(std::function<void()> themeCallback, std::optional<HomePage> initialPage,
            HomeOperations operations)
     : themeCallback_(std::move(themeCallback)),
       state_(initialPage, std::move(operations)),
@@ -93,11 +93,12 @@ Home::Home(std::function<void()> themeCallback, std::optional<int> initialPage,
   refresh_.signal_refresh().connect(sigc::mem_fun(*this, &Home::_onRefresh));
 
   for (auto* destinations : {&rail_.destinations(), &bottomBar_.destinations()})
-    destinations->signal_selected().connect([this](int index) { state_.setPageIndex(index); });
+    destinations->signal_selected().connect(
+        [this](int index) { state_.setPageIndex(homePageAt(index)); });
   // The strip's add button opens the form of the page shown; each page's own
   // add button (narrow windows) the form of its page.
   addButton_.signal_clicked().connect([this] {
-    if (state_.pageIndex() == 1)
+    if (state_.pageIndex() == HomePage::jobs)
       openJobListingForm(*this, std::nullopt, std::nullopt);
     else
       openBusinessForm(*this, std::nullopt);
@@ -213,12 +214,12 @@ void Home::_layout() {
 }
 
 void Home::_showPage() {
-  const int index = state_.pageIndex();
-  if (index == 1)
+  const HomePage page = state_.pageIndex();
+  if (page == HomePage::jobs)
     _buildJobs();
-  contentPane_.showPage(index);
-  rail_.destinations().set_selected(index);
-  bottomBar_.destinations().set_selected(index);
+  contentPane_.showPage(page);
+  rail_.destinations().set_selected(navigationIndex(page));
+  bottomBar_.destinations().set_selected(navigationIndex(page));
 }
 
 void Home::_showSessionState() {

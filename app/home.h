@@ -28,7 +28,7 @@ class ContentPane : public Gtk::Stack {
   explicit ContentPane(BusinessesOverview& businesses);
   // The job listings page, second; added once.
   void addJobs(JobsOverview& jobs);
-  void showPage(int pageIndex);
+  void showPage(HomePage pageIndex);
 };
 
 // The first screen: the frame around the two overviews. It owns what they
@@ -36,7 +36,7 @@ class ContentPane : public Gtk::Stack {
 // controls: a vertical strip in wide windows, a bottom bar in narrow ones.
 class Home : public runtime::Screen {
  public:
-  Home(std::function<void()> themeCallback, std::optional<int> initialPage,
+  Home(std::function<void()> themeCallback, std::optional<HomePage> initialPage,
        HomeOperations operations = HomeOperations::session());
   ~Home() override;
 

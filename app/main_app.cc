@@ -80,7 +80,7 @@ ThemeMode toggledThemeMode(ThemeMode current, bool desktopPrefersDark) {
   return ThemeMode::light;
 }
 
-MainApp::MainApp(std::optional<int> initialPage,
+MainApp::MainApp(std::optional<HomePage> initialPage,
                  std::shared_ptr<runtime::DesktopColorScheme> desktop,
                  std::chrono::milliseconds themeChangeDuration)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/core/global_vars.h"
+#include "app/core/home_page.h"
 #include "app/ui/shortcuts_window.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 #include "runtime/toolkit/navigator.h"
@@ -31,9 +32,9 @@ class MainApp : public Gtk::Box {
  public:
   static constexpr std::chrono::milliseconds kThemeChangeDuration{200};
 
-  // `initialPage`: the page the home screen shows first (0 businesses, 1 job
-  // listings; absent means 0).
-  explicit MainApp(std::optional<int> initialPage = std::nullopt,
+  // `initialPage`: the page the home screen shows first (absent: the
+  // businesses).
+  explicit MainApp(std::optional<HomePage> initialPage = std::nullopt,
                    std::shared_ptr<runtime::DesktopColorScheme> desktop =
                        runtime::DesktopColorScheme::instance(),
                    std::chrono::milliseconds themeChangeDuration = kThemeChangeDuration);
@@ -41,7 +42,7 @@ class MainApp : public Gtk::Box {
   // The theme toggle: flips between light and dark and stores the choice.
   void _switchTheme();
 
-  [[nodiscard]] std::optional<int> initialPage() const { return initialPage_; }
+  [[nodiscard]] std::optional<HomePage> initialPage() const { return initialPage_; }
   // The theme the current mode asks for (the colours on screen reach it at the
   // end of a change).
   [[nodiscard]] const runtime::Theme& theme() const { return applier_.target(); }
@@ -50,7 +51,7 @@ class MainApp : public Gtk::Box {
   // Re-applies the theme for the current mode; the first screen keeps its state.
   void _build();
 
-  std::optional<int> initialPage_;
+  std::optional<HomePage> initialPage_;
   std::shared_ptr<runtime::DesktopColorScheme> desktop_;
   std::chrono::milliseconds themeChangeDuration_;
   runtime::ThemeApplier applier_;

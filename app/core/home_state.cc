@@ -35,8 +35,8 @@ void initialLogin(const HomeOperations& operations) {
   });
 }
 
-HomeState::HomeState(std::optional<int> initialPage, HomeOperations operations)
-    : operations_(std::move(operations)), pageIndex_(initialPage.value_or(0)) {
+HomeState::HomeState(std::optional<HomePage> initialPage, HomeOperations operations)
+    : operations_(std::move(operations)), pageIndex_(initialPage.value_or(HomePage::businesses)) {
   // The sign-in waits for the preferences, so its request goes out after the two below.
   initialLogin(operations_);
   refreshBusinessDataOverviewJobFuture_ =
@@ -45,7 +45,7 @@ HomeState::HomeState(std::optional<int> initialPage, HomeOperations operations)
       operations_.fetchBusinessDataOverviewTypes(businessTypeFilters_);
 }
 
-void HomeState::setPageIndex(int pageIndex) {
+void HomeState::setPageIndex(HomePage pageIndex) {
   if (pageIndex == pageIndex_)
     return;
   pageIndex_ = pageIndex;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/api_logic.h"
+#include "app/core/home_page.h"
 #include "app/core/remembered_sign_in.h"
 #include "app/core/sign_in_attempt.h"
 
@@ -39,10 +40,10 @@ class HomeState : public sigc::trackable {
  public:
   // Starts, in this order, the automatic sign-in, the jobs overview request and
   // the businesses overview request.
-  HomeState(std::optional<int> initialPage, HomeOperations operations);
+  HomeState(std::optional<HomePage> initialPage, HomeOperations operations);
 
-  [[nodiscard]] int pageIndex() const { return pageIndex_; }
-  void setPageIndex(int pageIndex);
+  [[nodiscard]] HomePage pageIndex() const { return pageIndex_; }
+  void setPageIndex(HomePage pageIndex);
 
   [[nodiscard]] const std::vector<BusinessType>& businessTypeFilters() const {
     return businessTypeFilters_;
@@ -85,7 +86,7 @@ class HomeState : public sigc::trackable {
                             sigc::signal<void()>& changed, std::function<void()> done);
 
   HomeOperations operations_;
-  int pageIndex_;
+  HomePage pageIndex_;
   std::vector<BusinessType> businessTypeFilters_;
   std::vector<JobType> jobTypeFilters_;
   std::vector<OfferType> offerTypeFilters_;

@@ -44,7 +44,7 @@ std::optional<std::string> trimmedOrNone(const Glib::ustring& text) {
 
 CreateEditBusiness::CreateEditBusiness(std::optional<Business> inputBusiness,
                                        FormServices formServices)
-    : FormScreen(titleFor(inputBusiness), std::move(formServices), 0),
+    : FormScreen(titleFor(inputBusiness), std::move(formServices), HomePage::businesses),
       inputBusiness_(std::move(inputBusiness)),
       business_(startingCopy(inputBusiness_)),
       subtitle_(header().addLine("form-header-subtitle")) {

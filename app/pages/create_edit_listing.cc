@@ -50,7 +50,7 @@ std::vector<BusinessName> sortedBusinessNames(std::vector<BusinessName> names) {
 CreateEditJobListing::CreateEditJobListing(std::optional<JobListing> inputJobListing,
                                            std::optional<Business> inputBusiness,
                                            FormServices formServices)
-    : FormScreen(titleFor(inputJobListing), std::move(formServices), 1),
+    : FormScreen(titleFor(inputJobListing), std::move(formServices), HomePage::jobs),
       inputJobListing_(std::move(inputJobListing)),
       inputBusiness_(std::move(inputBusiness)),
       listing_(startingCopy(inputJobListing_, inputBusiness_)),

@@ -69,7 +69,7 @@ Gtk::Label& FormHeaderCard::addLine(const char* styleClass) {
   return *line;
 }
 
-FormScreen::FormScreen(const Glib::ustring& title, FormServices services, int freshHomePage)
+FormScreen::FormScreen(const Glib::ustring& title, FormServices services, HomePage freshHomePage)
     : runtime::Scaffold(title),
       services_(std::move(services)),
       freshHomePage_(freshHomePage),

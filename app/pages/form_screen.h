@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core/api_logic.h"
+#include "app/core/home_page.h"
 #include "runtime/toolkit/dropdown.h"
 #include "runtime/toolkit/floating_button.h"
 #include "runtime/toolkit/icon.h"
@@ -35,7 +36,7 @@ namespace kivo {
 struct FormServices {
   ApiClient api;
   std::string apiAddress;
-  std::function<void(Gtk::Widget& form, int initialPage)> openFreshHome;
+  std::function<void(Gtk::Widget& form, HomePage initialPage)> openFreshHome;
 
   static FormServices session();
 };
@@ -129,7 +130,7 @@ class FormScreen : public runtime::Scaffold {
 
  protected:
   // `freshHomePage`: the home page a successful save lands on.
-  FormScreen(const Glib::ustring& title, FormServices services, int freshHomePage);
+  FormScreen(const Glib::ustring& title, FormServices services, HomePage freshHomePage);
 
   // After the refusal while saving: check, and send with _send() or stop.
   virtual void _save() = 0;
@@ -161,7 +162,7 @@ class FormScreen : public runtime::Scaffold {
   bool _onBackgroundPressed(GdkEventButton* event);
 
   FormServices services_;
-  int freshHomePage_;
+  HomePage freshHomePage_;
   bool saving_ = false;
   bool widescreen_ = true;
   int width_ = -1;

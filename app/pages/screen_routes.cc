@@ -16,9 +16,6 @@
 namespace kivo {
 namespace {
 
-constexpr int kBusinessesPage = 0;
-constexpr int kJobListingsPage = 1;
-
 MainApp* enclosingMainApp(Gtk::Widget& widget) {
   for (Gtk::Widget* ancestor = &widget; ancestor != nullptr; ancestor = ancestor->get_parent()) {
     if (auto* app = dynamic_cast<MainApp*>(ancestor))
@@ -47,7 +44,7 @@ void openBusinessDetail(Gtk::Widget& from, std::int64_t id, Glib::ustring name) 
       [&detail](const JobListing& listing, const Business& business) {
         openJobListingDetail(detail, listing, business);
       });
-  detail.signal_deleted().connect([&detail] { openFreshHome(detail, kBusinessesPage); });
+  detail.signal_deleted().connect([&detail] { openFreshHome(detail, HomePage::businesses); });
   navigator->push(std::move(screen));
 }
 
@@ -63,7 +60,7 @@ void openJobListingDetail(Gtk::Widget& from, JobListing listing, Business busine
   detail.signal_open_business().connect([&detail](std::int64_t id, const Glib::ustring& name) {
     openBusinessDetail(detail, id, name);
   });
-  detail.signal_deleted().connect([&detail] { openFreshHome(detail, kJobListingsPage); });
+  detail.signal_deleted().connect([&detail] { openFreshHome(detail, HomePage::jobs); });
   navigator->push(std::move(screen));
 }
 
@@ -79,7 +76,7 @@ void openJobListingForm(Gtk::Widget& from, std::optional<JobListing> inputJobLis
                                                            std::move(inputBusiness)));
 }
 
-void openFreshHome(Gtk::Widget& from, int initialPage) {
+void openFreshHome(Gtk::Widget& from, HomePage initialPage) {
   MainApp* current = enclosingMainApp(from);
   Gtk::Container* root = current ? current->get_parent() : nullptr;
   if (!root)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/core/home_page.h"
 #include "app/core/records.h"
 
 namespace kivo {
@@ -28,12 +29,11 @@ void openJobListingForm(Gtk::Widget& from, std::optional<JobListing> inputJobLis
                         std::optional<Business> inputBusiness);
 
 // Starts the program's main screen afresh in place of the one that holds
-// `from`: a new MainApp showing page `initialPage` first (0 businesses, 1 job
-// listings), which loads both overviews anew and repeats the automatic
-// sign-in. Every screen of the old one goes with it, since they may show
+// `from`: a new MainApp showing page `initialPage` first, which loads both overviews anew and
+// repeats the automatic sign-in. Every screen of the old one goes with it, since they may show
 // records that are gone now; it is destroyed once the main loop is idle, as
 // the caller is usually one of its handlers. Nothing happens when `from` is in
 // no MainApp that sits in a container.
-void openFreshHome(Gtk::Widget& from, int initialPage);
+void openFreshHome(Gtk::Widget& from, HomePage initialPage);
 
 }  // namespace kivo

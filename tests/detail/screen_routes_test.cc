@@ -108,12 +108,12 @@ TEST_F(ScreenRoutesTest, ADeleteStartsAFreshHomeOnTheRightPage) {
   struct Case {
     const char* name;
     std::function<void(Home&)> open;
-    int page;
+    HomePage page;
   };
   const std::vector<Case> cases{
-      {"business", [](Home& home) { openBusinessDetail(home, 7, "Cafe"); }, 0},
+      {"business", [](Home& home) { openBusinessDetail(home, 7, "Cafe"); }, HomePage::businesses},
       {"listing", [&cafe](Home& home) { openJobListingDetail(home, (*cafe.listings)[0], cafe); },
-       1},
+       HomePage::jobs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

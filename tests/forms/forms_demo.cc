@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
        .contentType = "application/json"});
   kivo::FormServices services{
       kivo::ApiClient(kivo::ApiContext{server.apiAddress(), [] { return std::string("t"); }, 60s}),
-      server.apiAddress(), [](Gtk::Widget&, int) {}};
+      server.apiAddress(), [](Gtk::Widget&, kivo::HomePage) {}};
 
   const bool filled = state == "filled" || state == "saving";
   kivo::FormScreen* screen = nullptr;

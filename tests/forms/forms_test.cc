@@ -89,7 +89,7 @@ class FormsTest : public test::ScreensWindowTest {
   FormServices services(std::optional<std::string> token = std::string(kToken)) {
     ApiContext context{server_.apiAddress(), [token] { return token; }, 5s};
     return FormServices{ApiClient(context), server_.apiAddress(),
-                        [this](Gtk::Widget&, int page) { freshHomes_.push_back(page); }};
+                        [this](Gtk::Widget&, HomePage page) { freshHomes_.push_back(page); }};
   }
 
   template <typename Form, typename... Args>
@@ -146,7 +146,7 @@ class FormsTest : public test::ScreensWindowTest {
   }
 
   test::TestServer server_;
-  std::vector<int> freshHomes_;
+  std::vector<HomePage> freshHomes_;
 };
 
 // --- The business form's save matrix ---
@@ -265,7 +265,7 @@ TEST_F(FormsTest, NewBusinessIsSentAsTypedWithItsMembersInOrder) {
                                  [](const auto& request) { return request.method == "POST"; });
   ASSERT_NE(sent, requests.end());
   EXPECT_EQ(sent->headers.at("authorization"), kToken);
-  EXPECT_EQ(freshHomes_, std::vector<int>{0});
+  EXPECT_EQ(freshHomes_, std::vector<HomePage>{HomePage::businesses});
 }
 
 TEST_F(FormsTest, AnUntouchedWebsiteKeepsItsStoredFormAndAnEditedOneIsRebuilt) {
@@ -315,7 +315,7 @@ TEST_F(FormsTest, ListingFromABusinessNeedsNoBusinessChoice) {
             R"({"id":null,"businessId":4,"name":"Barista","description":"Makes coffee",)"
             R"("type":"retail","offerType":"internship","wage":null,)"
             R"("link":"https://cafe.example/jobs"})");
-  EXPECT_EQ(freshHomes_, std::vector<int>{1});
+  EXPECT_EQ(freshHomes_, std::vector<HomePage>{HomePage::jobs});
 }
 
 TEST_F(FormsTest, ListingEditSendsAnErasedWageAsEmptyText) {
@@ -474,7 +474,7 @@ TEST_F(FormsTest, WhileSavingTheFormCannotBeLeftNorSavedAgain) {
   ASSERT_TRUE(saved(form));
   EXPECT_FALSE(form.saveRing().get_visible());
   EXPECT_EQ(writes().size(), 1U);
-  EXPECT_EQ(freshHomes_, std::vector<int>{0});
+  EXPECT_EQ(freshHomes_, std::vector<HomePage>{HomePage::businesses});
   EXPECT_TRUE(navigator_->back());
 }
 

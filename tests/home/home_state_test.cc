@@ -26,7 +26,7 @@ TEST_F(HomeStateTest, StartsTheSignInThenTheJobsThenTheBusinessesWithoutFilters)
   fake_.answerRemembered(RememberedSignIn{"admin", "secret"});
 
   EXPECT_EQ(fake_.order, (std::vector<std::string>{"remembered", "jobs", "businesses", "signIn"}));
-  EXPECT_EQ(state.pageIndex(), 0);
+  EXPECT_EQ(state.pageIndex(), HomePage::businesses);
   ASSERT_EQ(fake_.jobs.size(), 1u);
   EXPECT_TRUE(fake_.jobs[0].typeFilters.empty());
   EXPECT_TRUE(fake_.jobs[0].offerFilters.empty());
@@ -38,7 +38,7 @@ TEST_F(HomeStateTest, StartsTheSignInThenTheJobsThenTheBusinessesWithoutFilters)
   EXPECT_EQ(fake_.signIns.at(0).userName, "admin");
   EXPECT_EQ(fake_.signIns.at(0).password, "secret");
 
-  EXPECT_EQ(HomeState(1, fake_.operations()).pageIndex(), 1);
+  EXPECT_EQ(HomeState(HomePage::jobs, fake_.operations()).pageIndex(), HomePage::jobs);
 }
 
 TEST_F(HomeStateTest, AFilterRequestIsHandedOverOnlyOnceItHasCompleted) {
@@ -126,12 +126,12 @@ TEST_F(HomeStateTest, ARequestCompletingAfterTheShellIsGoneCallsNothing) {
 }
 
 TEST_F(HomeStateTest, PageIndexChangesAreSignalledOnce) {
-  HomeState state(0, fake_.operations());
+  HomeState state(HomePage::businesses, fake_.operations());
   int changes = 0;
   state.signal_page_changed().connect([&] { ++changes; });
-  state.setPageIndex(1);
-  state.setPageIndex(1);
-  EXPECT_EQ(state.pageIndex(), 1);
+  state.setPageIndex(HomePage::jobs);
+  state.setPageIndex(HomePage::jobs);
+  EXPECT_EQ(state.pageIndex(), HomePage::jobs);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(fake_.businesses.size(), 1u) << "switching pages starts no request";
   EXPECT_EQ(fake_.jobs.size(), 1u);

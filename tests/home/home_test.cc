@@ -48,13 +48,13 @@ class HomeTest : public runtime::test::WindowTest {
     globalVars().themeMode.set(ThemeMode::system);
   }
 
-  Home& start(std::optional<int> initialPage, HomeOperations operations, int width = 1280) {
+  Home& start(std::optional<HomePage> initialPage, HomeOperations operations, int width = 1280) {
     home_ = &static_cast<Home&>(navigator_.push(
         std::make_unique<Home>([this] { ++themePresses_; }, initialPage, std::move(operations))));
     show(layer_, width, 720);
     return *home_;
   }
-  Home& start(std::optional<int> initialPage = std::nullopt, int width = 1280) {
+  Home& start(std::optional<HomePage> initialPage = std::nullopt, int width = 1280) {
     return start(initialPage, fake_.operations(), width);
   }
   // The visible page's texts.
@@ -91,7 +91,7 @@ TEST_F(HomeTest, TheLayoutSwitchesAtSixHundredAndKeepsEveryState) {
   press_key(*window_, GDK_KEY_b);
   press_key(*window_, GDK_KEY_u);
   click(home.navigationRail().destinations().button(1));
-  ASSERT_EQ(home.state().pageIndex(), 1);
+  ASSERT_EQ(home.state().pageIndex(), HomePage::jobs);
   const auto businesses = home.state().refreshBusinessDataOverviewBusinessFuture();
   const auto jobs = home.state().refreshBusinessDataOverviewJobFuture();
 
@@ -104,7 +104,7 @@ TEST_F(HomeTest, TheLayoutSwitchesAtSixHundredAndKeepsEveryState) {
     EXPECT_EQ(home.bottomBar().get_mapped(), !wide);
     EXPECT_EQ(home.jobsOverview().appBar().widescreen(), wide);
     EXPECT_EQ(home.businessesOverview().appBar().widescreen(), wide);
-    EXPECT_EQ(home.state().pageIndex(), 1);
+    EXPECT_EQ(home.state().pageIndex(), HomePage::jobs);
     EXPECT_EQ(home.contentPane().get_visible_child(), &home.jobsOverview());
     EXPECT_EQ(
         (wide ? home.navigationRail().destinations() : home.bottomBar().destinations()).selected(),
@@ -149,7 +149,7 @@ TEST_F(HomeTest, TheJobListingsPageIsBuiltAfterTheFirstFrameWithWhatCameBefore) 
 class InitialPageTest : public HomeTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InitialPageTest, PageOneShowsTheJobListingsWithTheirDestinationMarked) {
-  Home& home = start(1, GetParam());
+  Home& home = start(HomePage::jobs, GetParam());
   EXPECT_EQ(home.contentPane().get_visible_child(), &home.jobsOverview());
   EXPECT_EQ(home.navigationRail().destinations().selected(), 1);
   EXPECT_EQ(home.bottomBar().destinations().selected(), 1);
@@ -243,14 +243,14 @@ TEST_F(HomeTest, ControlEAndControlNActOnThePageShown) {
   };
   home.businessesOverview().signal_export().connect(record);
   home.jobsOverview().signal_export().connect(record);
-  const auto pressInPage = [&](int page, guint key) {
+  const auto pressInPage = [&](HomePage page, guint key) {
     home.state().setPageIndex(page);
     pump();
     press_key(*window_, key, GDK_CONTROL_MASK);
     pump();
   };
 
-  for (int page : {0, 1}) {
+  for (HomePage page : {HomePage::businesses, HomePage::jobs}) {
     pressInPage(page, GDK_KEY_e);
     // The export asks for its columns in a dialog, which takes every key.
     ASSERT_NE(layer_.top_dialog(), nullptr);
@@ -259,19 +259,19 @@ TEST_F(HomeTest, ControlEAndControlNActOnThePageShown) {
   }
   EXPECT_EQ(exported, (std::vector<std::size_t>{4, 3}));
 
-  pressInPage(0, GDK_KEY_n);
+  pressInPage(HomePage::businesses, GDK_KEY_n);
   EXPECT_EQ(navigator_.top(), &home) << "signed out";
   home._updateLoggedIn(true);
-  pressInPage(0, GDK_KEY_n);
+  pressInPage(HomePage::businesses, GDK_KEY_n);
   EXPECT_NE(dynamic_cast<CreateEditBusiness*>(navigator_.top()), nullptr);
   navigator_.pop();
-  pressInPage(1, GDK_KEY_n);
+  pressInPage(HomePage::jobs, GDK_KEY_n);
   EXPECT_NE(dynamic_cast<CreateEditJobListing*>(navigator_.top()), nullptr);
   navigator_.pop();
 }
 
 TEST_F(HomeTest, TheAccountButtonOpensTheSignInScreenWhileSignedOut) {
-  Home& home = start(1);
+  Home& home = start(HomePage::jobs);
   click(home.jobsOverview().appBar().accountButton());
   ASSERT_NE(dynamic_cast<SignInPage*>(navigator_.top()), nullptr);
   EXPECT_EQ(layer_.top_dialog(), nullptr);
