@@ -48,7 +48,7 @@ DatasheetGeneration::~DatasheetGeneration() {
     job_->cancel();
 }
 
-runtime::Datasheet DatasheetGeneration::datasheetFor(int documentType,
+runtime::Datasheet DatasheetGeneration::datasheetFor(ExportKind documentType,
                                                      std::vector<std::string> headings,
                                                      std::vector<double> columnWidths,
                                                      DatasheetRows rows, std::string logoSvg) {
@@ -70,7 +70,7 @@ void DatasheetGeneration::start() {
                                                 "Export is not available here."));
     return;
   }
-  if (order_.documentType != 0) {
+  if (order_.documentType != ExportKind::businesses) {
     ColumnChoice<DataTypeJob> columns = order_.jobColumns;
     if (columns.empty())
       columns.assign(kDataTypesJob.begin(), kDataTypesJob.end());

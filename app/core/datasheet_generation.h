@@ -36,10 +36,10 @@ struct DatasheetServices {
 std::string resolveFontService(const char* environmentValue, const std::string& apiAddress);
 
 // The entries of one export, the columns chosen for it and the kind of file;
-// documentType 0 is a business export (its entries are fetched anew by id),
-// any other a job listing export (one row per listing of each entry).
+// a business export fetches its entries anew by id, a job listing export has
+// one row per listing of each entry.
 struct DatasheetOrder {
-  int documentType = 0;
+  ExportKind documentType = ExportKind::businesses;
   std::shared_ptr<const std::vector<Business>> entries;
   ColumnChoice<DataTypeBusiness> businessColumns;
   ColumnChoice<DataTypeJob> jobColumns;
@@ -71,7 +71,7 @@ class DatasheetGeneration : public sigc::trackable {
 
   // "Business" or "Job Listing" with the sorted columns, the moment and the
   // file name, ready for the printer.
-  static runtime::Datasheet datasheetFor(int documentType, std::vector<std::string> headings,
+  static runtime::Datasheet datasheetFor(ExportKind documentType, std::vector<std::string> headings,
                                          std::vector<double> columnWidths, DatasheetRows rows,
                                          std::string logoSvg);
 

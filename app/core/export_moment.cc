@@ -13,8 +13,8 @@ ExportMoment ExportMoment::nowLocal() {
           .minute = now.get_minute()};
 }
 
-std::string exportKindWord(int documentType) {
-  return documentType == 0 ? "Business" : "Job Listing";
+std::string exportKindWord(ExportKind documentType) {
+  return documentType == ExportKind::businesses ? "Business" : "Job Listing";
 }
 
 std::string exportTimeText(const ExportMoment& moment) {
@@ -25,13 +25,14 @@ std::string exportTimeText(const ExportMoment& moment) {
   return std::to_string(hour12) + ":" + minutes + (moment.hour < 12 ? "AM" : "PM");
 }
 
-std::string exportFileName(int documentType, const ExportMoment& moment, ExportFormat format) {
+std::string exportFileName(ExportKind documentType, const ExportMoment& moment,
+                           ExportFormat format) {
   return exportKindWord(documentType) + " Data - " + std::to_string(moment.month) + "-" +
          std::to_string(moment.day) + "-" + std::to_string(moment.year) + " " +
          exportTimeText(moment) + (format == ExportFormat::csv ? ".csv" : ".pdf");
 }
 
-std::string exportTitle(int documentType) {
+std::string exportTitle(ExportKind documentType) {
   return exportKindWord(documentType) + " Datasheet";
 }
 

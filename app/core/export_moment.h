@@ -15,8 +15,12 @@ struct ExportMoment {
   static ExportMoment nowLocal();
 };
 
-// "Business" for documentType 0, "Job Listing" for any other.
-std::string exportKindWord(int documentType);
+// What an export holds: the businesses overview's entries or the job
+// listings overview's.
+enum class ExportKind { businesses = 0, jobs = 1 };
+
+// "Business" for a business export, "Job Listing" for any other.
+std::string exportKindWord(ExportKind documentType);
 // The 12-hour clock with the marker right after the minutes: 0:07 gives
 // "12:07AM", 12:30 "12:30PM", 13:05 "1:05PM".
 std::string exportTimeText(const ExportMoment& moment);
@@ -25,10 +29,10 @@ enum class ExportFormat { pdf, csv };
 
 // "Business Data - 3-14-2024 3:05PM.pdf" (or ".csv"); two exports of one
 // kind and format made within the same minute share the name.
-std::string exportFileName(int documentType, const ExportMoment& moment,
+std::string exportFileName(ExportKind documentType, const ExportMoment& moment,
                            ExportFormat format = ExportFormat::pdf);
 // "Business Datasheet"
-std::string exportTitle(int documentType);
+std::string exportTitle(ExportKind documentType);
 // "Generated on 3/14/2024 at 3:05PM"
 std::string exportStamp(const ExportMoment& moment);
 

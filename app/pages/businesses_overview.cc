@@ -19,7 +19,7 @@ BusinessesOverview::BusinessesOverview(Request<BusinessesByType> overviewRequest
       updateBusinessesCallback_(std::move(updateBusinessesCallback)) {
   // The page's own signal: the connection ends with the page.
   signal_export().connect([this](const std::vector<Business>& entries) {
-    kivo::generatePDF(*this, 0, {.selectedBusinesses = entries});
+    kivo::generatePDF(*this, ExportKind::businesses, {.selectedBusinesses = entries});
   });
 }
 

@@ -19,7 +19,7 @@ JobsOverview::JobsOverview(Request<JobsByType> overviewRequest,
       updateJobsCallback_(std::move(updateJobsCallback)) {
   // The page's own signal: the connection ends with the page.
   signal_export().connect([this](const std::vector<Business>& entries) {
-    kivo::generatePDF(*this, 1, {.selectedJobs = entries});
+    kivo::generatePDF(*this, ExportKind::jobs, {.selectedJobs = entries});
   });
 }
 

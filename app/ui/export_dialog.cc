@@ -70,11 +70,13 @@ DataTypeChips<Column>::DataTypeChips(ColumnChoice<Column>& choice) : runtime::Wr
 template class DataTypeChips<DataTypeBusiness>;
 template class DataTypeChips<DataTypeJob>;
 
-ExportSettings::ExportSettings(DatasheetServices services, int documentType, PdfEntries entries)
+ExportSettings::ExportSettings(DatasheetServices services, ExportKind documentType,
+                               PdfEntries entries)
     : services_(std::move(services)),
       documentType_(documentType),
       entries_(std::make_shared<const std::vector<Business>>(
-          std::move(documentType == 0 ? entries.selectedBusinesses : entries.selectedJobs))) {
+          std::move(documentType == ExportKind::businesses ? entries.selectedBusinesses
+                                                           : entries.selectedJobs))) {
   get_style_context()->add_class("export-settings");
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_propagate_natural_height(true);
@@ -83,7 +85,7 @@ ExportSettings::ExportSettings(DatasheetServices services, int documentType, Pdf
   explanation_.set_line_wrap(true);
   box_.pack_start(explanation_, Gtk::PACK_SHRINK);
   Gtk::Widget* chips = nullptr;
-  if (documentType_ == 0) {
+  if (documentType_ == ExportKind::businesses) {
     businessChips_ = std::make_unique<FilterBusinessDataTypeChips>(businessChoice_);
     chips = businessChips_.get();
   } else {
@@ -175,7 +177,7 @@ DatasheetServices sessionDatasheetServices() {
       .logoSvg = logoAsset()};
 }
 
-runtime::Dialog* generatePDF(Gtk::Widget& screen, int documentType, PdfEntries entries,
+runtime::Dialog* generatePDF(Gtk::Widget& screen, ExportKind documentType, PdfEntries entries,
                              DatasheetServices services) {
   runtime::OverlayLayer* layer = runtime::OverlayLayer::of(screen);
   if (layer == nullptr)

@@ -52,7 +52,7 @@ class ExportSettings : public Gtk::ScrolledWindow {
  public:
   static constexpr int kWidth = 400;
 
-  ExportSettings(DatasheetServices services, int documentType, PdfEntries entries);
+  ExportSettings(DatasheetServices services, ExportKind documentType, PdfEntries entries);
 
   // Starts a file of the chosen format from the chips' choice; does nothing
   // while one is being made. `done` runs once it has been written and handed
@@ -80,7 +80,7 @@ class ExportSettings : public Gtk::ScrolledWindow {
   void finish();
 
   DatasheetServices services_;
-  int documentType_;
+  ExportKind documentType_;
   // The entries of the export's kind, shared with each generation.
   std::shared_ptr<const std::vector<Business>> entries_;
   ColumnChoice<DataTypeBusiness> businessChoice_;
@@ -103,13 +103,13 @@ class ExportSettings : public Gtk::ScrolledWindow {
 // service and the logo asset.
 DatasheetServices sessionDatasheetServices();
 
-// Opens "Export Settings" over `screen` for `documentType` (0 businesses,
-// otherwise job listings) and returns at once. "Generate" writes the
+// Opens "Export Settings" over `screen` for `documentType` and returns at
+// once. "Generate" writes the
 // datasheet or the spreadsheet, opens it with the desktop's program for it
 // and closes the dialog; a
 // failure shows a message bar and leaves the dialog open. "Cancel", Escape
 // or a click beside the dialog closes it and stops a datasheet under way.
-runtime::Dialog* generatePDF(Gtk::Widget& screen, int documentType, PdfEntries entries,
+runtime::Dialog* generatePDF(Gtk::Widget& screen, ExportKind documentType, PdfEntries entries,
                              DatasheetServices services = sessionDatasheetServices());
 
 }  // namespace kivo

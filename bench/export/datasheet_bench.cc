@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
   auto printer = std::make_shared<kivo::printing::PdfDatasheetPrinter>(folder);
 
   kivo::DatasheetOrder order;
-  order.documentType = jobs > 0 ? 1 : 0;
+  order.documentType = jobs > 0 ? kivo::ExportKind::jobs : kivo::ExportKind::businesses;
   order.format = csv ? kivo::ExportFormat::csv : kivo::ExportFormat::pdf;
   auto entries = std::make_shared<std::vector<kivo::Business>>();
   order.entries = entries;

@@ -183,10 +183,11 @@ TEST(CsvRows, BusinessesWithAbsentFieldsAndTheLogoAddress) {
 
 TEST(CsvExport, FileNameLikeTheDatasheetsWithItsOwnExtension) {
   const ExportMoment moment{.year = 2024, .month = 3, .day = 14, .hour = 15, .minute = 5};
-  EXPECT_EQ(exportFileName(0, moment, ExportFormat::csv), "Business Data - 3-14-2024 3:05PM.csv");
-  EXPECT_EQ(exportFileName(1, moment, ExportFormat::csv),
+  EXPECT_EQ(exportFileName(ExportKind::businesses, moment, ExportFormat::csv),
+            "Business Data - 3-14-2024 3:05PM.csv");
+  EXPECT_EQ(exportFileName(ExportKind::jobs, moment, ExportFormat::csv),
             "Job Listing Data - 3-14-2024 3:05PM.csv");
-  EXPECT_EQ(exportFileName(1, moment), "Job Listing Data - 3-14-2024 3:05PM.pdf");
+  EXPECT_EQ(exportFileName(ExportKind::jobs, moment), "Job Listing Data - 3-14-2024 3:05PM.pdf");
 }
 
 // Records what it is asked to save; writes nothing.
@@ -252,7 +253,7 @@ TEST(CsvExport, JobColumnsInTheirFixedOrderAllWhenNoneIsChosen) {
   for (const Case& c : cases) {
     DatasheetGeneration generation(
         {.api = &api, .printer = printer, .fontService = {}, .logoSvg = {}},
-        {.documentType = 1,
+        {.documentType = ExportKind::jobs,
          .entries = entries,
          .businessColumns = {},
          .jobColumns = c.choice,

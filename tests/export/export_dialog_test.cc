@@ -137,7 +137,7 @@ class ExportDialogTest : public runtime::test::WindowTest {
     layer_.set_message_duration(std::chrono::milliseconds(60000));
   }
 
-  runtime::Dialog* open(int documentType, PdfEntries entries) {
+  runtime::Dialog* open(ExportKind documentType, PdfEntries entries) {
     return generatePDF(screen_, documentType, std::move(entries),
                        {.api = &api_,
                         .printer = printer_,
@@ -158,7 +158,7 @@ class ExportDialogTest : public runtime::test::WindowTest {
 };
 
 TEST_F(ExportDialogTest, ChipsInDeclarationOrderEveryOpeningEmpty) {
-  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({1})});
+  runtime::Dialog* dialog = open(ExportKind::businesses, {.selectedBusinesses = entries({1})});
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->title(), "Export Settings");
   ExportSettings& settings = settingsOf(*dialog);
@@ -175,14 +175,14 @@ TEST_F(ExportDialogTest, ChipsInDeclarationOrderEveryOpeningEmpty) {
   pump();
   EXPECT_FALSE(dialogOpen());
 
-  runtime::Dialog* again = open(0, {.selectedBusinesses = entries({1})});
+  runtime::Dialog* again = open(ExportKind::businesses, {.selectedBusinesses = entries({1})});
   for (const runtime::Chip* chip : settingsOf(*again).chips())
     EXPECT_FALSE(chip->selected()) << chip->get_label();
   EXPECT_TRUE(settingsOf(*again).businessChoice().empty());
   findButton(*again, "Cancel")->clicked();
   pump();
 
-  runtime::Dialog* jobs = open(1, {.selectedJobs = entries({1})});
+  runtime::Dialog* jobs = open(ExportKind::jobs, {.selectedJobs = entries({1})});
   EXPECT_EQ(
       chipLabels(settingsOf(*jobs)),
       (std::vector<std::string>{"Business Name", "Job Listing Name", "Description", "Job Type",
@@ -190,7 +190,7 @@ TEST_F(ExportDialogTest, ChipsInDeclarationOrderEveryOpeningEmpty) {
 }
 
 TEST_F(ExportDialogTest, AllChipsShowWhenThereIsRoomAndScrollWhenTheWindowIsLow) {
-  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({1})});
+  runtime::Dialog* dialog = open(ExportKind::businesses, {.selectedBusinesses = entries({1})});
   ExportSettings& settings = settingsOf(*dialog);
   pump();
   auto scrollable = [&] {
@@ -205,7 +205,8 @@ TEST_F(ExportDialogTest, AllChipsShowWhenThereIsRoomAndScrollWhenTheWindowIsLow)
 }
 
 TEST_F(ExportDialogTest, GenerateFetchesAnewLogosOneByOneThenWritesOpensAndCloses) {
-  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({4, 3, 2})});
+  runtime::Dialog* dialog =
+      open(ExportKind::businesses, {.selectedBusinesses = entries({4, 3, 2})});
   ExportSettings& settings = settingsOf(*dialog);
   findChip(*dialog, "Notes")->clicked();
   findChip(*dialog, "Logo")->clicked();
@@ -249,7 +250,8 @@ TEST_F(ExportDialogTest, GenerateFetchesAnewLogosOneByOneThenWritesOpensAndClose
 }
 
 TEST_F(ExportDialogTest, ManyBusinessesAreFetchedInBatchesTheServerTakesInOrder) {
-  runtime::Dialog* dialog = open(0, {.selectedBusinesses = numberedBusinesses(2500)});
+  runtime::Dialog* dialog =
+      open(ExportKind::businesses, {.selectedBusinesses = numberedBusinesses(2500)});
   findChip(*dialog, "Name")->clicked();
   findButton(*dialog, "Generate")->clicked();
   // Three batches of businesses are fetched and read one after the other, and the
@@ -264,7 +266,7 @@ TEST_F(ExportDialogTest, ManyBusinessesAreFetchedInBatchesTheServerTakesInOrder)
 }
 
 TEST_F(ExportDialogTest, FailuresShowAMessageAndLeaveTheDialogOpen) {
-  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({1})});
+  runtime::Dialog* dialog = open(ExportKind::businesses, {.selectedBusinesses = entries({1})});
   Gtk::Button* generate = findButton(*dialog, "Generate");
   directory_.businessesStatus = 500;
   generate->clicked();
@@ -287,7 +289,7 @@ TEST_F(ExportDialogTest, FailuresShowAMessageAndLeaveTheDialogOpen) {
 }
 
 TEST_F(ExportDialogTest, CancelDuringAGenerationStopsItAndWritesNothing) {
-  runtime::Dialog* dialog = open(1, {.selectedJobs = entries({5, 1, 3})});
+  runtime::Dialog* dialog = open(ExportKind::jobs, {.selectedJobs = entries({5, 1, 3})});
   findButton(*dialog, "Generate")->clicked();
   ASSERT_EQ(printer_->sheets.size(), 1u) << "a job datasheet needs nothing from the server";
   const auto& rows = printer_->rows[0];
@@ -303,7 +305,7 @@ TEST_F(ExportDialogTest, CancelDuringAGenerationStopsItAndWritesNothing) {
 }
 
 TEST_F(ExportDialogTest, FormatChoiceStartsAtThePdfAndTheSpreadsheetSkipsTheLogos) {
-  runtime::Dialog* dialog = open(0, {.selectedBusinesses = entries({4, 3})});
+  runtime::Dialog* dialog = open(ExportKind::businesses, {.selectedBusinesses = entries({4, 3})});
   ExportSettings& settings = settingsOf(*dialog);
   EXPECT_EQ(settings.pdfFormat().get_label(), "PDF datasheet");
   EXPECT_EQ(settings.csvFormat().get_label(), "Spreadsheet (CSV)");
@@ -337,11 +339,13 @@ TEST_F(ExportDialogTest, FormatChoiceStartsAtThePdfAndTheSpreadsheetSkipsTheLogo
   EXPECT_FALSE(dialogOpen());
 
   // The next opening starts from the PDF again.
-  EXPECT_EQ(settingsOf(*open(0, {.selectedBusinesses = entries({1})})).format(), ExportFormat::pdf);
+  EXPECT_EQ(
+      settingsOf(*open(ExportKind::businesses, {.selectedBusinesses = entries({1})})).format(),
+      ExportFormat::pdf);
 }
 
 TEST_F(ExportDialogTest, ASpreadsheetThatCannotBeSavedShowsAMessageAndKeepsTheDialog) {
-  runtime::Dialog* dialog = open(1, {.selectedJobs = entries({2})});
+  runtime::Dialog* dialog = open(ExportKind::jobs, {.selectedJobs = entries({2})});
   ExportSettings& settings = settingsOf(*dialog);
   settings.csvFormat().clicked();
   Gtk::Button* generate = findButton(*dialog, "Generate");

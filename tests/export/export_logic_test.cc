@@ -101,12 +101,13 @@ TEST(ExportMoment, TimeTextAndFileName) {
         c.time);
   }
   const ExportMoment moment{.year = 2024, .month = 3, .day = 14, .hour = 15, .minute = 5};
-  EXPECT_EQ(exportFileName(0, moment), "Business Data - 3-14-2024 3:05PM.pdf");
-  EXPECT_EQ(exportFileName(1, moment), "Job Listing Data - 3-14-2024 3:05PM.pdf");
-  EXPECT_EQ(exportFileName(7, {.year = 2025, .month = 12, .day = 1, .hour = 0, .minute = 0}),
+  EXPECT_EQ(exportFileName(ExportKind::businesses, moment), "Business Data - 3-14-2024 3:05PM.pdf");
+  EXPECT_EQ(exportFileName(ExportKind::jobs, moment), "Job Listing Data - 3-14-2024 3:05PM.pdf");
+  EXPECT_EQ(exportFileName(static_cast<ExportKind>(7),
+                           {.year = 2025, .month = 12, .day = 1, .hour = 0, .minute = 0}),
             "Job Listing Data - 12-1-2025 12:00AM.pdf");
-  EXPECT_EQ(exportTitle(0), "Business Datasheet");
-  EXPECT_EQ(exportTitle(1), "Job Listing Datasheet");
+  EXPECT_EQ(exportTitle(ExportKind::businesses), "Business Datasheet");
+  EXPECT_EQ(exportTitle(ExportKind::jobs), "Job Listing Datasheet");
   EXPECT_EQ(exportStamp(moment), "Generated on 3/14/2024 at 3:05PM");
 }
 
