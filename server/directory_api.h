@@ -52,7 +52,7 @@ class DirectoryApi {
   DirectoryApi(StoreRunner& runner, TokenSigner signer, Clock now);
 
   // How long a run of failed sign-ins of one name counts.
-  static constexpr std::int64_t kNameFailuresCountMs = 15 * 60'000;
+  static constexpr std::int64_t kNameFailuresCountMs = std::int64_t{15} * 60'000;
 
   // Signs and checks tokens with `key` from now on (the key shared by the
   // servers of one database was replaced). Any thread.
