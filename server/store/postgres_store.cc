@@ -563,25 +563,22 @@ std::vector<Business> PostgresStore::businessesWithListings(
   return businesses;
 }
 
-void PostgresStore::loadListings(Business& business) {
-  auto rows = query(std::string("SELECT ") + kListingColumns +
-                        " FROM listings l WHERE l.business_id = $1 ORDER BY l.id",
-                    {business.id});
-  for (int row = 0; row < rows.rows(); ++row) {
-    business.listings.push_back(readListing(rows, row, 0));
-  }
-}
-
 std::optional<Business> PostgresStore::business(std::int64_t id) {
-  // One snapshot for the business and its listings.
-  Transaction transaction(*this);
-  auto rows =
-      query(std::string("SELECT ") + kBusinessColumns + " FROM businesses b WHERE b.id = $1", {id});
+  // One statement: one snapshot and one round trip for the business and its
+  // listings (none: one row of empty listing columns).
+  auto rows = query(std::string("SELECT ") + kBusinessColumns + ", " + kListingColumns +
+                        " FROM businesses b LEFT JOIN listings l ON l.business_id = b.id"
+                        " WHERE b.id = $1 ORDER BY l.id",
+                    {id});
   if (rows.rows() == 0) {
     return std::nullopt;
   }
   auto business = readBusiness(rows, 0);
-  loadListings(business);
+  for (int row = 0; row < rows.rows(); ++row) {
+    if (!rows.null(row, kBusinessColumnCount)) {
+      business.listings.push_back(readListing(rows, row, kBusinessColumnCount));
+    }
+  }
   return business;
 }
 

@@ -145,7 +145,6 @@ class PostgresStore : public Store {
   [[noreturn]] void fail(const std::string& what, PGresult* result);
   void migrate();
   void committed();
-  void loadListings(Business& business);
 
   PostgresSettings settings_;
   std::string shownUri_;
