@@ -60,8 +60,9 @@ JobList::JobList(const Business& business, bool loggedIn) : Gtk::Box(Gtk::ORIENT
   }
 }
 
-BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name)
+BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name, DetailServices services)
     : runtime::Scaffold(name),
+      services_(std::move(services)),
       id_(id),
       name_(std::move(name)),
       actions_(
@@ -71,7 +72,7 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name)
               return DetailActions::Target{.name = loaded->name.value_or("")};
             return std::nullopt;
           },
-          [id] { return sessionApi().deleteBusiness(id); }),
+          [this, id] { return services_.api.deleteBusiness(id); }),
       requestState_({.errorWording = detailLoadErrorText, .errorStyleClass = "detail-error"},
                     [this] { _retry(); }) {
   actions_.signal_edit().connect([this] { edit_signal_.emit(*business()); });
@@ -80,7 +81,7 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name)
   requestState_.messagePanel().set_valign(Gtk::ALIGN_START);
   body_.show();
 
-  loadBusiness_ = sessionApi().fetchBusiness(id_);
+  loadBusiness_ = services_.api.fetchBusiness(id_);
   loadCompleted_ =
       loadBusiness_->signal_completed().connect(sigc::mem_fun(*this, &BusinessDetail::_onLoaded));
   // The body's administrator controls follow a sign-in or sign-out made
@@ -111,7 +112,7 @@ void BusinessDetail::_onLoaded() {
 }
 
 void BusinessDetail::_retry() {
-  retrying_ = sessionApi().fetchBusiness(id_);
+  retrying_ = services_.api.fetchBusiness(id_);
   loadCompleted_ =
       retrying_->signal_completed().connect(sigc::mem_fun(*this, &BusinessDetail::_onLoaded));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/api_logic.h"
+#include "app/pages/detail_services.h"
 #include "app/ui/detail_actions.h"
 #include "app/ui/detail_cards.h"
 #include "app/ui/request_state_view.h"
@@ -78,7 +79,8 @@ class BusinessDetail : public runtime::Scaffold {
  public:
   static constexpr const char* kNoListings = "No job listings exist.";
 
-  BusinessDetail(std::int64_t id, Glib::ustring name);
+  BusinessDetail(std::int64_t id, Glib::ustring name,
+                 DetailServices services = DetailServices::session());
   ~BusinessDetail() override;
 
   [[nodiscard]] std::int64_t id() const { return id_; }
@@ -131,6 +133,7 @@ class BusinessDetail : public runtime::Scaffold {
   std::unique_ptr<DetailCard> headCard(const Business& business);
   std::unique_ptr<DetailCard> listingsCard(const Business& business, bool loggedIn);
 
+  DetailServices services_;
   std::int64_t id_;
   Glib::ustring name_;
   Request<Business> loadBusiness_;

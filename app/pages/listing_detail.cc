@@ -18,8 +18,9 @@ bool hasText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-JobListingDetail::JobListingDetail(JobListing listing, Business business)
+JobListingDetail::JobListingDetail(JobListing listing, Business business, DetailServices services)
     : runtime::Scaffold(listing.name),
+      services_(std::move(services)),
       listing_(std::move(listing)),
       business_(std::move(business)),
       actions_(
@@ -28,7 +29,7 @@ JobListingDetail::JobListingDetail(JobListing listing, Business business)
             return DetailActions::Target{.name = listing_.name,
                                          .deletable = listing_.id.has_value()};
           },
-          [id = listing_.id.value_or(0)] { return sessionApi().deleteListing(id); }) {
+          [this, id = listing_.id.value_or(0)] { return services_.api.deleteListing(id); }) {
   actions_.signal_edit().connect([this] { edit_signal_.emit(listing_, business_); });
   set_body(body_);
   detailBody();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/records.h"
+#include "app/pages/detail_services.h"
 #include "app/ui/detail_actions.h"
 #include "app/ui/detail_cards.h"
 #include "runtime/toolkit/icon_button.h"
@@ -22,7 +23,8 @@ namespace kivo {
 // and delete in the top bar, following the sign-in as it changes.
 class JobListingDetail : public runtime::Scaffold {
  public:
-  JobListingDetail(JobListing listing, Business business);
+  JobListingDetail(JobListing listing, Business business,
+                   DetailServices services = DetailServices::session());
 
   [[nodiscard]] const JobListing& listing() const { return listing_; }
   [[nodiscard]] const Business& business() const { return business_; }
@@ -51,6 +53,7 @@ class JobListingDetail : public runtime::Scaffold {
   void detailBody();
   std::unique_ptr<DetailCard> summaryCard();
 
+  DetailServices services_;
   JobListing listing_;
   Business business_;
   DetailActions actions_;
