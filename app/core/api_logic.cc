@@ -11,6 +11,7 @@
 #include "app/core/http_exchange.h"
 #include "app/core/reply_text.h"
 #include "app/core/text_trim.h"
+#include "runtime/loop/call_later.h"
 
 namespace kivo {
 
@@ -83,7 +84,7 @@ Request<T> exchange(const HttpRequest& request, Family family,
 template <typename T>
 Request<T> failLater(std::string text) {
   auto pending = std::make_shared<ApiRequest<T>>();
-  callLater([pending, text = std::move(text)] { pending->complete(Error{text}); });
+  runtime::callLater([pending, text = std::move(text)] { pending->complete(Error{text}); });
   return pending;
 }
 

@@ -9,8 +9,4 @@ namespace kivo {
 // until `then` runs.
 void runOnWorker(std::function<void()> work, std::function<void()> then);
 
-// Runs `call` from the caller's thread-default main context once control returns to
-// it; for outcomes known at once that must still arrive asynchronously.
-void callLater(std::function<void()> call);
-
 }  // namespace kivo

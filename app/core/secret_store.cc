@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/secret_service_module.h"
+#include "runtime/loop/call_later.h"
 
 namespace kivo {
 
@@ -41,17 +42,9 @@ void withService(std::function<void()> call) {
 // main loop, never before the call returns.
 template <class Result>
 void failLater(std::function<void(Result)> done, Result failure) {
-  auto* pending =
-      new std::function<void()>([done = std::move(done), failure = std::move(failure)]() mutable {
-        done(std::move(failure));
-      });
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      pending, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  runtime::callLater([done = std::move(done), failure = std::move(failure)]() mutable {
+    done(std::move(failure));
+  });
 }
 
 class SecretServiceStore : public SecretStore {

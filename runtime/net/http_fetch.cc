@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/loop/call_later.h"
 #include "runtime/net/gobject_ptr.h"
 #include "runtime/net/http_client_module.h"
 
@@ -18,28 +19,15 @@ const HttpClientModule* clientModule() {
   return loaded;
 }
 
-// Without the module an exchange fails as fetch() promises: once, from the
-// caller's main loop, never before fetch() returns.
-void failLater(std::function<void(FetchOutcome)> done) {
-  GSource* source = g_idle_source_new();
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        auto* pending = static_cast<std::function<void(FetchOutcome)>*>(data);
-        (*pending)(FetchFailure{"the HTTP client could not be loaded"});
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void(FetchOutcome)>(std::move(done)),
-      [](gpointer data) { delete static_cast<std::function<void(FetchOutcome)>*>(data); });
-  g_source_attach(source, g_main_context_get_thread_default());
-  g_source_unref(source);
-}
-
 void startExchange(const FetchRequest& request, std::function<void(FetchOutcome)> done) {
-  if (const HttpClientModule* module = clientModule())
+  if (const HttpClientModule* module = clientModule()) {
     module->fetch(request, std::move(done));
-  else
-    failLater(std::move(done));
+    return;
+  }
+  // Without the module an exchange fails as fetch() promises: once, from the
+  // caller's main loop, never before fetch() returns.
+  runtime::callLater(
+      [done = std::move(done)] { done(FetchFailure{"the HTTP client could not be loaded"}); });
 }
 
 // An exchange held back, with references of its own to what the request only

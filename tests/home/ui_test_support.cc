@@ -7,9 +7,9 @@
 
 #include <utility>
 
-#include "app/core/async_calls.h"
 #include "app/main_app.h"
 #include "app/ui/app_style.h"
+#include "runtime/loop/call_later.h"
 
 namespace kivo::test {
 
@@ -116,7 +116,7 @@ void MemorySecretStore::clear(std::function<void(bool)> done) {
 
 void MemorySecretStore::answer(std::function<void()> reply) const {
   if (answers_ == Answers::later)
-    callLater(std::move(reply));
+    runtime::callLater(std::move(reply));
   else
     reply();
 }

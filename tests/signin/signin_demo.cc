@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/async_calls.h"
 #include "app/pages/signin_page.h"
+#include "runtime/loop/call_later.h"
 #include "tests/demo_window.h"
 
 namespace {
@@ -28,7 +28,7 @@ kivo::SignInServices demoServices(std::optional<std::string> answer,
     static std::vector<kivo::Request<std::string>> unanswered;
     auto request = std::make_shared<kivo::ApiRequest<std::string>>();
     if (answer)
-      kivo::callLater([request, answer] { request->complete(*answer); });
+      kivo::runtime::callLater([request, answer] { request->complete(*answer); });
     else
       unanswered.push_back(request);
     return request;
