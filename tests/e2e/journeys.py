@@ -1009,6 +1009,10 @@ def heard(journey, keys, *wanted, timeout=15):
     """Presses `keys` (none: only listens) and waits for Orca to say each of `wanted` in
     this order; returns all it said from the first key on."""
     orca = journey.screen_reader
+    # On a busy machine Orca may still be saying where the focus went before.
+    focused = journey.focused()
+    if focused is not None:
+        orca.wait_caught_up(focused.name)
     since = orca.mark()
     if keys:
         journey.key(*keys)

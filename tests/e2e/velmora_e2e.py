@@ -455,6 +455,23 @@ class ScreenReader:
         except JourneyFailure as failure:
             raise JourneyFailure(f"{failure}; it said {self.spoken(since)}") from None
 
+    def wait_caught_up(self, name, timeout=10):
+        """Waits until the last control Orca moved its focus to is the one named `name` and
+        Orca is done presenting it, so that what it says next answers the next key.
+        Gives up quietly after `timeout`: the words checked afterwards tell."""
+        def probe():
+            lines = self._log_lines()
+            for index in range(len(lines) - 1, -1, -1):
+                locus = self.LOCUS.search(lines[index])
+                if locus is not None:
+                    return locus.group(2) == name and any(
+                        line.startswith("^^^^^ PROCESS") for line in lines[index:])
+            return False
+        try:
+            wait_until(f"Orca to catch up with the focus on {name!r}", probe, timeout)
+        except JourneyFailure:
+            pass
+
     def stop(self):
         for process in reversed(self.processes):
             stop_process(process)
