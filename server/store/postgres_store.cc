@@ -439,14 +439,10 @@ PostgresStore::Result PostgresStore::query(const std::string& sql, const std::ve
       }
     }
   } catch (const StoreUnavailable&) {
-    // Whatever the database still does with it, this connection is done.
-    if (conn_ != nullptr) {
-      if (PGcancel* cancel = PQgetCancel(conn_)) {
-        std::array<char, 256> ignored{};
-        PQcancel(cancel, ignored.data(), static_cast<int>(ignored.size()));
-        PQfreeCancel(cancel);
-      }
-    }
+    // This connection is done, whatever the database still does with its
+    // statement: its own statement_timeout ends that. No cancel request is
+    // sent, since libpq waits for its answer without a limit, and a database
+    // that no longer answers would hold this worker for good.
     drop();
     throw;
   }

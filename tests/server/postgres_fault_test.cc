@@ -190,6 +190,51 @@ TEST_F(OnPostgres, AnOutageUnderLoadGives503AtOnceLosesNoAnsweredWriteAndEndsByI
   EXPECT_EQ(found, answered);
 }
 
+TEST_F(OnPostgres, ADatabaseThatNoLongerAnswersGives503WithinTwoSecondsAndIsUsedAgainAfter) {
+  // Some connections of the pool open, with replies kept and not.
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(post("/createbusiness", businessBody("before " + std::to_string(i))).status, 200u);
+  }
+  cluster_.freeze();
+  // Reads and writes from several clients at once, more than the pool has
+  // connections: each waits for the database a bounded time, never longer.
+  std::vector<std::thread> clients;
+  std::vector<Outcome> outcomes(8);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    clients.emplace_back([&, i] {
+      auto started = Clock::now();
+      try {
+        auto reply = i % 2 == 0
+                         ? post("/createbusiness", businessBody("frozen " + std::to_string(i)))
+                         : httpGet(server_->apiAddress() + "/businessdata/business/1");
+        outcomes[i].status = reply.status;
+        outcomes[i].retryAfter = !reply.retryAfter.empty();
+      } catch (const std::runtime_error& failure) {
+        outcomes[i].name = failure.what();  // no reply at all
+      }
+      outcomes[i].seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    });
+  }
+  for (auto& client : clients) {
+    client.join();
+  }
+  cluster_.thaw();
+  for (const auto& outcome : outcomes) {
+    EXPECT_EQ(outcome.status, 503u) << outcome.name;
+    EXPECT_TRUE(outcome.retryAfter);
+    EXPECT_LT(outcome.seconds, 2.5);
+  }
+  // Back: the pool connects again by itself; the writes refused are not in.
+  HttpReply after;
+  for (int tries = 0; tries < 50 && after.status != 200; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    after = post("/createbusiness", businessBody("after"));
+  }
+  EXPECT_EQ(after.status, 200u) << after.body;
+  auto names = httpGet(server_->apiAddress() + "/businessdata/businessnames").body;
+  EXPECT_EQ(names.find("frozen"), std::string::npos) << names;
+}
+
 TEST_F(OnPostgres, AListingForABusinessDeletedAtTheSameMomentIsRefusedOrGoesWithIt) {
   constexpr int kRounds = 40;
   int added = 0;

@@ -58,6 +58,8 @@ PostgresCluster::PostgresCluster(bool durable) : durable_(durable) {
 
 PostgresCluster::~PostgresCluster() {
   try {
+    // A test that ended while the server was frozen must not leave it so.
+    thaw();
     stop();
   } catch (const std::exception& failure) {
     g_warning("%s", failure.what());
@@ -94,6 +96,14 @@ void PostgresCluster::stop() const {
 
 void PostgresCluster::start() const {
   run("start");
+}
+
+void PostgresCluster::freeze() const {
+  run("signal", "STOP");
+}
+
+void PostgresCluster::thaw() const {
+  run("signal", "CONT");
 }
 
 }  // namespace kivo::test

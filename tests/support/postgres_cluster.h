@@ -30,6 +30,10 @@ class PostgresCluster {
   // same folder, for fault tests.
   void stop() const;
   void start() const;
+  // Stops every process of the server where it stands (SIGSTOP), as a
+  // machine that no longer answers, and lets them go on (SIGCONT).
+  void freeze() const;
+  void thaw() const;
 
  private:
   std::string run(const std::string& command, const std::string& argument = "") const;

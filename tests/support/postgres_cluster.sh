@@ -8,6 +8,7 @@
 #   postgres_cluster.sh stop DIR                    stops it (fast: sessions are ended)
 #   postgres_cluster.sh createdb DIR NAME           adds an empty database, prints its URI
 #   postgres_cluster.sh sql DIR DATABASE STATEMENT  runs SQL as the superuser, prints the rows
+#   postgres_cluster.sh signal DIR STOP|CONT        stops or resumes the server and its sessions
 # Every step is bounded in time; a failure prints the server's log.
 set -euo pipefail
 
@@ -72,6 +73,14 @@ case $command in
   createdb)
     timeout 30 "$bindir/psql" -qAt -h "$dir" -U postgres -d postgres -c "CREATE DATABASE \"$1\"" >/dev/null
     uri "$1"
+    ;;
+  signal)
+    # The postmaster and every process it started: its own and its children.
+    if [[ -f $dir/data/postmaster.pid ]]; then
+      postmaster=$(head -1 "$dir/data/postmaster.pid")
+      # shellcheck disable=SC2046 # one pid a word
+      kill "-$1" "$postmaster" $(pgrep -P "$postmaster") 2>/dev/null || true
+    fi
     ;;
   sql)
     timeout 30 "$bindir/psql" -qAt -v ON_ERROR_STOP=1 -h "$dir" -U postgres -d "$1" -c "$2"
