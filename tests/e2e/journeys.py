@@ -509,6 +509,70 @@ def edit_entries(journey):
           "the server still holds the deleted business")
 
 
+def no_retry_offered(journey, when):
+    """No screen says the server is lost: each request was answered by one server or the
+    other."""
+    check(journey.find("push button", "Retry") is None and
+          journey.find("label", CONNECTION_LOST) is None, f"a request failed {when}")
+
+
+def several_servers(journey):
+    """Sign in, create a business, see it on the fresh home, edit and delete it, through
+    HAProxy in front of two servers on one database, which are restarted in turn (and one
+    stopped while the business is deleted), as a district's rolling restart does."""
+    servers = journey.server
+    journey.start()
+    journey.wait_for("list item", timeout=30)
+    sign_in(journey, remember=False)
+    # The token comes from one server; the other, and the one restarted, take it.
+    servers.restart_instance(0)
+    business_name = NEW_BUSINESS["Business Name (required)"]
+    journey.key("ctrl+n")
+    wait_screen(journey, "Add New Business")
+    fill(journey, {k: v for k, v in NEW_BUSINESS.items()
+                   if k != "Contact Information Name (required)"})
+    pick(journey, "Business Type", "Entertainment")
+    fill(journey, {"Contact Information Name (required)":
+                   NEW_BUSINESS["Contact Information Name (required)"]})
+    save(journey)
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_only_entry(journey, business_name)
+    no_retry_offered(journey, "creating the business")
+
+    servers.restart_instance(1)
+    open_entry(journey, business_name)
+    wait_screen(journey, business_name)
+    focus_on(journey, "push button", "Edit")
+    journey.key("Return")
+    wait_screen(journey, f"Edit {business_name}")
+    business_name = "Quillfeather Stagecraft"
+    fill(journey, {"Business Name (required)": business_name})
+    journey.key("ctrl+s")
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_only_entry(journey, business_name)
+    check(server_business_by_name(journey, business_name)["type"] == "entertainment",
+          "the edited business is not what the servers hold")
+    no_retry_offered(journey, "editing the business")
+
+    servers.stop_instance(0)
+    open_entry(journey, business_name)
+    wait_screen(journey, business_name)
+    confirm_delete(journey, business_name)
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_no_results(journey)
+    servers.start_instance(0)
+    check(business_name not in server_names(journey),
+          "the servers still hold the deleted business")
+    no_retry_offered(journey, "deleting the business")
+    # Both served the client, and both saw its own address, which HAProxy's PROXY header
+    # carried, not HAProxy's.
+    for instance in servers.instances:
+        with open(instance.log.name) as log:
+            requests = re.findall(r"^(\S+) (?:GET|POST) /kivo-api/", log.read(), re.M)
+        check(requests and set(requests) == {"127.0.0.1"},
+              f"{instance.name} logged the clients {sorted(set(requests))}")
+
+
 BUSINESS_COLUMNS = ["Logo", "Name", "Description", "Type", "Website", "Contact Name",
                     "Contact Email", "Contact Phone", "Notes"]
 JOB_COLUMNS = ["Business Name", "Job Listing Name", "Description", "Job Type", "Offer Type",
@@ -1270,6 +1334,7 @@ def main_journeys():
         "tab_order": tab_order,
         "spoken_browsing": spoken_browsing,
         "spoken_editing": spoken_editing,
+        "several_servers": several_servers,
     }
 
 

@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -168,21 +169,26 @@ class PostgresCluster:
 
 class DemoServer:
     """kivo_server --demo on a free loopback port, with its own data folder, and its
-    directory in that folder or in a PostgreSQL database (`database`, a URI)."""
+    directory in that folder or in a PostgreSQL database (`database`, a URI). Behind a
+    load balancer: on the port `listen` names, without --demo when the database is
+    filled already, with `extra` arguments, its files named after `name`."""
 
-    def __init__(self, server_binary, scratch, database=None):
+    def __init__(self, server_binary, scratch, database=None, listen="127.0.0.1:0", demo=True,
+                 extra=(), name="server"):
         self.binary = server_binary
         self.scratch = scratch
-        self.data = os.path.join(scratch, "server-data")
+        self.name = name
+        self.data = os.path.join(scratch, f"{name}-data")
         self.store = ["--data", self.data] + (["--database", database] if database else [])
-        self.log = open(os.path.join(scratch, "server.log"), "a")
-        self._serve(["--demo", "--listen", "127.0.0.1:0"])
+        self.extra = list(extra)
+        self.log = open(os.path.join(scratch, f"{name}.log"), "a")
+        self._serve((["--demo"] if demo else []) + ["--listen", listen])
 
     def _serve(self, arguments):
-        out_path = os.path.join(self.scratch, "server.out")
+        out_path = os.path.join(self.scratch, f"{self.name}.out")
         with open(out_path, "w") as out:
             self.process = subprocess.Popen(
-                [self.binary, "--font-service", *self.store, *arguments],
+                [self.binary, "--font-service", *self.store, *self.extra, *arguments],
                 stdout=out, stderr=self.log,
                 env={k: v for k, v in os.environ.items() if k != "KIVO_DEMO_PASSWORD"})
 
@@ -213,6 +219,115 @@ class DemoServer:
     def resume(self):
         """The same directory served again at the same address."""
         self._serve(["--listen", urllib.parse.urlsplit(self.api).netloc])
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Haproxy:
+    """HAProxy from Debian in front of servers on loopback: round robin, health checks on
+    /health every 100 ms, the PROXY protocol v2 from 127.0.0.2 (which the servers trust)."""
+
+    def __init__(self, scratch, ports):
+        self.folder = os.path.join(scratch, "haproxy")
+        os.makedirs(self.folder)
+        self.admin = os.path.join(self.folder, "admin.sock")
+        self.origin = f"http://127.0.0.1:{free_port()}"
+        servers = "".join(f"  server s{i} 127.0.0.1:{port}\n" for i, port in enumerate(ports))
+        config = os.path.join(self.folder, "haproxy.cfg")
+        with open(config, "w") as out:
+            out.write(f"""global
+  maxconn 512
+  stats socket {self.admin} mode 600 level admin
+defaults
+  mode http
+  timeout connect 2s
+  timeout client 30s
+  timeout server 30s
+  timeout check 2s
+  retries 3
+  option redispatch 1
+frontend directory
+  bind {urllib.parse.urlsplit(self.origin).netloc}
+  default_backend servers
+backend servers
+  balance roundrobin
+  option httpchk GET /health
+  http-check expect status 200
+  default-server check inter 100ms fall 2 rise 2 send-proxy-v2 check-send-proxy source 127.0.0.2
+{servers}""")
+        self.log = open(os.path.join(self.folder, "haproxy.log"), "a")
+        self.process = subprocess.Popen(["haproxy", "-db", "-f", config], stdout=self.log,
+                                        stderr=self.log)
+        wait_until("HAProxy to answer", lambda: self._ask("show info"), 30)
+
+    def _ask(self, command):
+        if self.process.poll() is not None:
+            raise JourneyFailure(f"haproxy ended with {self.process.returncode}")
+        try:
+            with socket.socket(socket.AF_UNIX) as admin:
+                admin.connect(self.admin)
+                admin.sendall(command.encode() + b"\n")
+                answer = b""
+                while chunk := admin.recv(4096):
+                    answer += chunk
+                return answer.decode()
+        except OSError:
+            return ""
+
+    def servers_up(self):
+        """How many servers HAProxy counts as up (state 2 in "show servers state")."""
+        lines = self._ask("show servers state servers").splitlines()
+        return sum(1 for line in lines
+                   if line[:1].isdigit() and len(line.split()) > 5 and line.split()[5] == "2")
+
+    def wait_up(self, count):
+        wait_until(f"HAProxy to count {count} servers up", lambda: self.servers_up() == count, 30)
+
+    def stop(self):
+        stop_process(self.process)
+        self.log.close()
+
+
+class BalancedServers:
+    """Two kivo_server on one PostgreSQL database behind HAProxy, as a district runs them;
+    the client talks to HAProxy. The first fills the database with the demo directory."""
+
+    def __init__(self, server_binary, scratch, database):
+        self.instances = []
+        for index in range(2):
+            self.instances.append(DemoServer(
+                server_binary, scratch, database, listen=f"127.0.0.1:{free_port()}",
+                demo=index == 0, extra=["--trusted-proxy", "127.0.0.2"], name=f"server{index}"))
+        self.haproxy = Haproxy(scratch, [urllib.parse.urlsplit(i.api).port
+                                         for i in self.instances])
+        self.haproxy.wait_up(2)
+        self.api = self.haproxy.origin + "/kivo-api"
+        self.fonts = self.haproxy.origin + "/fonts"
+
+    def add_administrator(self, name, password):
+        self.instances[0].add_administrator(name, password)
+
+    def stop_instance(self, index):
+        """SIGTERM, as a rolling restart sends it; HAProxy takes it out."""
+        self.instances[index].pause()
+        self.haproxy.wait_up(1)
+
+    def start_instance(self, index):
+        self.instances[index].resume()
+        self.haproxy.wait_up(2)
+
+    def restart_instance(self, index):
+        self.stop_instance(index)
+        self.start_instance(index)
+
+    def stop(self):
+        self.haproxy.stop()
+        for instance in self.instances:
+            instance.stop()
 
 
 def stop_process(process, grace=5):
@@ -508,14 +623,20 @@ class Journey:
         self.postgres_script = os.environ.get("KIVO_E2E_POSTGRES_CLUSTER")
         self.postgres = None
         self.screen_reader = None
+        # Set: two servers on that database behind HAProxy.
+        self.balanced = bool(os.environ.get("KIVO_E2E_BALANCED"))
 
     def __enter__(self):
         try:
             wait_until("the window manager", self._window_manager_running, 30)
             if self.postgres_script:
                 self.postgres = PostgresCluster(self.postgres_script)
-            self.server = DemoServer(self.server_binary, self.scratch,
-                                     self.postgres.uri if self.postgres else None)
+            if self.balanced:
+                self.server = BalancedServers(self.server_binary, self.scratch,
+                                              self.postgres.uri)
+            else:
+                self.server = DemoServer(self.server_binary, self.scratch,
+                                         self.postgres.uri if self.postgres else None)
         except BaseException:
             self.__exit__(*sys.exc_info())
             raise

@@ -1,0 +1,237 @@
+// Several kivo_server instances on one PostgreSQL database behind HAProxy, on
+// loopback: reads per second of one business and of the overview, and writes
+// per second, through HAProxy in front of 1, 2 and 4 instances and straight
+// to one instance, in rounds that take turns so that the machine's other load
+// falls on all of them alike. Prints the machine's core count and, per
+// figure, the median of the rounds with their range. Bounded: every round
+// makes a fixed count of requests.
+//   balanced_load [--rounds 3] [--clients 16] [--reads 3000] [--writes 1000] [--demo-size 10000]
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/server/server_process.h"
+#include "tests/support/haproxy_process.h"
+#include "tests/support/postgres_cluster.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using json = nlohmann::json;
+using kivo::server::testing::ServerProcess;
+
+struct Settings {
+  int rounds = 3;
+  int clients = 16;
+  int reads = 3000;
+  int writes = 1000;
+  std::string demoSize = "10000";
+};
+
+Settings parse(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string name = argv[i];
+    std::string value = argv[i + 1];
+    if (name == "--rounds") {
+      settings.rounds = std::atoi(value.c_str());
+    } else if (name == "--clients") {
+      settings.clients = std::atoi(value.c_str());
+    } else if (name == "--reads") {
+      settings.reads = std::atoi(value.c_str());
+    } else if (name == "--writes") {
+      settings.writes = std::atoi(value.c_str());
+    } else if (name == "--demo-size") {
+      settings.demoSize = value;
+    }
+  }
+  return settings;
+}
+
+// One request on a session of its own, as the client makes them; true for a
+// 200 with a body.
+bool request(const std::string& method, const std::string& url, const std::string& body,
+             const std::string& authorization) {
+  SoupSession* session = soup_session_new_with_options("timeout", 30, nullptr);
+  SoupMessage* msg = soup_message_new(method.c_str(), url.c_str());
+  if (!body.empty()) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    soup_message_set_request_body_from_bytes(msg, "text/plain; charset=utf-8", bytes);
+    g_bytes_unref(bytes);
+    soup_message_headers_replace(soup_message_get_request_headers(msg), "Authorization",
+                                 authorization.c_str());
+  }
+  GBytes* reply = soup_session_send_and_read(session, msg, nullptr, nullptr);
+  bool ok = reply != nullptr && soup_message_get_status(msg) == 200 && g_bytes_get_size(reply) > 0;
+  if (reply != nullptr) {
+    g_bytes_unref(reply);
+  }
+  g_object_unref(msg);
+  g_object_unref(session);
+  return ok;
+}
+
+// `count` requests from `clients` threads; requests per second, or 0 when
+// any failed.
+double rate(int count, int clients, const std::function<bool(int)>& one) {
+  std::atomic<int> next = 0;
+  std::atomic<int> failures = 0;
+  auto started = Clock::now();
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&] {
+      for (int i = next++; i < count && failures == 0; i = next++) {
+        if (!one(i)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  return failures == 0 ? count / seconds : 0;
+}
+
+json businessBody(std::int64_t id, int round) {
+  return {{"id", id},
+          {"name", "Business " + std::to_string(id) + " edit " + std::to_string(round)},
+          {"description", "d"},
+          {"website", nullptr},
+          {"type", "shop"},
+          {"contactName", "c"},
+          {"contactEmail", nullptr},
+          {"contactPhone", nullptr},
+          {"notes", "n"},
+          {"locationName", "l"},
+          {"locationAddress", nullptr}};
+}
+
+std::string median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f (%.0f–%.0f)", values[values.size() / 2], values.front(),
+                values.back());
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto settings = parse(argc, argv);
+  constexpr int kMostInstances = 4;
+  // fsync on, as a real database runs.
+  kivo::test::PostgresCluster cluster(true);
+  auto uri = cluster.createDatabase("district");
+  std::vector<std::unique_ptr<kivo::test::TempDir>> dirs;
+  std::vector<std::uint16_t> ports;
+  std::vector<std::unique_ptr<ServerProcess>> servers;
+  for (int i = 0; i < kMostInstances; ++i) {
+    dirs.push_back(std::make_unique<kivo::test::TempDir>());
+    ports.push_back(kivo::test::freeLoopbackPort());
+    std::vector<std::string> args{"--listen",        "127.0.0.1:" + std::to_string(ports.back()),
+                                  "--data",          dirs.back()->path().string(),
+                                  "--database",      uri,
+                                  "--trusted-proxy", "127.0.0.2"};
+    if (i == 0) {
+      // The first fills the database; the others find it filled.
+      args.insert(args.end(), {"--demo-size", settings.demoSize});
+    }
+    servers.push_back(std::make_unique<ServerProcess>(
+        ServerProcess::Options{args, {{"KIVO_DEMO_PASSWORD", "balanced-load"}}, {}}));
+  }
+  std::map<std::string, std::string> origins;
+  std::vector<std::unique_ptr<kivo::test::HaproxyProcess>> balancers;
+  const std::vector<std::string> shapes = {"direct, 1 instance", "HAProxy, 1 instance",
+                                           "HAProxy, 2 instances", "HAProxy, 4 instances"};
+  auto direct = servers[0]->apiAddress();
+  origins[shapes[0]] = direct;
+  for (std::size_t count : {1u, 2u, 4u}) {
+    balancers.push_back(std::make_unique<kivo::test::HaproxyProcess>(
+        std::vector<std::uint16_t>(ports.begin(), ports.begin() + static_cast<long>(count))));
+    if (!balancers.back()->waitForServersUp(static_cast<int>(count), 10'000)) {
+      std::fprintf(stderr, "HAProxy did not see its servers up\n");
+      return 1;
+    }
+    origins[shapes[count == 1 ? 1 : count == 2 ? 2 : 3]] = balancers.back()->origin() + "/kivo-api";
+  }
+  SoupSession* session = soup_session_new();
+  SoupMessage* signIn = soup_message_new("POST", (direct + "/signin").c_str());
+  std::string credentials = R"({"username":"admin","password":"balanced-load"})";
+  GBytes* credentialBytes = g_bytes_new(credentials.data(), credentials.size());
+  soup_message_set_request_body_from_bytes(signIn, "application/json", credentialBytes);
+  g_bytes_unref(credentialBytes);
+  GBytes* tokenBytes = soup_session_send_and_read(session, signIn, nullptr, nullptr);
+  std::string token(static_cast<const char*>(g_bytes_get_data(tokenBytes, nullptr)),
+                    g_bytes_get_size(tokenBytes));
+  g_bytes_unref(tokenBytes);
+  g_object_unref(signIn);
+  g_object_unref(session);
+  std::string authorization = "Bearer " + token;
+
+  std::map<std::string, std::map<std::string, std::vector<double>>> figures;
+  const std::vector<std::string> kinds = {"one business", "the overview", "writes"};
+  // Round -1 fills the reply caches and the connections' first costs, unmeasured.
+  for (int round = -1; round < settings.rounds; ++round) {
+    for (const auto& shape : shapes) {
+      const auto& api = origins[shape];
+      auto& kept = figures[round < 0 ? "warm-up" : shape];
+      kept["one business"].push_back(rate(settings.reads, settings.clients, [&](int i) {
+        return request("GET", api + "/businessdata/business/" + std::to_string(1 + i % 100), "",
+                       "");
+      }));
+      kept["the overview"].push_back(rate(settings.reads, settings.clients, [&](int) {
+        return request("GET", api + "/businessdata/overview/types", "", "");
+      }));
+      kept["writes"].push_back(rate(settings.writes, settings.clients, [&](int i) {
+        return request("POST", api + "/editbusiness", businessBody(1 + i % 100, round + 1).dump(),
+                       authorization);
+      }));
+    }
+  }
+  std::printf("%u cores; %s businesses; %d clients; %d rounds of %d reads and %d writes each\n",
+              std::thread::hardware_concurrency(), settings.demoSize.c_str(), settings.clients,
+              settings.rounds, settings.reads, settings.writes);
+  std::printf("| requests/s, median (range) | %s | %s | %s |\n", kinds[0].c_str(), kinds[1].c_str(),
+              kinds[2].c_str());
+  std::printf("|---|---|---|---|\n");
+  bool failed = false;
+  for (const auto& shape : shapes) {
+    std::printf("| %s |", shape.c_str());
+    for (const auto& kind : kinds) {
+      auto& values = figures[shape][kind];
+      failed = failed || std::find(values.begin(), values.end(), 0.0) != values.end();
+      std::printf(" %s |", median(values).c_str());
+    }
+    std::printf("\n");
+  }
+  auto ratio = [&](const std::string& a, const std::string& b, const std::string& kind) {
+    auto mid = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    return mid(figures[a][kind]) / mid(figures[b][kind]);
+  };
+  for (const auto& kind : kinds) {
+    std::printf(
+        "%s: 2 instances %.2f× of 1 behind HAProxy; HAProxy with 1 instance %.2f× of direct\n",
+        kind.c_str(), ratio(shapes[2], shapes[1], kind), ratio(shapes[1], shapes[0], kind));
+  }
+  if (failed) {
+    std::fprintf(stderr, "some requests failed (a round shown as 0)\n");
+  }
+  return failed ? 1 : 0;
+}
