@@ -6,7 +6,11 @@
 // figure, the median of the rounds with their range. Bounded: every round
 // makes a fixed count of requests.
 //   balanced_load [--rounds 3] [--clients 16] [--reads 3000] [--writes 1000] [--demo-size 10000]
+#include <arpa/inet.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,27 +64,42 @@ Settings parse(int argc, char** argv) {
   return settings;
 }
 
-// One request on a session of its own, as the client makes them; true for a
-// 200 with a body.
+// One request on a connection of its own, as the client makes them (the
+// server closes each after its reply), written and read by hand so that the
+// load takes little of the machine itself; true for a 200 with a body.
 bool request(const std::string& method, const std::string& url, const std::string& body,
              const std::string& authorization) {
-  SoupSession* session = soup_session_new_with_options("timeout", 30, nullptr);
-  SoupMessage* msg = soup_message_new(method.c_str(), url.c_str());
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(g_uri_get_port(uri)));
+  inet_pton(AF_INET, g_uri_get_host(uri), &address.sin_addr);
+  std::string text = method + " " + g_uri_get_path(uri) +
+                     " HTTP/1.1\r\nHost: directory\r\nAccept-Encoding: gzip\r\nConnection: close\r\n";
+  g_uri_unref(uri);
   if (!body.empty()) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    soup_message_set_request_body_from_bytes(msg, "text/plain; charset=utf-8", bytes);
-    g_bytes_unref(bytes);
-    soup_message_headers_replace(soup_message_get_request_headers(msg), "Authorization",
-                                 authorization.c_str());
+    text += "Authorization: " + authorization + "\r\nContent-Type: text/plain; charset=utf-8\r\n" +
+            "Content-Length: " + std::to_string(body.size()) + "\r\n";
   }
-  GBytes* reply = soup_session_send_and_read(session, msg, nullptr, nullptr);
-  bool ok = reply != nullptr && soup_message_get_status(msg) == 200 && g_bytes_get_size(reply) > 0;
-  if (reply != nullptr) {
-    g_bytes_unref(reply);
+  text += "\r\n" + body;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval limit{30, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string reply;
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+      reply.append(buffer, static_cast<std::size_t>(got));
+    }
   }
-  g_object_unref(msg);
-  g_object_unref(session);
-  return ok;
+  if (fd >= 0) {
+    close(fd);
+  }
+  auto bodyAt = reply.find("\r\n\r\n");
+  return reply.starts_with("HTTP/1.1 200 ") && bodyAt != std::string::npos &&
+         bodyAt + 4 < reply.size();
 }
 
 // `count` requests from `clients` threads; requests per second, or 0 when
