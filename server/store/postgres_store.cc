@@ -90,8 +90,8 @@ constexpr const char* kKeyChannel = "velmora_key";
 constexpr std::size_t kSigningKeyBytes = 32;
 
 // pg_advisory_lock's key for migrating: "velmora" in ASCII.
-constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(33322567289795169)";
-constexpr const char* kMigrationUnlock = "SELECT pg_advisory_unlock(33322567289795169)";
+constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(33325563618751073)";
+constexpr const char* kMigrationUnlock = "SELECT pg_advisory_unlock(33325563618751073)";
 
 constexpr const char* kBusinessColumns =
     "b.id, b.name, b.description, b.type, b.website, b.contact_name, b.contact_email, "
