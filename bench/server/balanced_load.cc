@@ -74,8 +74,9 @@ bool request(const std::string& method, const std::string& url, const std::strin
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(g_uri_get_port(uri)));
   inet_pton(AF_INET, g_uri_get_host(uri), &address.sin_addr);
-  std::string text = method + " " + g_uri_get_path(uri) +
-                     " HTTP/1.1\r\nHost: directory\r\nAccept-Encoding: gzip\r\nConnection: close\r\n";
+  std::string text =
+      method + " " + g_uri_get_path(uri) +
+      " HTTP/1.1\r\nHost: directory\r\nAccept-Encoding: gzip\r\nConnection: close\r\n";
   g_uri_unref(uri);
   if (!body.empty()) {
     text += "Authorization: " + authorization + "\r\nContent-Type: text/plain; charset=utf-8\r\n" +
