@@ -9,11 +9,10 @@
 
 #include "app/core/global_vars.h"
 #include "app/core/preferences.h"
-#include "app/core/secret_store.h"
 #include "app/main_app.h"
 #include "app/ui/icon_font.h"
 #include "runtime/embedder/kivo_app_entry.h"
-#include "runtime/net/http_fetch.h"
+#include "runtime/loop/after_first_frame.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 
 namespace kivo {
@@ -35,13 +34,12 @@ void showRefusal(Gtk::Container& root, const std::string& refusal) {
   label->show();
 }
 
-// After the first frame is drawn (the idle call runs once the frame is done),
-// or after half a second when nothing is drawn, as for a window that starts
-// minimised.
-void releaseAfterFirstFrame(Gtk::Widget& frame) {
-  auto release = [] {
-    net::releaseExchanges();
-    releaseSecretService();
+// Opens `queue` after the first frame is drawn (the idle call runs once the
+// frame is done), or after half a second when nothing is drawn, as for a
+// window that starts minimised. The view's signal and the timer own it.
+void openAfterFirstFrame(Gtk::Widget& frame, std::shared_ptr<runtime::AfterFirstFrame> queue) {
+  auto release = [queue] {
+    queue->open();
     return false;
   };
   Glib::signal_timeout().connect(release, 500);
@@ -76,12 +74,11 @@ void main(Gtk::Container& root) {
     desktop->whenReady([keep] {
       // The home's first requests, and the remembered sign-in's call to the
       // Secret Service, go out once its first frame is drawn.
-      net::holdExchanges();
-      holdSecretService();
+      auto queue = std::make_shared<runtime::AfterFirstFrame>();
       auto* app = Gtk::make_managed<MainApp>();
       keep->add(*app);
       app->show();
-      releaseAfterFirstFrame(*app);
+      openAfterFirstFrame(*app, std::move(queue));
     });
   });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/secret_service_module.h"
+#include "runtime/loop/after_first_frame.h"
 #include "runtime/loop/call_later.h"
 
 namespace kivo {
@@ -20,22 +21,9 @@ const SecretServiceModule* serviceModule() {
   return loaded;
 }
 
-struct Hold {
-  bool holding = false;
-  std::vector<std::function<void()>> waiting;
-};
-
-Hold& hold() {
-  static Hold held;
-  return held;
-}
-
-// Runs `call` with the module now, or once the service is released.
+// Runs `call` with the module now, or after the program's first frame.
 void withService(std::function<void()> call) {
-  if (hold().holding)
-    hold().waiting.push_back(std::move(call));
-  else
-    call();
+  runtime::AfterFirstFrame::run(std::move(call));
 }
 
 // Without the module an operation fails as the store promises: once, from the
@@ -100,19 +88,6 @@ void takeEarlierSecretServiceItem(std::function<void(std::optional<std::string>)
 std::shared_ptr<SecretStore> makeSecretServiceStore(std::string server,
                                                     std::chrono::milliseconds time_limit) {
   return std::make_shared<SecretServiceStore>(std::move(server), time_limit);
-}
-
-void holdSecretService() {
-  hold().holding = true;
-}
-
-void releaseSecretService() {
-  Hold& held = hold();
-  held.holding = false;
-  auto waiting = std::move(held.waiting);
-  held.waiting.clear();
-  for (auto& call : waiting)
-    call();
 }
 
 }  // namespace kivo

@@ -37,12 +37,10 @@ std::shared_ptr<SecretStore> makeSecretServiceStore(
 void takeEarlierSecretServiceItem(std::function<void(std::optional<std::string>)> done,
                                   std::chrono::milliseconds time_limit = std::chrono::seconds(3));
 
-// Until releaseSecretService(), the Secret Service stores and
-// takeEarlierSecretServiceItem() keep what they are asked to do, without
-// loading libsecret or calling the service: the program holds them until its
-// first frame is drawn. Releasing runs them in the order they were asked for.
-// Both are called on the UI thread.
-void holdSecretService();
-void releaseSecretService();
+// While a runtime::AfterFirstFrame queue holds (the program's first frame is
+// still to come), the Secret Service stores and takeEarlierSecretServiceItem()
+// keep what they are asked to do, without loading libsecret or calling the
+// service; the queue's opening runs them in the order they were asked for.
+// All are called on the UI thread.
 
 }  // namespace kivo

@@ -2,9 +2,10 @@
 
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
-#include <vector>
 
+#include "runtime/loop/after_first_frame.h"
 #include "runtime/loop/call_later.h"
 #include "runtime/net/gobject_ptr.h"
 #include "runtime/net/http_client_module.h"
@@ -39,50 +40,16 @@ struct HeldExchange {
   std::function<void(FetchOutcome)> done;
 };
 
-struct Hold {
-  GThread* thread = nullptr;
-  std::vector<HeldExchange> waiting;
-};
-
-Hold& hold() {
-  static Hold held;
-  return held;
-}
-
-// Only the holding thread's exchanges on its default main context are held;
-// a worker's exchanges run on a context of their own.
-bool holding() {
-  const Hold& held = hold();
-  if (held.thread == nullptr || held.thread != g_thread_self())
-    return false;
-  GMainContext* context = g_main_context_get_thread_default();
-  return context == nullptr || context == g_main_context_default();
-}
-
 }  // namespace
 
 void fetch(const FetchRequest& request, std::function<void(FetchOutcome)> done) {
-  if (!holding()) {
+  if (!runtime::AfterFirstFrame::holding()) {
     startExchange(request, std::move(done));
     return;
   }
-  hold().waiting.push_back(
+  auto held = std::make_shared<HeldExchange>(
       HeldExchange{request, share(request.cancellable), share(request.session), std::move(done)});
-}
-
-void holdExchanges() {
-  hold().thread = g_thread_self();
-}
-
-void releaseExchanges() {
-  Hold& held = hold();
-  if (held.thread == nullptr || held.thread != g_thread_self())
-    return;
-  held.thread = nullptr;
-  auto waiting = std::move(held.waiting);
-  held.waiting.clear();
-  for (HeldExchange& exchange : waiting)
-    startExchange(exchange.request, std::move(exchange.done));
+  runtime::AfterFirstFrame::run([held] { startExchange(held->request, std::move(held->done)); });
 }
 
 SoupSession* newSession(int maxConnectionsPerHost, int timeoutSeconds) {

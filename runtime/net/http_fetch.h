@@ -73,15 +73,12 @@ bool isWebAddress(const std::string& address);
 // called exactly once, never before fetch() returns; once the request's
 // cancellable is cancelled, with FetchCancelled whatever else had happened.
 void fetch(const FetchRequest& request, std::function<void(FetchOutcome)> done);
-
-// Until releaseExchanges(), the exchanges that fetch() is asked for on this
-// thread's default main context wait, unsent: the program holds its first
-// requests until its first frame is drawn, as sending them loads the HTTP
-// library (libsoup and a dozen libraries it brings) into the process.
-// Releasing sends them in the order they were asked for; a request held when
-// its cancellable is cancelled ends with FetchCancelled once released.
-void holdExchanges();
-void releaseExchanges();
+// While a runtime::AfterFirstFrame queue holds (the program's first frame is
+// still to come), the exchanges that fetch() is asked for on the queue's
+// thread's default main context wait, unsent: sending them loads the HTTP
+// library (libsoup and a dozen libraries it brings) into the process. The
+// queue's opening sends them in the order they were asked for; a request held
+// when its cancellable is cancelled ends with FetchCancelled once sent.
 
 // A session of its own (a new reference) for exchanges that share connections;
 // a negative value leaves libsoup's default. Null when the HTTP library cannot

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/loop/after_first_frame.h"
 #include "runtime/net/gobject_ptr.h"
 #include "tests/api/test_server.h"
 
@@ -139,7 +140,7 @@ TEST(FetchHold, HeldExchangesWaitUnsentAndGoOutInOrderOnRelease) {
   guint perHost = 0;
   g_object_get(session.get(), "max-conns-per-host", &perHost, nullptr);
   ASSERT_EQ(perHost, 1u) << "the cap is given as the session is made";
-  net::holdExchanges();
+  runtime::AfterFirstFrame firstFrame;
   net::fetch({.uri = server.apiAddress() + "/first", .session = session.get()}, record("first"));
   net::fetch({.uri = server.apiAddress() + "/dropped",
               .cancellable = cancelled.get(),
@@ -153,7 +154,7 @@ TEST(FetchHold, HeldExchangesWaitUnsentAndGoOutInOrderOnRelease) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(endings.empty());
 
-  net::releaseExchanges();
+  firstFrame.open();
   ASSERT_TRUE(runUntil([&] { return endings.size() == 3; }, 5s));
   runFor(100ms);
   ASSERT_EQ(server.requests().size(), 2u);

@@ -5,10 +5,12 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/core/secret_store.h"
+#include "runtime/loop/after_first_frame.h"
 #include "tests/main_loop.h"
 
 namespace {
@@ -28,7 +30,7 @@ TEST(SecretServiceHoldTest, HeldCallsWaitUnloadedAndEachCompletesOnceReleased) {
   g_test_dbus_up(bus);
   ASSERT_FALSE(libsecretLoaded()) << "the program links libsecret itself";
 
-  kivo::holdSecretService();
+  auto firstFrame = std::make_unique<kivo::runtime::AfterFirstFrame>();
   auto secrets = kivo::makeSecretServiceStore("https://directory.example/kivo-api",
                                               std::chrono::milliseconds(300));
   int lookups = 0;
@@ -46,7 +48,7 @@ TEST(SecretServiceHoldTest, HeldCallsWaitUnloadedAndEachCompletesOnceReleased) {
   EXPECT_EQ(lookups + clears + takes, 0);
   EXPECT_FALSE(libsecretLoaded());
 
-  kivo::releaseSecretService();
+  firstFrame->open();
   ASSERT_TRUE(runUntil([&] { return lookups + clears + takes == 3; }, std::chrono::seconds(2)));
   EXPECT_TRUE(libsecretLoaded());
   EXPECT_FALSE(looked);
