@@ -114,6 +114,16 @@ ListLayoutPlan plan_list_layout(ListGeometry& geometry, const ListLayoutRequest&
   return plan;
 }
 
+bool ListLayoutPlan::binds(ItemPosition position) const {
+  return std::any_of(items.begin(), items.end(),
+                     [position](const Item& item) { return item.position == position; });
+}
+
+bool ListLayoutPlan::shows_header(int section) const {
+  return std::any_of(headers.begin(), headers.end(),
+                     [section](const Header& header) { return header.section == section; });
+}
+
 bool in_ranges(const std::vector<ListGeometry::ItemRange>& ranges, ItemPosition position) {
   return std::any_of(ranges.begin(), ranges.end(), [&](const ListGeometry::ItemRange& range) {
     return range.section == position.section && position.index >= range.first &&

@@ -55,6 +55,9 @@ struct ListLayoutPlan {
   std::vector<Header> headers;
   // Items just outside the view, worth keeping bound for scrolling back.
   std::vector<ListGeometry::ItemRange> prepare_band;
+
+  [[nodiscard]] bool binds(ItemPosition position) const;
+  [[nodiscard]] bool shows_header(int section) const;
 };
 
 // The natural height of the item at a position at the geometry's width. The

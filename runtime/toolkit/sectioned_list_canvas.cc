@@ -507,14 +507,9 @@ void SectionedListCanvas::layout() {
 }
 
 void SectionedListCanvas::bind_planned_items(const ListLayoutPlan& plan) {
-  const auto planned = [&plan](ItemPosition position) {
-    return std::any_of(
-        plan.items.begin(), plan.items.end(),
-        [position](const ListLayoutPlan::Item& item) { return item.position == position; });
-  };
   for (auto it = items_.begin(); it != items_.end();) {
     auto current = it++;
-    if (!planned(current->first))
+    if (!plan.binds(current->first))
       release_item(current, plan.prepare_band);
   }
   drop_prepared_items_outside(plan.prepare_band);
@@ -525,14 +520,9 @@ void SectionedListCanvas::bind_planned_items(const ListLayoutPlan& plan) {
 
 void SectionedListCanvas::place_headers(const ListLayoutPlan& plan) {
   const double width = get_allocated_width();
-  const auto planned = [&plan](int section) {
-    return std::any_of(
-        plan.headers.begin(), plan.headers.end(),
-        [section](const ListLayoutPlan::Header& header) { return header.section == section; });
-  };
   for (auto it = headers_.begin(); it != headers_.end();) {
     auto current = it++;
-    if (!planned(current->first)) {
+    if (!plan.shows_header(current->first)) {
       current->second->set_child_visible(false);
       spare_headers_.push_back(current->second);
       headers_.erase(current);
