@@ -314,6 +314,7 @@ void PostgresStore::connect() {
   const char* keys[] = {"dbname", "fallback_application_name", nullptr};
   const char* values[] = {settings_.uri.c_str(), "kivo_server", nullptr};
   conn_ = PQconnectStartParams(keys, values, 1);
+  ++connectionsMade_;
   auto until = now + gint64{settings_.connectTimeoutMs} * 1000;
   if (deadline_ != 0 && deadline_ < until) {
     until = deadline_;
@@ -906,9 +907,11 @@ void PostgresStore::adoptSigningKey(const std::string& key) {
 
 PostgresStore::Notices PostgresStore::waitForNotices(int timeoutMs) {
   Notices notices;
-  if (conn_ == nullptr) {
-    connect();
+  // A query between two waits (reading the key) may have replaced the
+  // connection, which then listens to nothing yet.
+  if (conn_ == nullptr || listeningOn_ != connectionsMade_) {
     query(std::string("LISTEN ") + kDataChannel + "; LISTEN " + kKeyChannel);
+    listeningOn_ = connectionsMade_;
     notices.reconnected = true;
   }
   pollfd watched{PQsocket(conn_), POLLIN, 0};

@@ -150,6 +150,10 @@ class PostgresStore : public Store {
   std::string shownUri_;
   std::shared_ptr<std::atomic<std::int64_t>> commits_;
   PGconn* conn_ = nullptr;
+  // Counts the connections made, so that the listener can tell whether the
+  // one it listens on is still the one it has.
+  std::uint64_t connectionsMade_ = 0;
+  std::uint64_t listeningOn_ = 0;
   int transactionDepth_ = 0;
   gint64 deadline_ = 0;
   gint64 retryAt_ = 0;  // no new connection is tried before this
