@@ -174,6 +174,29 @@ TEST_F(SeveralServers, AWriteThroughOneIsReadThroughTheOtherAtOnce) {
   EXPECT_EQ(stale, 0) << "of " << kRounds << " reads";
 }
 
+TEST_F(SeveralServers, HealthFollowsTheDatabase) {
+  auto origin = apiOf(0).substr(0, apiOf(0).rfind("/kivo-api"));
+  // Each answer comes within the store's own limits; the loops only wait for
+  // the database to go and to come back.
+  auto healthBecomes = [&](unsigned status) {
+    for (int round = 0; round < 100; ++round) {
+      auto started = std::chrono::steady_clock::now();
+      auto reply = httpGet(origin + "/health");
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+      if (reply.status == status) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  EXPECT_TRUE(healthBecomes(200));
+  cluster_.stop();
+  EXPECT_TRUE(healthBecomes(503)) << "the database is away";
+  cluster_.start();
+  EXPECT_TRUE(healthBecomes(200)) << "the server connects again by itself";
+}
+
 TEST_F(SeveralServers, BehindHaproxyOneKilledLosesNoAnsweredWriteAndReadsGoOn) {
   HaproxyProcess haproxy(ports_);
   ASSERT_TRUE(haproxy.waitForServersUp(2, 10'000));
