@@ -817,6 +817,11 @@ void HttpServer::proxied(Connection* connection, proxy_v2::Header header) {
   // A header that speaks for the proxy itself (its health checks) leaves the
   // proxy as the peer.
   GSocketAddress* remote = connection->remoteAddress();
+  if (remote == nullptr) {
+    // The proxy has gone meanwhile.
+    g_io_stream_close(G_IO_STREAM(connection->socket()), nullptr, nullptr);
+    return;
+  }
   std::string peer = peerKey(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)));
   g_object_unref(remote);
   if (!countPeer(peer)) {
