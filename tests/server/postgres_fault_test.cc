@@ -152,7 +152,21 @@ TEST_F(OnPostgres, AnOutageUnderLoadGives503AtOnceLosesNoAnsweredWriteAndEndsByI
   }
   // Every write answered 200 is there, whole; every other one is there whole
   // or not at all (a write whose commit reply was lost may be in).
-  auto names = json::parse(httpGet(server_->apiAddress() + "/businessdata/businessnames").body);
+  // A session that failed just before the database came back waits a
+  // moment before it tries again: the reads wait for it, bounded.
+  auto readWhenBack = [&](const std::string& path) {
+    HttpReply reply;
+    for (int tries = 0; tries < 50; ++tries) {
+      reply = httpGet(server_->apiAddress() + path);
+      if (reply.status != 503) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(reply.status, 200u) << path << ": " << reply.body;
+    return reply.status == 200 ? json::parse(reply.body) : json();
+  };
+  auto names = readWhenBack("/businessdata/businessnames");
   std::map<std::string, std::int64_t> stored;
   for (const auto& entry : names) {
     EXPECT_TRUE(stored.emplace(entry["name"], entry["id"]).second) << entry.dump();
@@ -169,9 +183,7 @@ TEST_F(OnPostgres, AnOutageUnderLoadGives503AtOnceLosesNoAnsweredWriteAndEndsByI
       }
     }
     if (it != stored.end()) {
-      auto business = json::parse(
-          httpGet(server_->apiAddress() + "/businessdata/business/" + std::to_string(it->second))
-              .body);
+      auto business = readWhenBack("/businessdata/business/" + std::to_string(it->second));
       auto expected = businessBody(outcome.name);
       expected["id"] = it->second;
       expected["listings"] = json::array();
@@ -231,8 +243,14 @@ TEST_F(OnPostgres, ADatabaseThatNoLongerAnswersGives503WithinTwoSecondsAndIsUsed
     after = post("/createbusiness", businessBody("after"));
   }
   EXPECT_EQ(after.status, 200u) << after.body;
-  auto names = httpGet(server_->apiAddress() + "/businessdata/businessnames").body;
-  EXPECT_EQ(names.find("frozen"), std::string::npos) << names;
+  HttpReply names;
+  for (int tries = 0; tries < 50 && names.status != 200; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    names = httpGet(server_->apiAddress() + "/businessdata/businessnames");
+  }
+  ASSERT_EQ(names.status, 200u) << names.body;
+  EXPECT_NE(names.body.find("after"), std::string::npos) << names.body;
+  EXPECT_EQ(names.body.find("frozen"), std::string::npos) << names.body;
 }
 
 TEST_F(OnPostgres, AListingForABusinessDeletedAtTheSameMomentIsRefusedOrGoesWithIt) {
