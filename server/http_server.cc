@@ -344,6 +344,24 @@ std::size_t connectionCapacity() {
                                                                    : files / 2);
 }
 
+// A socket listening on `address`, as GSocketListener would make it; null
+// with `error` set when it cannot.
+GSocket* listeningSocket(GSocketAddress* address, GError** error) {
+  GSocket* socket = g_socket_new(g_socket_address_get_family(address), G_SOCKET_TYPE_STREAM,
+                                 G_SOCKET_PROTOCOL_TCP, error);
+  if (socket == nullptr) {
+    return nullptr;
+  }
+  // GLib's default queue of 10 drops the connections of a burst, which then
+  // wait a second for the client to try again.
+  g_socket_set_listen_backlog(socket, SOMAXCONN);
+  if (!g_socket_bind(socket, address, TRUE, error) || !g_socket_listen(socket, error)) {
+    g_object_unref(socket);
+    return nullptr;
+  }
+  return socket;
+}
+
 GSocketAddress* parseListenAddress(const std::string& text) {
   GError* error = nullptr;
   GSocketConnectable* parsed = g_network_address_parse(text.c_str(), 0, &error);
@@ -643,16 +661,16 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
     throw;
   }
   service_ = g_socket_service_new();
-  // GLib's default queue of 10 drops the connections of a burst, which then
-  // wait a second for the client to try again.
-  g_socket_listener_set_backlog(G_SOCKET_LISTENER(service_), SOMAXCONN);
-  GSocketAddress* bound = nullptr;
   GError* error = nullptr;
-  bool listening =
-      g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
-                                    G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error);
+  // Made here rather than by the service, so that stopAccepting can take
+  // what the kernel has queued on it.
+  listening_ = listeningSocket(address, &error);
   g_object_unref(address);
-  if (!listening) {
+  GSocketAddress* bound = nullptr;
+  if (listening_ == nullptr ||
+      !g_socket_listener_add_socket(G_SOCKET_LISTENER(service_), listening_, nullptr, &error) ||
+      (bound = g_socket_get_local_address(listening_, &error)) == nullptr) {
+    g_clear_object(&listening_);
     g_object_unref(service_);
     g_clear_object(&certificate_);
     throw glibError("cannot listen on " + options.address, error);
@@ -672,6 +690,7 @@ HttpServer::HttpServer(DirectoryApi& api, const ListenOptions& options)
   } catch (...) {
     g_object_unref(server_);
     g_object_unref(service_);
+    g_clear_object(&listening_);
     g_clear_object(&certificate_);
     throw;
   }
@@ -708,6 +727,7 @@ HttpServer::~HttpServer() {
   soup_server_disconnect(server_);
   g_object_unref(server_);
   g_object_unref(service_);
+  g_clear_object(&listening_);
   g_clear_object(&certificate_);
 }
 
@@ -715,6 +735,15 @@ void HttpServer::stopAccepting() {
   stopped_ = true;
   accepting_ = false;
   g_socket_service_stop(service_);
+  // Closing would reset the connections the kernel has queued but we have
+  // not taken yet, requests a load balancer has already sent: taken first.
+  g_socket_set_blocking(listening_, FALSE);
+  while (GSocket* queued = g_socket_accept(listening_, nullptr, nullptr)) {
+    GSocketConnection* connection = g_socket_connection_factory_create_connection(queued);
+    g_object_unref(queued);
+    accept(connection);
+    g_object_unref(connection);
+  }
   g_socket_listener_close(G_SOCKET_LISTENER(service_));
 }
 

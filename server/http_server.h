@@ -121,6 +121,7 @@ class HttpServer {
   std::shared_ptr<InFlightMemory> memory_;
   SoupServer* server_ = nullptr;
   GSocketService* service_ = nullptr;
+  GSocket* listening_ = nullptr;  // the service's one listening socket
   GTlsCertificate* certificate_ = nullptr;
   ListenOptions options_;
   std::size_t connectionsAtMost_ = 0;
