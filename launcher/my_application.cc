@@ -4,6 +4,8 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <cstdio>
+
 #include "launcher/plugin_registration.h"
 #include "runtime/embedder/kivo_embedder.h"
 
@@ -70,6 +72,15 @@ gboolean my_application_local_command_line(GApplication* application, gchar*** a
   MyApplication* self = MY_APPLICATION(application);
   // The program name stays behind: the entry gets argument 1 onwards.
   self->entrypoint_arguments = g_strdupv(*arguments + 1);
+
+  g_autoptr(KivoProject) project = kivo_project_new();
+  if (kivo_project_get_application_library_path(project) == nullptr) {
+    std::fprintf(stderr,
+                 "kivo_ui: cannot tell which folder this program was started from "
+                 "(/proc/self/exe cannot be read), so its libraries cannot be found\n");
+    *exit_status = 1;
+    return TRUE;
+  }
 
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {

@@ -21,7 +21,7 @@ void kivo_project_set_entrypoint_arguments(KivoProject* project, char** argument
 const gchar* const* kivo_project_get_entrypoint_arguments(KivoProject* project);
 
 // Absolute path of the application library: lib/libkivo_app.so in the directory
-// of the running executable.
+// of the running executable; null when that directory cannot be told.
 const gchar* kivo_project_get_application_library_path(KivoProject* project);
 
 // A registrar is handed to one plug-in's registration function; the plug-in

@@ -12,10 +12,13 @@ namespace {
 
 // The bundle keeps its libraries in lib/ beside the executable; /proc/self/exe
 // names the executable itself even when it was started through a symlink.
+// Nothing when it cannot be read: any other guess (the current folder, say)
+// could load whatever library someone left there.
 gchar* default_application_library_path() {
   g_autofree gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
-  g_autofree gchar* directory =
-      executable != nullptr ? g_path_get_dirname(executable) : g_get_current_dir();
+  if (executable == nullptr)
+    return nullptr;
+  g_autofree gchar* directory = g_path_get_dirname(executable);
   return g_build_filename(directory, "lib", "libkivo_app.so", nullptr);
 }
 

@@ -24,6 +24,10 @@ gboolean run_application_entry(gpointer data) {
   KivoView* self = KIVO_VIEW(data);
   self->start_source = 0;
 
+  if (self->application_library_path == nullptr) {
+    g_warning("The application library cannot be found: the program's folder is unknown");
+    return G_SOURCE_REMOVE;
+  }
   GModule* module = g_module_open(self->application_library_path, G_MODULE_BIND_LOCAL);
   if (module == nullptr) {
     g_warning("Cannot load the application library: %s", g_module_error());

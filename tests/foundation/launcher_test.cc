@@ -59,16 +59,24 @@ class LauncherRunTest : public ::testing::Test {
       fs::remove_all(root_);
   }
 
-  // Runs the copy with `arguments` and returns the probe's lines.
-  std::vector<std::string> run(const std::vector<std::string>& arguments, int* status) {
+  // Runs the copy with `arguments` and returns the probe's lines. `before`:
+  // a command line the copy is run through (its program and arguments).
+  std::vector<std::string> run(const std::vector<std::string>& arguments, int* status,
+                               const std::vector<std::string>& before = {},
+                               const fs::path& folder = {}, std::string* errors = nullptr) {
     const fs::path output = root_ / "probe.txt";
-    std::vector<const char*> argv = {"timeout", "20", nullptr};
+    std::vector<const char*> argv = {"timeout", "20"};
+    for (const auto& part : before)
+      argv.push_back(part.c_str());
     const std::string program = (root_ / "kivo_ui").string();
-    argv[2] = program.c_str();
+    argv.push_back(program.c_str());
     for (const auto& argument : arguments)
       argv.push_back(argument.c_str());
     argv.push_back(nullptr);
-    g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(
+        errors != nullptr ? G_SUBPROCESS_FLAGS_STDERR_PIPE : G_SUBPROCESS_FLAGS_NONE);
+    if (!folder.empty())
+      g_subprocess_launcher_set_cwd(launcher, folder.c_str());
     g_subprocess_launcher_setenv(launcher, "KIVO_PROBE_OUTPUT", output.c_str(), TRUE);
     // The probe types through the display as the tests do: as core X events.
     g_subprocess_launcher_setenv(launcher, "GDK_CORE_DEVICE_EVENTS", "1", TRUE);
@@ -77,6 +85,11 @@ class LauncherRunTest : public ::testing::Test {
     EXPECT_NE(process, nullptr) << (error ? error->message : "");
     if (process == nullptr)
       return {};
+    if (errors != nullptr) {
+      g_autofree gchar* text = nullptr;
+      g_subprocess_communicate_utf8(process, nullptr, nullptr, nullptr, &text, &error);
+      *errors = text != nullptr ? text : "";
+    }
     g_subprocess_wait(process, nullptr, &error);
     *status = g_subprocess_get_exit_status(process);
     std::vector<std::string> lines;
@@ -107,6 +120,30 @@ TEST_F(LauncherRunTest, EntryGetsTheArgumentsAfterTheProgramName) {
     ASSERT_FALSE(lines.empty()) << "the entry did not run";
     EXPECT_EQ(argument_lines(lines), arguments);
   }
+}
+
+// Without /proc (a private mount of an empty one), the launcher cannot tell
+// where it lives: it stops and says so, and never loads the library of the
+// folder it was started from. (The dynamic linker, which reads /proc/self/exe
+// too, is told the launcher's folder.)
+TEST_F(LauncherRunTest, WithoutItsOwnPathItLoadsNothingAndSaysWhy) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere / "lib");
+  fs::create_symlink(KIVO_TEST_PROBE_LIBRARY, elsewhere / "lib" / "libkivo_app.so");
+  gint unshared = -1;
+  if (!g_spawn_command_line_sync("unshare --mount true", nullptr, nullptr, &unshared, nullptr) ||
+      unshared != 0)
+    GTEST_SKIP() << "needs to mount a private /proc (root)";
+  int status = -1;
+  std::string errors;
+  const auto lines =
+      run({}, &status,
+          {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+           "mount -t tmpfs none /proc && LD_ORIGIN_PATH=\"${0%/*}\" exec \"$0\" \"$@\""},
+          elsewhere, &errors);
+  EXPECT_TRUE(lines.empty()) << "the library of the current folder ran";
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(errors.find("/proc/self/exe cannot be read"), std::string::npos) << errors;
 }
 
 TEST_F(LauncherRunTest, WindowAroundTheView) {
