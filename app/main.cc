@@ -6,6 +6,7 @@
 #include <gtkmm/main.h>
 
 #include <memory>
+#include <utility>
 
 #include "app/core/global_vars.h"
 #include "app/core/preferences.h"
@@ -38,7 +39,7 @@ void showRefusal(Gtk::Container& root, const std::string& refusal) {
 // frame is done), or after half a second when nothing is drawn, as for a
 // window that starts minimised. The view's signal and the timer own it.
 void openAfterFirstFrame(Gtk::Widget& frame, std::shared_ptr<runtime::AfterFirstFrame> queue) {
-  auto release = [queue] {
+  auto release = [queue = std::move(queue)] {
     queue->open();
     return false;
   };
