@@ -235,7 +235,8 @@ int serve(Options options) {
   } else if (options.dataDir.empty()) {
     options.dataDir = defaultDataDir();
   }
-  // With a database the data directory keeps only the signing key.
+  // With a database the data directory is made but holds nothing: the
+  // signing key is in the database too.
   DataDirectory data(options.dataDir);
   auto database = openStore(options, data);
   if (options.demo) {
@@ -304,7 +305,7 @@ int main(int argc, char** argv) {
        "Address to listen on (default 127.0.0.1:8484; port 0 picks a free port)", "HOST:PORT"},
       {"data", 0, 0, G_OPTION_ARG_FILENAME, &data,
        "Directory of the database and signing key (default ~/.local/share/velmora-server; "
-       "a temporary one with --demo); with --database, of the signing key only",
+       "a temporary one with --demo); unused with --database, which keeps the key too",
        "DIR"},
       {"database", 0, 0, G_OPTION_ARG_STRING, &database,
        "Keep the directory in this PostgreSQL database instead of a SQLite file "
@@ -335,7 +336,7 @@ int main(int argc, char** argv) {
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
   GOptionContext* context =
-      g_option_context_new("[adduser NAME | copy] - Velmora directory server");
+      g_option_context_new("[adduser NAME | copy | rotate-key] - Velmora directory server");
   g_option_context_add_main_entries(context, entries, nullptr);
   GError* error = nullptr;
   if (!g_option_context_parse(context, &argc, &argv, &error)) {
