@@ -290,9 +290,11 @@ TEST_F(SeveralServers, BehindHaproxyOneKilledLosesNoAnsweredWriteAndReadsGoOn) {
       failed);
   EXPECT_EQ(writesStored, writesAnswered);
   EXPECT_GT(readsAnsweredDuringOutage, 0u);
-  // Only what the killed server held at that moment goes unanswered: a
-  // connection it refuses afterwards goes to the other one.
-  EXPECT_LE(failed, static_cast<std::size_t>(kWriters + kReaders));
+  // Only what the killed server held at that moment goes unanswered: each
+  // client's request in flight, and the next one that HAProxy had already sent
+  // over an idle connection to it that it kept for reuse (seen: up to 7 of 6
+  // clients under load). A connection it refuses afterwards goes to the other.
+  EXPECT_LE(failed, static_cast<std::size_t>(2 * (kWriters + kReaders)));
 }
 
 }  // namespace
