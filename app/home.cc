@@ -1,6 +1,8 @@
 #include "app/home.h"
 
 #include <gdkmm/pixbuf.h>
+#include <gdkmm/pixbufloader.h>
+#include <giomm/resource.h>
 
 #include <utility>
 #include <vector>
@@ -17,6 +19,18 @@ namespace kivo {
 namespace {
 
 constexpr int kLogoSize = 56;
+
+// The logo is a PNG of our own: a loader told so does not ask the desktop's
+// MIME database (mapping its whole cache) what the bytes are.
+Glib::RefPtr<Gdk::Pixbuf> pngFromResource(const char* path) {
+  const auto bytes = Gio::Resource::lookup_data_global(path);
+  gsize size = 0;
+  const auto* data = static_cast<const guint8*>(bytes->get_data(size));
+  auto loader = Gdk::PixbufLoader::create("png");
+  loader->write(data, size);
+  loader->close();
+  return loader->get_pixbuf();
+}
 
 std::vector<runtime::NavigationDestination> destinations() {
   return {{icons::kBusinessOutlined, icons::kBusiness, "Businesses"},
@@ -62,7 +76,7 @@ Home::Home(std::function<void()> themeCallback, std::optional<HomePage> initialP
   // A new home asks again for logos that failed before it.
   runtime::ImageCache::instance().forget_failures();
   try {
-    logo_.set(Gdk::Pixbuf::create_from_resource(resources::kNavigationLogo));
+    logo_.set(pngFromResource(resources::kNavigationLogo));
   } catch (const Glib::Error&) {
     // Without the program's assets (a test of the shell alone) the strip has no logo.
   }
