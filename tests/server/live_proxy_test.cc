@@ -163,11 +163,15 @@ TEST(LiveStop, SigtermServesTheOpenRequestsAndAcceptsNoMore) {
   }
   ASSERT_GT(server.openDescriptors(), before);
   server.terminate();
-  // New connections are refused once the listening socket is closed.
+  // New connections are refused once the listening socket is closed. The tries
+  // are spaced, so that a server slowed down (under the sanitizers, on a busy
+  // machine) is not also kept busy accepting them.
   bool refused = false;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!refused && std::chrono::steady_clock::now() < deadline) {
     try {
       RawConnection late(origin);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } catch (const std::runtime_error&) {
       refused = true;
     }
