@@ -208,21 +208,24 @@ TEST_F(SeveralServers, BehindHaproxyOneKilledLosesNoAnsweredWriteAndReadsGoOn) {
   constexpr int kReaders = 3;
   constexpr int kWritesEach = 150;
   constexpr int kMostReadsEach = 4000;
+  // Before the kill; until HAProxy has taken the killed server out; while
+  // it is out; back in.
+  enum Phase { kBefore, kNoticing, kOut, kBack };
   struct Outcome {
     unsigned status = 0;
-    bool duringOutage = false;
-    std::string name;  // of a write
+    Phase phase = kBefore;  // when the request started
+    std::string name;       // of a write
   };
   std::mutex lock;
   std::vector<Outcome> outcomes;
   std::atomic<int> written{0};
-  std::atomic<bool> outage{false};
+  std::atomic<Phase> phase{kBefore};
   std::atomic<int> writersLeft{kWriters};
   auto load = [&](int worker, bool writes) {
     for (int i = 0; writes ? i < kWritesEach : (i < kMostReadsEach && writersLeft.load() > 0);
          ++i) {
       Outcome outcome;
-      outcome.duringOutage = outage.load();
+      outcome.phase = phase.load();
       try {
         if (writes) {
           outcome.name = "w" + std::to_string(worker) + "-" + std::to_string(i);
@@ -250,13 +253,14 @@ TEST_F(SeveralServers, BehindHaproxyOneKilledLosesNoAnsweredWriteAndReadsGoOn) {
   for (int waited = 0; written.load() < 60 && waited < 2000; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  outage = true;
+  phase = kNoticing;
   servers_[0]->kill9();
   bool takenOut = haproxy.waitForServersUp(1, 10'000);
+  phase = kOut;
   // Back on its port; HAProxy takes it in again once its checks pass.
   servers_[0] = start(0);
   bool takenIn = haproxy.waitForServersUp(2, 10'000);
-  outage = false;
+  phase = kBack;
   for (auto& client : clients) {
     client.join();
   }
@@ -272,29 +276,35 @@ TEST_F(SeveralServers, BehindHaproxyOneKilledLosesNoAnsweredWriteAndReadsGoOn) {
   std::size_t writesStored = 0;
   std::size_t readsDuringOutage = 0;
   std::size_t readsAnsweredDuringOutage = 0;
-  std::size_t failed = 0;
+  std::size_t failedNoticing = 0;
+  std::size_t failedOtherwise = 0;
+  std::string failures;
   for (const auto& outcome : outcomes) {
-    failed += outcome.status == 200 ? 0 : 1;
+    if (outcome.status != 200) {
+      (outcome.phase <= kNoticing ? failedNoticing : failedOtherwise) += 1;
+      failures +=
+          " " + std::to_string(outcome.status) + " (phase " + std::to_string(outcome.phase) + ")";
+    }
     if (!outcome.name.empty() && outcome.status == 200) {
       ++writesAnswered;
       writesStored += stored[outcome.name] == 1 ? 1 : 0;
-    } else if (outcome.name.empty() && outcome.duringOutage) {
+    } else if (outcome.name.empty() && (outcome.phase == kNoticing || outcome.phase == kOut)) {
       ++readsDuringOutage;
       readsAnsweredDuringOutage += outcome.status == 200 ? 1 : 0;
     }
   }
   std::printf(
       "SIGKILL of one of two: %zu requests; writes answered 200: %zu, stored: %zu; reads during "
-      "the outage: %zu, answered: %zu; requests not answered 200: %zu\n",
+      "the outage: %zu, answered: %zu; not answered 200: %zu sent before HAProxy took the server "
+      "out, %zu sent later\n",
       outcomes.size(), writesAnswered, writesStored, readsDuringOutage, readsAnsweredDuringOutage,
-      failed);
+      failedNoticing, failedOtherwise);
   EXPECT_EQ(writesStored, writesAnswered);
   EXPECT_GT(readsAnsweredDuringOutage, 0u);
-  // Only what the killed server held at that moment goes unanswered: each
-  // client's request in flight, and the next one that HAProxy had already sent
-  // over an idle connection to it that it kept for reuse (seen: up to 7 of 6
-  // clients under load). A connection it refuses afterwards goes to the other.
-  EXPECT_LE(failed, static_cast<std::size_t>(2 * (kWriters + kReaders)));
+  // Only requests sent before HAProxy took the killed server out may go
+  // unanswered (those it held, and those its dying socket took): every one
+  // sent after that is answered, while it is out and once it is back.
+  EXPECT_EQ(failedOtherwise, 0u) << "failed:" << failures;
 }
 
 }  // namespace

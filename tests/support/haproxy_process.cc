@@ -30,6 +30,9 @@ std::string configuration(const std::string& dir, std::uint16_t port,
        << "  timeout connect 2s\n"
        << "  timeout client 30s\n"
        << "  timeout server 30s\n"
+       // A check's own limit; without it the interval is, and a server slowed
+       // by a loaded machine would be taken out as if it were down.
+       << "  timeout check 2s\n"
        // A connection a stopped server refuses goes to another one.
        << "  retries 3\n"
        << "  option redispatch 1\n"
