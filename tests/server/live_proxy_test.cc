@@ -52,9 +52,7 @@ std::string signIn(const std::string& password) {
 
 class LiveProxy : public ::testing::Test {
  protected:
-  // A short request deadline, for the cut header.
-  ServerProcess server_{{{"--demo", "--trusted-proxy", std::string(kProxy) + ",10.9.0.0/16",
-                          "--request-timeout-ms", "3000"},
+  ServerProcess server_{{{"--demo", "--trusted-proxy", std::string(kProxy) + ",10.9.0.0/16"},
                          {{"KIVO_DEMO_PASSWORD", "right-password"}},
                          {}}};
   std::string origin_ = originOf(server_);
@@ -86,7 +84,11 @@ TEST_F(LiveProxy, AHeaderIsRequiredFromTheProxyAndRefusedFromOthers) {
     EXPECT_EQ(plain.readReply(10'000), "") << "a request without a header is not served";
   }
   {
-    RawConnection cut(origin_, kProxy);
+    // A short request deadline of its own, which a cut header waits out.
+    ServerProcess hurried({{"--demo", "--trusted-proxy", kProxy, "--request-timeout-ms", "1000"},
+                           {{"KIVO_DEMO_PASSWORD", "pw"}},
+                           {}});
+    RawConnection cut(originOf(hurried), kProxy);
     ASSERT_TRUE(cut.send(proxyHeader("192.0.2.7", 51000).substr(0, 20)));
     EXPECT_TRUE(cut.msUntilClosed(30'000).has_value()) << "a cut header ends with the deadline";
   }
