@@ -1,6 +1,8 @@
 #include "server/http_server.h"
 
 #include <glib/gstdio.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -521,6 +523,9 @@ class HttpServer::Connection {
       g_source_destroy(readable_);
       g_source_unref(readable_);
     }
+    if (recheck_ != 0) {
+      g_source_remove(recheck_);
+    }
     if (socket_ != nullptr) {
       g_object_weak_unref(G_OBJECT(socket_), &Connection::onGone, this);
     }
@@ -584,12 +589,55 @@ class HttpServer::Connection {
   }
 
  private:
-  static gboolean onReadable(GSocket*, GIOCondition, gpointer self) {
+  // A client hello that has not fully arrived takes no place among the
+  // handshakes, whose worker would wait for the rest: the record is looked at
+  // again a little later (the socket stays readable meanwhile, so waiting for
+  // it to be readable again would spin).
+  static constexpr guint kRecordCheckMs = 100;
+
+  static gboolean onReadable(GSocket* socket, GIOCondition, gpointer self) {
     auto* connection = static_cast<Connection*>(self);
     g_source_unref(connection->readable_);
     connection->readable_ = nullptr;
-    connection->server_.queueHandshake(connection);
+    if (firstRecordArrived(g_socket_get_fd(socket))) {
+      connection->server_.queueHandshake(connection);
+    } else {
+      connection->recheck_ = g_timeout_add(kRecordCheckMs, &Connection::onRecheck, self);
+    }
     return G_SOURCE_REMOVE;
+  }
+  static gboolean onRecheck(gpointer self) {
+    auto* connection = static_cast<Connection*>(self);
+    connection->recheck_ = 0;
+    connection->readable_ = g_socket_create_source(
+        g_socket_connection_get_socket(connection->socket_), G_IO_IN, nullptr);
+    g_source_set_callback(connection->readable_, G_SOURCE_FUNC(&Connection::onReadable), self,
+                          nullptr);
+    g_source_attach(connection->readable_, nullptr);
+    return G_SOURCE_REMOVE;
+  }
+  // Whether the first TLS record (the client hello) is all in the socket's
+  // queue; also true for anything that is no TLS record, and for a
+  // connection its client has ended, whose handshake then fails at once.
+  static bool firstRecordArrived(int fd) {
+    pollfd ended{fd, POLLRDHUP, 0};
+    if (poll(&ended, 1, 0) != 0) {
+      return true;
+    }
+    std::array<unsigned char, 5> head{};
+    auto peeked = recv(fd, head.data(), head.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (peeked <= 0) {
+      return true;
+    }
+    if (head[0] != 0x16) {
+      return true;
+    }
+    int queued = 0;
+    if (peeked < static_cast<ssize_t>(head.size()) || ioctl(fd, FIONREAD, &queued) != 0) {
+      return false;
+    }
+    auto length = static_cast<std::size_t>(head[3]) << 8 | head[4];
+    return static_cast<std::size_t>(queued) >= head.size() + length;
   }
   static gboolean onHandshakeTimeUp(gpointer self) {
     auto* connection = static_cast<Connection*>(self);
@@ -636,6 +684,7 @@ class HttpServer::Connection {
   std::size_t written_ = 0;            // reply bytes in this reply window
   GSocketConnection* held_ = nullptr;  // while it waits for its handshake
   GSource* readable_ = nullptr;
+  guint recheck_ = 0;  // until its client hello is looked at again
   guint handshakeTimer_ = 0;
   GSocketAddress* client_ = nullptr;  // carried by a PROXY header
 };

@@ -1,6 +1,8 @@
 // The real kivo_server over HTTPS against clients that open connections and
 // then send nothing, or stop in the middle of their handshake.
+#include <gio/gunixinputstream.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,6 +49,53 @@ class LiveTls : public ::testing::Test {
   std::string key_ = dir_.in("key.pem");
 };
 
+// The first flight of a real TLS client, its client hello, as GIO's TLS
+// backend writes it to a server that never answers.
+std::string clientHello() {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  GInputStream* silent = g_unix_input_stream_new(pipe_fds[0], TRUE);
+  GOutputStream* sent = g_memory_output_stream_new_resizable();
+  GIOStream* base = g_simple_io_stream_new(silent, sent);
+  GIOStream* tls = g_tls_client_connection_new(base, nullptr, nullptr);
+  GCancellable* cancel = g_cancellable_new();
+  bool ended = false;
+  g_tls_connection_handshake_async(
+      G_TLS_CONNECTION(tls), G_PRIORITY_DEFAULT, cancel,
+      [](GObject* tls, GAsyncResult* result, gpointer ended) {
+        g_tls_connection_handshake_finish(G_TLS_CONNECTION(tls), result, nullptr);
+        *static_cast<bool*>(ended) = true;
+      },
+      &ended);
+  auto size = [&] { return g_memory_output_stream_get_data_size(G_MEMORY_OUTPUT_STREAM(sent)); };
+  auto bytes = [&] {
+    return static_cast<const unsigned char*>(
+        g_memory_output_stream_get_data(G_MEMORY_OUTPUT_STREAM(sent)));
+  };
+  auto whole = [&] {
+    return size() >= 5 && size() >= 5 + (std::size_t{bytes()[3]} << 8 | bytes()[4]);
+  };
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!whole() && Clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string hello(reinterpret_cast<const char*>(bytes()), size());
+  g_cancellable_cancel(cancel);
+  close(pipe_fds[1]);
+  while (!ended && Clock::now() < deadline + std::chrono::seconds(5)) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  g_object_unref(cancel);
+  g_object_unref(tls);
+  g_object_unref(base);
+  g_object_unref(sent);
+  g_object_unref(silent);
+  EXPECT_TRUE(hello.size() > 5 && hello[0] == '\x16') << hello.size();
+  return hello;
+}
+
 std::string origin(const ServerProcess& server) {
   return server.apiAddress().substr(0, server.apiAddress().rfind("/kivo-api"));
 }
@@ -90,17 +139,29 @@ TEST_F(LiveTls, StalledHandshakesEndSoonAndLeaveOtherPeersServed) {
   // limit is what ends them.
   auto server = start({"--request-timeout-ms", "60000"});
   timedRequest(*server);
-  // The first bytes of a client hello, and nothing more: each takes a
-  // handshake, two of each peer at once.
+  // A whole client hello, then nothing more: each takes a handshake, two of
+  // each peer at once.
+  const auto hello = clientHello();
   std::vector<std::unique_ptr<RawConnection>> stalled;
   for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
     for (int i = 0; i < 2; ++i) {
       stalled.push_back(std::make_unique<RawConnection>(origin(*server), from));
-      ASSERT_TRUE(stalled.back()->send("\x16\x03\x01\x02"));
+      ASSERT_TRUE(stalled.back()->send(hello));
+    }
+  }
+  // The first bytes of a client hello from many peers: they wait for the rest
+  // without taking a handshake's place.
+  std::vector<std::unique_ptr<RawConnection>> partial;
+  for (int peer = 0; peer < 32; ++peer) {
+    for (int i = 0; i < 2; ++i) {
+      partial.push_back(
+          std::make_unique<RawConnection>(origin(*server), "127.0.1." + std::to_string(peer + 1)));
+      ASSERT_TRUE(partial.back()->send(hello.substr(0, 4)));
     }
   }
   auto ms = timedRequest(*server);
-  std::printf("a request beside %zu stalled handshakes: %.0f ms\n", stalled.size(), ms);
+  std::printf("a request beside %zu stalled handshakes and %zu partial client hellos: %.0f ms\n",
+              stalled.size(), partial.size(), ms);
   for (auto& connection : stalled) {
     auto closed = connection->msUntilClosed(30'000);
     EXPECT_TRUE(closed.has_value()) << "a stalled handshake ends well before the request time";
