@@ -87,6 +87,7 @@ struct ThemeColours::Sheet {
   Glib::RefPtr<Gdk::Screen> screen;
   Glib::RefPtr<Gtk::CssProvider> provider = Gtk::CssProvider::create();
   bool added = false;
+  bool removed = false;
 };
 
 ThemeColours::ThemeColours(Glib::RefPtr<Gdk::Screen> screen)
@@ -95,15 +96,24 @@ ThemeColours::ThemeColours(Glib::RefPtr<Gdk::Screen> screen)
 }
 
 ThemeColours::~ThemeColours() {
-  if (sheet_->added)
+  remove();
+}
+
+void ThemeColours::remove() {
+  if (sheet_->added && !sheet_->removed)
     Gtk::StyleContext::remove_provider_for_screen(sheet_->screen, sheet_->provider);
+  sheet_->removed = true;
+}
+
+void ThemeColours::keep() {
+  sheet_->removed = true;
 }
 
 void ThemeColours::load(const std::string& css) {
   sheet_->provider->load_from_data(css);
   // Added with its first colours: an empty sheet added first would make GTK
   // restyle every widget once for nothing.
-  if (!sheet_->added) {
+  if (!sheet_->added && !sheet_->removed) {
     Gtk::StyleContext::add_provider_for_screen(sheet_->screen, sheet_->provider,
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     sheet_->added = true;

@@ -41,6 +41,10 @@ class ThemeColours {
   ThemeColours& operator=(const ThemeColours&) = delete;
 
   void load(const std::string& css);
+  // Takes the colours off the screen for good (the destructor does too).
+  void remove();
+  // Leaves them on the screen, as they are, for good.
+  void keep();
 
  private:
   struct Sheet;

@@ -71,11 +71,31 @@ std::string themeCss(const Theme& theme) {
 }
 
 ThemeApplier::ThemeApplier(Glib::RefPtr<Gdk::Screen> screen, Gtk::Widget& clock)
-    : screen_(std::move(screen)), colours_(screen_), clock_(clock) {}
+    : screen_(std::move(screen)), colours_(screen_), clock_(clock) {
+  // Taking the colours off the screen restyles every widget on it, which must
+  // not happen while the window the clock was in is torn down (as the program
+  // quits, its root screen is taken out of the window and then destroyed):
+  // GTK would restyle widgets already gone and complain of each. So they are
+  // taken off as the clock's destruction starts inside a window, and left on
+  // the screen for a clock no window holds any more.
+  destroy_handler_ =
+      g_signal_connect(clock_.gobj(), "destroy", G_CALLBACK(+[](GtkWidget* clock, gpointer self) {
+                         auto& colours = static_cast<ThemeApplier*>(self)->colours_;
+                         if (GTK_IS_WINDOW(gtk_widget_get_toplevel(clock)))
+                           colours.remove();
+                         else
+                           colours.keep();
+                       }),
+                       this);
+}
 
 ThemeApplier::~ThemeApplier() {
   if (tick_id_ != 0)
     clock_.remove_tick_callback(tick_id_);
+  // A clock whose C object is finalized already has no handlers left.
+  if (GtkWidget* clock = clock_.gobj();
+      clock != nullptr && g_signal_handler_is_connected(clock, destroy_handler_))
+    g_signal_handler_disconnect(clock, destroy_handler_);
 }
 
 void ThemeApplier::apply(const Theme& theme, std::chrono::milliseconds duration) {

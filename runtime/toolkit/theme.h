@@ -101,6 +101,7 @@ class ThemeApplier {
   gint64 start_us_ = 0;
   std::chrono::milliseconds duration_{};
   guint tick_id_ = 0;
+  gulong destroy_handler_ = 0;
 };
 
 }  // namespace kivo::runtime

@@ -35,6 +35,30 @@ class JourneyFailure(AssertionError):
     pass
 
 
+# A warning or critical of GLib's log ("(kivo_ui:12): GLib-GObject-WARNING **: ...",
+# "** (kivo_ui:12): CRITICAL **: ..."): each is a fault, and one the tests would
+# otherwise never see.
+GLIB_COMPLAINT = re.compile(r"(?:^|[\s-])(?:WARNING|CRITICAL) \*\*")
+# Criticals known and not fixed yet, each with its cause; any other fails a journey.
+KNOWN_CRITICALS = [
+    # GTK's own: once GTK 3.24's shortcuts window (Ctrl+?) has closed, the
+    # accessibility bridge asks a GtkLabel's accessible of it about a widget already
+    # gone, from the bridge's own idle callback, while an assistive client listens.
+    "gtk_widget_get_parent: assertion 'GTK_IS_WIDGET (widget)' failed",
+    # Ours, to be fixed: an icon (runtime::Icon, a GType of its own) that is a C++
+    # member of a button is kept by gtkmm from being torn down with the button, which
+    # forgets it; the icon's destructor then fails to leave it (when a card goes).
+    "gtk_bin_remove: assertion 'priv->child == child' failed",
+]
+KNOWN_CRITICAL = re.compile(r"Gtk-CRITICAL \*\*: [0-9:.]+: (?:"
+                            + "|".join(map(re.escape, KNOWN_CRITICALS)) + ")$")
+
+
+def glib_complaints(text):
+    return [line for line in text.splitlines()
+            if GLIB_COMPLAINT.search(line) and not KNOWN_CRITICAL.search(line)]
+
+
 def wait_until(what, probe, timeout=DEFAULT_WAIT):
     """Returns probe()'s first true value, or fails after timeout seconds."""
     deadline = time.monotonic() + timeout
@@ -354,7 +378,9 @@ class Velmora:
             "GTK_A11Y": "atk",
         })
         env.update(extra_env or {})
-        self.log = open(os.path.join(journey.scratch, "kivo_ui.log"), "a")
+        self.log_path = os.path.join(journey.scratch, "kivo_ui.log")
+        self.log = open(self.log_path, "a")
+        self.log_start = self.log.tell()
         self.process = subprocess.Popen([journey.bundle_ui], env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         self.window = wait_until("the Velmora window", self._find_window, 30)
@@ -389,8 +415,12 @@ class Velmora:
         return frames[0]
 
     def stop(self):
+        """Stops the program; the GLib warnings and criticals it printed while it ran."""
         stop_process(self.process)
         self.log.close()
+        with open(self.log_path, "rb") as log:
+            log.seek(self.log_start)
+            return glib_complaints(log.read().decode(errors="replace"))
 
     def resize(self, width, height):
         subprocess.run(["xdotool", "windowsize", "--sync", self.window, str(width),
@@ -625,6 +655,8 @@ class Journey:
         self.screen_reader = None
         # Set: two servers on that database behind HAProxy.
         self.balanced = bool(os.environ.get("KIVO_E2E_BALANCED"))
+        # GLib warnings and criticals kivo_ui printed in this journey.
+        self.complaints = []
 
     def __enter__(self):
         try:
@@ -655,10 +687,15 @@ class Journey:
     def __exit__(self, kind, error, trace):
         if error is not None:
             self.save_evidence(error)
-        for part in (self.velmora, self.screen_reader, self.server, self.postgres):
+        if self.velmora is not None:
+            self.complaints += self.velmora.stop()
+        for part in (self.screen_reader, self.server, self.postgres):
             if part is not None:
                 part.stop()
         stop_process(self.window_manager)
+        if error is None and self.complaints:
+            raise JourneyFailure("kivo_ui printed GLib warnings or criticals (log in "
+                                 f"{self.scratch}):\n" + "\n".join(self.complaints))
         if error is None:
             shutil.rmtree(self.scratch, ignore_errors=True)
         return False
@@ -732,7 +769,7 @@ class Journey:
         return self.velmora
 
     def restart(self):
-        self.velmora.stop()
+        self.complaints += self.velmora.stop()
         self.velmora = None
         return self.start()
 
