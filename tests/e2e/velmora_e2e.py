@@ -45,10 +45,6 @@ KNOWN_CRITICALS = [
     # accessibility bridge asks a GtkLabel's accessible of it about a widget already
     # gone, from the bridge's own idle callback, while an assistive client listens.
     "gtk_widget_get_parent: assertion 'GTK_IS_WIDGET (widget)' failed",
-    # Ours, to be fixed: an icon (runtime::Icon, a GType of its own) that is a C++
-    # member of a button is kept by gtkmm from being torn down with the button, which
-    # forgets it; the icon's destructor then fails to leave it (when a card goes).
-    "gtk_bin_remove: assertion 'priv->child == child' failed",
 ]
 KNOWN_CRITICAL = re.compile(r"Gtk-CRITICAL \*\*: [0-9:.]+: (?:"
                             + "|".join(map(re.escape, KNOWN_CRITICALS)) + ")$")
