@@ -95,6 +95,15 @@ class OverviewPageTest : public runtime::test::WindowTest {
     return *businessesPage_;
   }
 
+  // Signed in, 500 wide (the add button shows), with 60 businesses to scroll.
+  BusinessesOverview& scrollableNarrowPage() {
+    globalVars().loggedIn.set(true);
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+      names.push_back("Business " + std::to_string(i));
+    return businessesPage(completed(businesses({{BusinessType::food, names}})), 500);
+  }
+
   JobsOverview& jobsPage(Request<JobsByType> request, int width = 1280) {
     jobsPage_ = std::make_unique<JobsOverview>(
         std::move(request),
@@ -278,11 +287,7 @@ TEST_F(OverviewPageTest, TheAddButtonShowsInNarrowWindowsWhileSignedIn) {
 }
 
 TEST_F(OverviewPageTest, TheAddLabelHidesWhileScrollingDownAndReturnsWhileScrollingUp) {
-  globalVars().loggedIn.set(true);
-  std::vector<std::string> names;
-  for (int i = 0; i < 60; ++i)
-    names.push_back("Business " + std::to_string(i));
-  auto& page = businessesPage(completed(businesses({{BusinessType::food, names}})), 500);
+  auto& page = scrollableNarrowPage();
   auto& button = page.addButton();
   ASSERT_TRUE(button.get_mapped());
   button.set_animation_duration(std::chrono::milliseconds(0));
@@ -299,11 +304,7 @@ TEST_F(OverviewPageTest, TheAddLabelHidesWhileScrollingDownAndReturnsWhileScroll
 }
 
 TEST_F(OverviewPageTest, AStepAfterASearchThatLeftTheOffsetHidesTheAddLabel) {
-  globalVars().loggedIn.set(true);
-  std::vector<std::string> names;
-  for (int i = 0; i < 60; ++i)
-    names.push_back("Business " + std::to_string(i));
-  auto& page = businessesPage(completed(businesses({{BusinessType::food, names}})), 500);
+  auto& page = scrollableNarrowPage();
   auto& button = page.addButton();
   button.set_animation_duration(std::chrono::milliseconds(0));
   // Typing at the top of the list: the new content leaves the offset at 0.
