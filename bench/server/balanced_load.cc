@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/server/business_body.h"
 #include "tests/server/server_process.h"
 #include "tests/support/haproxy_process.h"
 #include "tests/support/postgres_cluster.h"
@@ -126,18 +127,10 @@ double rate(int count, int clients, const std::function<bool(int)>& one) {
   return failures == 0 ? count / seconds : 0;
 }
 
-json businessBody(std::int64_t id, int round) {
-  return {{"id", id},
-          {"name", "Business " + std::to_string(id) + " edit " + std::to_string(round)},
-          {"description", "d"},
-          {"website", nullptr},
-          {"type", "shop"},
-          {"contactName", "c"},
-          {"contactEmail", nullptr},
-          {"contactPhone", nullptr},
-          {"notes", "n"},
-          {"locationName", "l"},
-          {"locationAddress", nullptr}};
+std::string businessBody(std::int64_t id, int round) {
+  return kivo::server::testing::minimalBusinessBody(
+             "Business " + std::to_string(id) + " edit " + std::to_string(round), id)
+      .dump();
 }
 
 std::string median(std::vector<double> values) {
@@ -217,7 +210,7 @@ int main(int argc, char** argv) {
         return request("GET", api + "/businessdata/overview/types", "", "");
       }));
       kept["writes"].push_back(rate(settings.writes, settings.clients, [&](int i) {
-        return request("POST", api + "/editbusiness", businessBody(1 + i % 100, round + 1).dump(),
+        return request("POST", api + "/editbusiness", businessBody(1 + i % 100, round + 1),
                        authorization);
       }));
     }

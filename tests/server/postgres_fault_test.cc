@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "tests/server/business_body.h"
 #include "tests/server/server_process.h"
 #include "tests/support/postgres_cluster.h"
 #include "tests/temp_dir.h"
@@ -23,20 +24,6 @@ using kivo::test::TempDir;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPassword = "fault-test-password";
-
-json businessBody(const std::string& name) {
-  return {{"id", 0},
-          {"name", name},
-          {"description", "d"},
-          {"website", nullptr},
-          {"type", "shop"},
-          {"contactName", "c"},
-          {"contactEmail", nullptr},
-          {"contactPhone", nullptr},
-          {"notes", "n"},
-          {"locationName", "l"},
-          {"locationAddress", nullptr}};
-}
 
 // A server on a fresh database of the cluster, with the administrator "admin".
 class OnPostgres : public ::testing::Test {
@@ -91,7 +78,7 @@ TEST_F(OnPostgres, AnOutageUnderLoadGives503AtOnceLosesNoAnsweredWriteAndEndsByI
       HttpReply reply;
       if (writes) {
         outcome.name = "w" + std::to_string(worker) + "-" + std::to_string(i);
-        reply = post("/createbusiness", businessBody(outcome.name));
+        reply = post("/createbusiness", minimalBusinessBody(outcome.name));
       } else {
         reply = httpGet(server_->apiAddress() + "/businessdata/businessnames");
       }
@@ -184,7 +171,7 @@ TEST_F(OnPostgres, AnOutageUnderLoadGives503AtOnceLosesNoAnsweredWriteAndEndsByI
     }
     if (it != stored.end()) {
       auto business = readWhenBack("/businessdata/business/" + std::to_string(it->second));
-      auto expected = businessBody(outcome.name);
+      auto expected = minimalBusinessBody(outcome.name);
       expected["id"] = it->second;
       expected["listings"] = json::array();
       for (const char* absent : {"website", "contactEmail", "contactPhone", "locationAddress"}) {
@@ -205,7 +192,8 @@ TEST_F(OnPostgres, AnOutageUnderLoadGives503AtOnceLosesNoAnsweredWriteAndEndsByI
 TEST_F(OnPostgres, ADatabaseThatNoLongerAnswersGives503WithinTwoSecondsAndIsUsedAgainAfter) {
   // Some connections of the pool open, with replies kept and not.
   for (int i = 0; i < 8; ++i) {
-    ASSERT_EQ(post("/createbusiness", businessBody("before " + std::to_string(i))).status, 200u);
+    ASSERT_EQ(post("/createbusiness", minimalBusinessBody("before " + std::to_string(i))).status,
+              200u);
   }
   cluster_.freeze();
   // Reads and writes from several clients at once, more than the pool has
@@ -216,9 +204,9 @@ TEST_F(OnPostgres, ADatabaseThatNoLongerAnswersGives503WithinTwoSecondsAndIsUsed
     clients.emplace_back([&, i] {
       auto started = Clock::now();
       try {
-        auto reply = i % 2 == 0
-                         ? post("/createbusiness", businessBody("frozen " + std::to_string(i)))
-                         : httpGet(server_->apiAddress() + "/businessdata/business/1");
+        auto reply =
+            i % 2 == 0 ? post("/createbusiness", minimalBusinessBody("frozen " + std::to_string(i)))
+                       : httpGet(server_->apiAddress() + "/businessdata/business/1");
         outcomes[i].status = reply.status;
         outcomes[i].retryAfter = !reply.retryAfter.empty();
       } catch (const std::runtime_error& failure) {
@@ -240,7 +228,7 @@ TEST_F(OnPostgres, ADatabaseThatNoLongerAnswersGives503WithinTwoSecondsAndIsUsed
   HttpReply after;
   for (int tries = 0; tries < 50 && after.status != 200; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    after = post("/createbusiness", businessBody("after"));
+    after = post("/createbusiness", minimalBusinessBody("after"));
   }
   EXPECT_EQ(after.status, 200u) << after.body;
   HttpReply names;
@@ -258,7 +246,7 @@ TEST_F(OnPostgres, AListingForABusinessDeletedAtTheSameMomentIsRefusedOrGoesWith
   int added = 0;
   int refused = 0;
   for (int round = 0; round < kRounds; ++round) {
-    auto created = post("/createbusiness", businessBody("doomed"));
+    auto created = post("/createbusiness", minimalBusinessBody("doomed"));
     ASSERT_EQ(created.status, 200u);
     auto id = json::parse(created.body)["id"].get<std::int64_t>();
     std::barrier together(2);

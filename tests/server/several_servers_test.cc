@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "tests/server/business_body.h"
 #include "tests/server/server_process.h"
 #include "tests/support/haproxy_process.h"
 #include "tests/support/postgres_cluster.h"
@@ -26,20 +27,6 @@ using kivo::test::PostgresCluster;
 using kivo::test::TempDir;
 
 constexpr const char* kPassword = "district-password";
-
-json businessBody(const std::string& name, std::int64_t id = 0) {
-  return {{"id", id},
-          {"name", name},
-          {"description", "d"},
-          {"website", nullptr},
-          {"type", "shop"},
-          {"contactName", "c"},
-          {"contactEmail", nullptr},
-          {"contactPhone", nullptr},
-          {"notes", "n"},
-          {"locationName", "l"},
-          {"locationAddress", nullptr}};
-}
 
 // "http://127.0.0.1:PORT/kivo-api" of a server behind `origin`.
 std::string api(const std::string& origin) {
@@ -94,7 +81,8 @@ class SeveralServers : public ::testing::Test {
 
 TEST_F(SeveralServers, ATokenFromOneWorksOnAllAndEndsOnAllAtOnce) {
   auto write = [&](int server, const std::string& token) {
-    return httpPost(apiOf(server) + "/createbusiness", businessBody("Shop").dump(), token).status;
+    return httpPost(apiOf(server) + "/createbusiness", minimalBusinessBody("Shop").dump(), token)
+        .status;
   };
   auto token = signIn(apiOf(0));
   ASSERT_FALSE(token.empty());
@@ -153,7 +141,8 @@ TEST_F(SeveralServers, AWriteThroughOneIsReadThroughTheOtherAtOnce) {
   constexpr int kRounds = 1000;
   auto token = signIn(apiOf(0));
   ASSERT_FALSE(token.empty());
-  auto created = httpPost(apiOf(0) + "/createbusiness", businessBody("Shop 0").dump(), token);
+  auto created =
+      httpPost(apiOf(0) + "/createbusiness", minimalBusinessBody("Shop 0").dump(), token);
   ASSERT_EQ(created.status, 200u) << created.body;
   auto id = json::parse(created.body)["id"].get<std::int64_t>();
   int stale = 0;
@@ -162,7 +151,7 @@ TEST_F(SeveralServers, AWriteThroughOneIsReadThroughTheOtherAtOnce) {
     // cache learnt of the write.
     std::string name = "Shop " + std::to_string(round);
     auto edited =
-        httpPost(apiOf(round % 2) + "/editbusiness", businessBody(name, id).dump(), token);
+        httpPost(apiOf(round % 2) + "/editbusiness", minimalBusinessBody(name, id).dump(), token);
     ASSERT_EQ(edited.status, 200u) << edited.body;
     auto names = json::parse(httpGet(apiOf(1 - round % 2) + "/businessdata/businessnames").body);
     auto business = json::parse(
@@ -230,7 +219,7 @@ TEST_F(SeveralServers, BehindHaproxyOneKilledLosesNoAnsweredWriteAndReadsGoOn) {
         if (writes) {
           outcome.name = "w" + std::to_string(worker) + "-" + std::to_string(i);
           outcome.status =
-              httpPost(through + "/createbusiness", businessBody(outcome.name).dump(), token)
+              httpPost(through + "/createbusiness", minimalBusinessBody(outcome.name).dump(), token)
                   .status;
         } else {
           outcome.status = httpGet(through + "/businessdata/businessnames").status;
