@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The instructions from start to the first frame of kivo_ui and of its gtkmm
-# yardstick, counted by callgrind (which the machine's load does not change),
+# The instructions from start to the first frame of kivo_ui, of its gtkmm
+# yardstick and of that yardstick showing our first screen's fonts as well,
+# counted by callgrind (which the machine's load does not change),
 # and each program's peak resident memory to its first frame (median of RUNS
 # starts, default 5, as run_first_frame.sh starts them). Under callgrind the
 # server address points at a loopback port that accepts connections and never
@@ -14,7 +15,8 @@ runs=${1:-5}
 out=${2:-build/bench/startup/callgrind}
 mkdir -p "$out"
 probe=build/bench/startup/first_frame
-programs=(build/bundle/kivo_ui build/bench/startup/minimal_gtkmm_window)
+programs=(build/bundle/kivo_ui build/bench/startup/minimal_gtkmm_window
+  build/bench/startup/first_screen_fonts_window)
 
 port_file=$(mktemp)
 python3 -c '
@@ -51,9 +53,11 @@ for line in sys.stdin:
     name, instructions, *peaks = line.split()
     peaks = sorted(int(p) / 1024 for p in peaks)
     figures[name] = (int(instructions), statistics.median(peaks))
-    print("%-22s instructions %6.1f M   peak memory median %5.1f MiB (range %.1f .. %.1f)"
+    print("%-26s instructions %6.1f M   peak memory median %5.1f MiB (range %.1f .. %.1f)"
           % (name, int(instructions) / 1e6, statistics.median(peaks), peaks[0], peaks[-1]))
-ours, yardstick = figures["kivo_ui"], figures["minimal_gtkmm_window"]
-print("ratio beside minimal_gtkmm_window: instructions %.2f, peak memory %.2f"
-      % (ours[0] / yardstick[0], ours[1] / yardstick[1]))
+ours = figures["kivo_ui"]
+for name in ("minimal_gtkmm_window", "first_screen_fonts_window"):
+    yardstick = figures[name]
+    print("ratio beside %s: instructions %.2f, peak memory %.2f"
+          % (name, ours[0] / yardstick[0], ours[1] / yardstick[1]))
 '
