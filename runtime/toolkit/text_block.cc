@@ -53,6 +53,8 @@ TextBlock::TextBlock(int max_lines, std::shared_ptr<TextLayoutPool> pool)
 }
 
 TextBlock::~TextBlock() {
+  // Leaves the parent while still a TextBlock (see ~Icon in icon.cc).
+  destroy_();
   if (accessible_ != nullptr)
     g_object_remove_weak_pointer(G_OBJECT(accessible_), reinterpret_cast<gpointer*>(&accessible_));
 }

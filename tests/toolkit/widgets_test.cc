@@ -4,6 +4,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -238,6 +239,68 @@ TEST_F(WidgetsTest, ControlsAreNamedByMeaningAndIconGlyphsAreHiddenFromAssistive
   std::string names;
   collect_names(frame.get_accessible()->gobj(), names);
   EXPECT_NE(names.find("Food\n"), std::string::npos) << names;
+}
+
+// The warnings and criticals GLib logs while it lives: GTK reports a misuse
+// that way and goes on.
+class LoggedComplaints {
+ public:
+  LoggedComplaints() { g_log_set_default_handler(&LoggedComplaints::keep, &text_); }
+  ~LoggedComplaints() { g_log_set_default_handler(g_log_default_handler, nullptr); }
+  LoggedComplaints(const LoggedComplaints&) = delete;
+  LoggedComplaints& operator=(const LoggedComplaints&) = delete;
+
+  [[nodiscard]] const std::string& text() const { return text_; }
+
+ private:
+  static void keep(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer text) {
+    if ((level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0)
+      *static_cast<std::string*>(text) += std::string(domain ? domain : "") + ": " + message + "\n";
+    else
+      g_log_default_handler(domain, level, message, nullptr);
+  }
+
+  std::string text_;
+};
+
+std::size_t child_count(Gtk::Container& container) {
+  GList* children = gtk_container_get_children(container.gobj());
+  const std::size_t count = g_list_length(children);
+  g_list_free(children);
+  return count;
+}
+
+TEST_F(WidgetsTest, IconsAndTextBlocksLeaveTheirParentWhenTheyGo) {
+  // Both are widgets of a type of their own. Each leaves the widget holding
+  // it when it goes, whether that is a button of ours with the icon as a
+  // member (the icon goes first) or a box it was packed in, and GTK has
+  // nothing to complain of.
+  Gtk::Box frame(Gtk::ORIENTATION_VERTICAL);
+  auto about = std::make_unique<IconButton>(0xE8FD, "About");
+  auto add = std::make_unique<FloatingButton>(0xE145, "Add");
+  auto addBusiness = std::make_unique<ExtendedFloatingButton>(0xE145, "Add Business");
+  struct Row : Gtk::Box {};
+  Row row;
+  auto icon = std::make_unique<Icon>(0xE56C);
+  auto text = std::make_unique<TextBlock>();
+  text->set_text("Food");
+  row.pack_start(*icon, Gtk::PACK_SHRINK);
+  row.pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+  for (Gtk::Widget* widget :
+       std::initializer_list<Gtk::Widget*>{about.get(), add.get(), addBusiness.get(), &row})
+    frame.pack_start(*widget, Gtk::PACK_SHRINK);
+  show(frame);
+
+  const LoggedComplaints complaints;
+  about.reset();
+  add.reset();
+  addBusiness.reset();
+  EXPECT_EQ(child_count(frame), 1U);
+  icon.reset();
+  text.reset();
+  EXPECT_EQ(child_count(row), 0U);
+  pump();
+  EXPECT_EQ(complaints.text(), "");
 }
 
 TEST_F(WidgetsTest, TextBlockWrapsCutsAndMeasuresAsAWrappingLabelInItsCssFont) {
