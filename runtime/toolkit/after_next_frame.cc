@@ -24,7 +24,10 @@ void AfterNextFrame::schedule(Gtk::Widget& widget, std::function<void()> done) {
 void AfterNextFrame::cancel() {
   mapped_.disconnect();
   if (clock_) {
-    g_signal_handler_disconnect(clock_, afterPaint_);
+    // A window that goes disposes its frame clock, which drops every handler,
+    // ours as well, though we still hold the clock.
+    if (g_signal_handler_is_connected(clock_, afterPaint_))
+      g_signal_handler_disconnect(clock_, afterPaint_);
     g_object_unref(clock_);
     clock_ = nullptr;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "runtime/toolkit/after_next_frame.h"
 #include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/floating_button.h"
 #include "runtime/toolkit/icon.h"
@@ -301,6 +302,24 @@ TEST_F(WidgetsTest, IconsAndTextBlocksLeaveTheirParentWhenTheyGo) {
   EXPECT_EQ(child_count(row), 0U);
   pump();
   EXPECT_EQ(complaints.text(), "");
+}
+
+TEST_F(WidgetsTest, AWaitForTheNextFrameThatOutlivesItsWindowEndsQuietly) {
+  // The window's frame clock drops every handler when the window goes, the
+  // wait's own included, though the wait still holds the clock.
+  Gtk::Label label("Food");
+  show(label);
+  bool called = false;
+  {
+    AfterNextFrame wait;
+    wait.schedule(label, [&] { called = true; });
+    const LoggedComplaints complaints;
+    window_.reset();
+    wait.cancel();
+    EXPECT_EQ(complaints.text(), "");
+  }
+  pump();
+  EXPECT_FALSE(called);
 }
 
 TEST_F(WidgetsTest, TextBlockWrapsCutsAndMeasuresAsAWrappingLabelInItsCssFont) {
