@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/global_vars.h"
 #include "app/core/resource_paths.h"
 #include "app/pages/screen_routes.h"
 #include "app/ui/app_icons.h"
@@ -57,12 +56,13 @@ void ContentPane::showPage(HomePage pageIndex) {
   set_visible_child(*pages.at(navigationIndex(pageIndex)));
 }
 
-Home::Home(std::function<void()> themeCallback, std::optional<HomePage> initialPage,
-           HomeOperations operations)
-    : themeCallback_(std::move(themeCallback)),
+Home::Home(Session& session, std::function<void()> themeCallback,
+           std::optional<HomePage> initialPage, HomeOperations operations)
+    : session_(session),
+      themeCallback_(std::move(themeCallback)),
       state_(initialPage, std::move(operations)),
       businesses_(
-          state_.refreshBusinessDataOverviewBusinessFuture(),
+          session_, state_.refreshBusinessDataOverviewBusinessFuture(),
           [this](auto typeFilters, auto done) {
             state_._updateOverviewBusinessesBusinessCallback(std::move(typeFilters),
                                                              std::move(done));
@@ -70,7 +70,7 @@ Home::Home(std::function<void()> themeCallback, std::optional<HomePage> initialP
           themeCallback_, sigc::mem_fun(*this, &Home::_updateLoggedIn)),
       rail_(destinations()),
       addButton_(icons::kAdd, "Add"),
-      themeButton_(icons::themeModeIcon(globalVars().themeMode.value()), "Switch theme", 30),
+      themeButton_(icons::themeModeIcon(session_.themeMode.value()), "Switch theme", 30),
       contentPane_(businesses_),
       bottomBar_(destinations()) {
   // A new home asks again for logos that failed before it.
@@ -137,10 +137,10 @@ Home::Home(std::function<void()> themeCallback, std::optional<HomePage> initialP
     if (jobs_)
       jobs_->setOverviewRequest(state_.refreshBusinessDataOverviewJobFuture());
   });
-  loggedInConnection_ = globalVars().loggedIn.signal_changed().connect(
-      sigc::mem_fun(*this, &Home::_showSessionState));
-  themeModeConnection_ = globalVars().themeMode.signal_changed().connect(
-      sigc::mem_fun(*this, &Home::_showSessionState));
+  loggedInConnection_ =
+      session_.loggedIn.signal_changed().connect(sigc::mem_fun(*this, &Home::_showSessionState));
+  themeModeConnection_ =
+      session_.themeMode.signal_changed().connect(sigc::mem_fun(*this, &Home::_showSessionState));
 
   _layout();
   _showPage();
@@ -168,7 +168,7 @@ void Home::_buildJobs() {
   // It takes the request in flight (or its result) and the session as they
   // are now; from here on it follows them like the businesses page.
   jobs_ = std::make_unique<JobsOverview>(
-      state_.refreshBusinessDataOverviewJobFuture(),
+      session_, state_.refreshBusinessDataOverviewJobFuture(),
       [this](auto typeFilters, auto offerFilters, auto done) {
         state_._updateOverviewBusinessesJobsCallback(std::move(typeFilters),
                                                      std::move(offerFilters), std::move(done));
@@ -202,7 +202,7 @@ void Home::_buildJobsAfterFirstFrame() {
 }
 
 void Home::_updateLoggedIn(bool value) {
-  globalVars().loggedIn.set(value);
+  session_.loggedIn.set(value);
 }
 
 void Home::on_size_allocate(Gtk::Allocation& allocation) {
@@ -237,8 +237,8 @@ void Home::_showPage() {
 }
 
 void Home::_showSessionState() {
-  addButton_.set_visible(globalVars().loggedIn.value());
-  themeButton_.icon().set_codepoint(icons::themeModeIcon(globalVars().themeMode.value()));
+  addButton_.set_visible(session_.loggedIn.value());
+  themeButton_.icon().set_codepoint(icons::themeModeIcon(session_.themeMode.value()));
 }
 
 void Home::_onRefresh() {

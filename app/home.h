@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/core/home_state.h"
+#include "app/core/session.h"
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
 #include "runtime/toolkit/floating_button.h"
@@ -36,8 +37,9 @@ class ContentPane : public Gtk::Stack {
 // controls: a vertical strip in wide windows, a bottom bar in narrow ones.
 class Home : public runtime::Screen {
  public:
-  Home(std::function<void()> themeCallback, std::optional<HomePage> initialPage,
-       HomeOperations operations = HomeOperations::session());
+  // `session` outlives the home; `operations` are usually HomeOperations::of(session).
+  Home(Session& session, std::function<void()> themeCallback, std::optional<HomePage> initialPage,
+       HomeOperations operations);
   ~Home() override;
 
   // Records a sign-in or sign-out; every administrator control follows.
@@ -70,6 +72,7 @@ class Home : public runtime::Screen {
 
   // The overviews are built from the callback and the state, and the content
   // pane from the overviews: each is declared before what is built from it.
+  Session& session_;
   std::function<void()> themeCallback_;
   HomeState state_;
   BusinessesOverview businesses_;

@@ -5,11 +5,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include "app/core/global_vars.h"
 #include "app/core/preferences.h"
+#include "app/core/session.h"
 #include "app/main_app.h"
 #include "app/ui/icon_font.h"
 #include "runtime/embedder/kivo_app_entry.h"
@@ -57,8 +59,11 @@ void openAfterFirstFrame(Gtk::Widget& frame, std::shared_ptr<runtime::AfterFirst
 }  // namespace
 
 void main(Gtk::Container& root) {
+  // The environment is read here once; everything after takes its address from the session.
+  auto session =
+      Session::create(resolveApiAddress(std::getenv("KIVO_API_ADDRESS"), builtInApiAddress()));
   // Refused before anything is sent, the remembered sign-in included.
-  if (auto refusal = apiAddressRefusal(globalVars().apiAddress)) {
+  if (auto refusal = apiAddressRefusal(session->apiAddress)) {
     showRefusal(root, *refusal);
     return;
   }
@@ -68,15 +73,15 @@ void main(Gtk::Container& root) {
   // before the store is loaded.
   Glib::RefPtr<Gtk::Container> keep(&root);
   keep->reference();
-  Preferences::getInstance([keep, desktop](const Preferences::Ptr& preferences) {
-    globalVars().themeMode.set(themeModeFromIsDark(preferences->getBool("isDark")));
+  Preferences::getInstance([keep, desktop, session](const Preferences::Ptr& preferences) {
+    session->themeMode.set(themeModeFromIsDark(preferences->getBool("isDark")));
     // Waiting for the desktop's answer too (bounded) keeps a dark desktop from
     // seeing a light first frame.
-    desktop->whenReady([keep] {
+    desktop->whenReady([keep, session] {
       // The home's first requests, and the remembered sign-in's call to the
       // Secret Service, go out once its first frame is drawn.
       auto queue = std::make_shared<runtime::AfterFirstFrame>();
-      auto* app = Gtk::make_managed<MainApp>();
+      auto* app = Gtk::make_managed<MainApp>(session);
       keep->add(*app);
       app->show();
       openAfterFirstFrame(*app, std::move(queue));

@@ -1,5 +1,7 @@
 #include "app/main_app.h"
 
+#include <utility>
+
 #include "app/core/preferences.h"
 #include "app/home.h"
 #include "app/ui/app_style.h"
@@ -80,10 +82,10 @@ ThemeMode toggledThemeMode(ThemeMode current, bool desktopPrefersDark) {
   return ThemeMode::light;
 }
 
-MainApp::MainApp(std::optional<HomePage> initialPage,
+MainApp::MainApp(std::shared_ptr<Session> session, std::optional<HomePage> initialPage,
                  std::shared_ptr<runtime::DesktopColorScheme> desktop,
                  std::chrono::milliseconds themeChangeDuration)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+    : SessionScope(std::move(session)),
       initialPage_(initialPage),
       desktop_(std::move(desktop)),
       themeChangeDuration_(themeChangeDuration),
@@ -96,18 +98,20 @@ MainApp::MainApp(std::optional<HomePage> initialPage,
   pack_start(layer_, Gtk::PACK_EXPAND_WIDGET);
   // Home lives as long as this frame; a theme change re-applies colours only,
   // so it keeps its page, filters and loaded data.
-  navigator_.push(std::make_unique<Home>([this] { _switchTheme(); }, initialPage_));
+  navigator_.push(std::make_unique<Home>(
+      this->session(), [this] { _switchTheme(); }, initialPage_,
+      HomeOperations::of(this->session())));
   navigator_.show();
   layer_.show();
 
-  globalVars().themeMode.signal_changed().connect(sigc::mem_fun(*this, &MainApp::_build));
+  this->session().themeMode.signal_changed().connect(sigc::mem_fun(*this, &MainApp::_build));
   desktop_->signal_changed().connect(sigc::mem_fun(*this, &MainApp::_build));
   _build();
 }
 
 void MainApp::_build() {
   bool dark = false;
-  switch (globalVars().themeMode.value()) {
+  switch (session().themeMode.value()) {
     case ThemeMode::system:
       dark = desktop_->prefersDark();
       break;
@@ -125,10 +129,11 @@ void MainApp::_build() {
 
 void MainApp::_switchTheme() {
   // Needs nothing of this screen once the store is open: the mode's change
-  // signal rebuilds whatever root screens exist by then.
-  Preferences::getInstance([desktop = desktop_](const Preferences::Ptr& preferences) {
-    const ThemeMode mode = toggledThemeMode(globalVars().themeMode.value(), desktop->prefersDark());
-    globalVars().themeMode.set(mode);
+  // signal rebuilds whatever root screens of the session exist by then.
+  Preferences::getInstance([session = session().shared_from_this(),
+                            desktop = desktop_](const Preferences::Ptr& preferences) {
+    const ThemeMode mode = toggledThemeMode(session->themeMode.value(), desktop->prefersDark());
+    session->themeMode.set(mode);
     preferences->setBool("isDark", mode == ThemeMode::dark);
   });
 }

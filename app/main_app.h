@@ -1,13 +1,12 @@
 #pragma once
 
-#include <gtkmm/box.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
 
 #include "app/core/global_vars.h"
 #include "app/core/home_page.h"
+#include "app/ui/session_scope.h"
 #include "app/ui/shortcuts_window.h"
 #include "runtime/toolkit/desktop_color_scheme.h"
 #include "runtime/toolkit/navigator.h"
@@ -26,15 +25,17 @@ ThemeMode themeModeFromIsDark(std::optional<bool> isDark);
 // The mode after a toggle: always the opposite of what is shown, never system.
 ThemeMode toggledThemeMode(ThemeMode current, bool desktopPrefersDark);
 
-// The root screen: applies the theme of the current theme mode (following the
-// desktop in `system` mode) and holds the first screen.
-class MainApp : public Gtk::Box {
+// The root screen: owns the session (the session of every screen inside it),
+// applies the theme of its theme mode (following the desktop in `system`
+// mode) and holds the first screen.
+class MainApp : public SessionScope {
  public:
   static constexpr std::chrono::milliseconds kThemeChangeDuration{200};
 
   // `initialPage`: the page the home screen shows first (absent: the
   // businesses).
-  explicit MainApp(std::optional<HomePage> initialPage = std::nullopt,
+  explicit MainApp(std::shared_ptr<Session> session,
+                   std::optional<HomePage> initialPage = std::nullopt,
                    std::shared_ptr<runtime::DesktopColorScheme> desktop =
                        runtime::DesktopColorScheme::instance(),
                    std::chrono::milliseconds themeChangeDuration = kThemeChangeDuration);

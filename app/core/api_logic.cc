@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/core/async_calls.h"
-#include "app/core/global_vars.h"
 #include "app/core/http_exchange.h"
 #include "app/core/reply_text.h"
 #include "app/core/text_trim.h"
@@ -336,13 +335,6 @@ Request<Nothing> ApiClient::editListing(const JobListing& listing) const {
 
 Request<Nothing> ApiClient::deleteListing(std::int64_t id) const {
   return write("/deletelisting", deleteBody(id));
-}
-
-const ApiClient& sessionApi() {
-  // The token is read when a write is built, so a sign-in later in the session counts.
-  static const ApiClient client(
-      ApiContext{globalVars().apiAddress, [] { return globalVars().jwt.value(); }});
-  return client;
 }
 
 }  // namespace kivo

@@ -104,7 +104,4 @@ class ApiClient {
   mutable std::shared_ptr<SoupSession> logoSession_;
 };
 
-// The client of this session: the server address and the token of globalVars().
-const ApiClient& sessionApi();
-
 }  // namespace kivo

@@ -2,8 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <cstdlib>
-
 namespace kivo {
 
 std::string resolveApiAddress(const char* environment_value, const std::string& built_in) {
@@ -50,12 +48,6 @@ std::optional<std::string> apiAddressRefusal(const std::string& address) {
 
 std::string builtInApiAddress() {
   return resolveApiAddress(nullptr, KIVO_BUILT_IN_API_ADDRESS);
-}
-
-GlobalVars& globalVars() {
-  static GlobalVars vars(
-      resolveApiAddress(std::getenv("KIVO_API_ADDRESS"), KIVO_BUILT_IN_API_ADDRESS));
-  return vars;
 }
 
 }  // namespace kivo

@@ -32,7 +32,8 @@ class Observable {
   sigc::signal<void()> changed_;
 };
 
-// The process-wide session state that screens read and listen to. UI thread only.
+// The session state that screens read and listen to; the program's Session
+// (app/core/session.h) holds the one of the program. UI thread only.
 struct GlobalVars {
   explicit GlobalVars(std::string api_address) : apiAddress(std::move(api_address)) {}
 
@@ -44,8 +45,6 @@ struct GlobalVars {
   Observable<bool> loggedIn{false};
   Observable<ThemeMode> themeMode{ThemeMode::system};
 };
-
-GlobalVars& globalVars();
 
 // The server address: the environment's KIVO_API_ADDRESS when it is set and not
 // empty, else the built-in one; trailing slashes removed.

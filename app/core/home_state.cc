@@ -5,33 +5,38 @@
 #include <memory>
 #include <utility>
 
-#include "app/core/global_vars.h"
+#include "app/core/session.h"
 
 namespace kivo {
 
-HomeOperations HomeOperations::session() {
+HomeOperations HomeOperations::of(Session& session) {
+  std::shared_ptr<Session> kept = session.shared_from_this();
   HomeOperations operations;
-  operations.fetchBusinessDataOverviewTypes = [](const std::vector<BusinessType>& typeFilters) {
-    return sessionApi().fetchBusinessDataOverviewTypes(typeFilters);
+  operations.fetchBusinessDataOverviewTypes = [kept](const std::vector<BusinessType>& typeFilters) {
+    return kept->api().fetchBusinessDataOverviewTypes(typeFilters);
   };
-  operations.fetchBusinessDataOverviewJobs = [](const std::vector<JobType>& typeFilters,
-                                                const std::vector<OfferType>& offerFilters) {
-    return sessionApi().fetchBusinessDataOverviewJobs(typeFilters, offerFilters);
+  operations.fetchBusinessDataOverviewJobs = [kept](const std::vector<JobType>& typeFilters,
+                                                    const std::vector<OfferType>& offerFilters) {
+    return kept->api().fetchBusinessDataOverviewJobs(typeFilters, offerFilters);
   };
-  operations.loadRememberedSignIn = [](auto done) { kivo::loadRememberedSignIn(std::move(done)); };
-  operations.signInServices = programSignInServices();
+  operations.loadRememberedSignIn = [kept](auto done) {
+    kivo::loadRememberedSignIn(*kept, std::move(done));
+  };
+  operations.signInServices = programSignInServices(session);
+  operations.updateLoggedIn = [kept](bool loggedIn) { kept->loggedIn.set(loggedIn); };
   return operations;
 }
 
 void initialLogin(const HomeOperations& operations) {
   // A copy of what the exchange needs, so that it ends even when the home shell is gone.
-  operations.loadRememberedSignIn([services = operations.signInServices](
+  operations.loadRememberedSignIn([services = operations.signInServices,
+                                   updateLoggedIn = operations.updateLoggedIn](
                                       std::optional<RememberedSignIn> remembered) {
     if (!remembered)
       return;
     SignInAttempt::start(
         services, {std::move(remembered->userName), std::move(remembered->password), std::nullopt},
-        [](bool loggedIn) { globalVars().loggedIn.set(loggedIn); });
+        [updateLoggedIn](bool loggedIn) { updateLoggedIn(loggedIn); });
   });
 }
 

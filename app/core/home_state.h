@@ -16,8 +16,10 @@
 
 namespace kivo {
 
-// What the home shell asks of the outside world. session() gives the program's
-// server and remembered sign-in; tests hand in stand-ins they complete themselves.
+class Session;
+
+// What the home shell asks of the outside world. of() gives a session's server,
+// remembered sign-in and state; tests hand in stand-ins they complete themselves.
 struct HomeOperations {
   std::function<Request<BusinessesByType>(const std::vector<BusinessType>& typeFilters)>
       fetchBusinessDataOverviewTypes;
@@ -25,10 +27,13 @@ struct HomeOperations {
                                     const std::vector<OfferType>& offerFilters)>
       fetchBusinessDataOverviewJobs;
   std::function<void(std::function<void(std::optional<RememberedSignIn>)>)> loadRememberedSignIn;
-  // The automatic sign-in runs the sign-in screen's exchange with these.
+  // The automatic sign-in runs the sign-in screen's exchange with these, and
+  // reports its success here: the session's loggedIn.
   SignInServices signInServices;
+  std::function<void(bool loggedIn)> updateLoggedIn;
 
-  static HomeOperations session();
+  // They keep `session` alive.
+  static HomeOperations of(Session& session);
 };
 
 // The state of the home shell that outlives any layout: the page shown, the

@@ -1,6 +1,6 @@
 #include "app/core/remembered_sign_in.h"
 
-#include "app/core/global_vars.h"
+#include "app/core/session.h"
 
 namespace kivo {
 
@@ -12,26 +12,11 @@ constexpr const char* kServer = "server";
 // Where an earlier version kept the password in the clear.
 constexpr const char* kOldPassword = "password";
 
-std::shared_ptr<SecretStore>& programSecretStore() {
-  static std::shared_ptr<SecretStore> secrets = makeSecretServiceStore(globalVars().apiAddress);
-  return secrets;
-}
-
-BuiltInServer programBuiltInServer() {
-  const std::string address = builtInApiAddress();
-  auto takeEarlier = [](BuiltInServer::PasswordDone done) {
-    takeEarlierSecretServiceItem(std::move(done));
-  };
-  if (address == globalVars().apiAddress)
-    return {address, programSecretStore(), takeEarlier};
-  static const std::shared_ptr<SecretStore> secrets = makeSecretServiceStore(address);
-  return {address, secrets, takeEarlier};
-}
-
-void withProgramStore(std::function<void(RememberedSignInStore&)> action) {
-  Preferences::getInstance([action = std::move(action)](const Preferences::Ptr& preferences) {
-    RememberedSignInStore store(preferences, programSecretStore(), globalVars().apiAddress,
-                                programBuiltInServer());
+void withStoreOf(const Session& session, std::function<void(RememberedSignInStore&)> action) {
+  Preferences::getInstance([secrets = session.secrets(), server = session.apiAddress,
+                            builtIn = session.builtInServer(),
+                            action = std::move(action)](const Preferences::Ptr& preferences) {
+    RememberedSignInStore store(preferences, secrets, server, builtIn);
     action(store);
   });
 }
@@ -141,24 +126,24 @@ void RememberedSignInStore::clear(std::function<void()> done) {
   });
 }
 
-void saveRememberedSignIn(const std::string& userName, const std::string& password, bool rememberMe,
+void saveRememberedSignIn(const Session& session, const std::string& userName,
+                          const std::string& password, bool rememberMe,
                           std::function<void()> done) {
-  withProgramStore(
-      [userName, password, rememberMe, done = std::move(done)](RememberedSignInStore& store) {
-        store.save(userName, password, rememberMe, done);
-      });
+  withStoreOf(session, [userName, password, rememberMe,
+                        done = std::move(done)](RememberedSignInStore& store) {
+    store.save(userName, password, rememberMe, done);
+  });
 }
 
-void loadRememberedSignIn(std::function<void(std::optional<RememberedSignIn>)> done) {
-  withProgramStore([done = std::move(done)](RememberedSignInStore& store) { store.load(done); });
+void loadRememberedSignIn(const Session& session,
+                          std::function<void(std::optional<RememberedSignIn>)> done) {
+  withStoreOf(session,
+              [done = std::move(done)](RememberedSignInStore& store) { store.load(done); });
 }
 
-void clearRememberedSignIn(std::function<void()> done) {
-  withProgramStore([done = std::move(done)](RememberedSignInStore& store) { store.clear(done); });
-}
-
-void setRememberedSignInSecretStore(std::shared_ptr<SecretStore> secrets) {
-  programSecretStore() = std::move(secrets);
+void clearRememberedSignIn(const Session& session, std::function<void()> done) {
+  withStoreOf(session,
+              [done = std::move(done)](RememberedSignInStore& store) { store.clear(done); });
 }
 
 }  // namespace kivo

@@ -60,16 +60,16 @@ class RememberedSignInStore {
   BuiltInServer builtIn_;
 };
 
-// The program's store for its server, on its preferences and the desktop's Secret
-// Service.
-// Each completes on the UI thread; `done` may be empty when nobody waits.
-void saveRememberedSignIn(const std::string& userName, const std::string& password, bool rememberMe,
-                          std::function<void()> done = {});
-void loadRememberedSignIn(std::function<void(std::optional<RememberedSignIn>)> done);
-void clearRememberedSignIn(std::function<void()> done = {});
+class Session;
 
-// The secret store the functions above use (tests point it at a short time limit);
-// it must keep the password under the session's server address.
-void setRememberedSignInSecretStore(std::shared_ptr<SecretStore> secrets);
+// The store of `session`'s server, on the program's preferences and the session's
+// secret store. Each completes on the UI thread, also after the session is gone
+// (it keeps what it needs of it); `done` may be empty when nobody waits.
+void saveRememberedSignIn(const Session& session, const std::string& userName,
+                          const std::string& password, bool rememberMe,
+                          std::function<void()> done = {});
+void loadRememberedSignIn(const Session& session,
+                          std::function<void(std::optional<RememberedSignIn>)> done);
+void clearRememberedSignIn(const Session& session, std::function<void()> done = {});
 
 }  // namespace kivo

@@ -4,22 +4,24 @@
 
 #include <utility>
 
-#include "app/core/global_vars.h"
 #include "app/core/remembered_sign_in.h"
+#include "app/core/session.h"
 
 namespace kivo {
 
-SignInServices programSignInServices() {
+SignInServices programSignInServices(Session& session) {
+  // An attempt ends even when every screen is gone: it keeps the session.
+  std::shared_ptr<Session> kept = session.shared_from_this();
   SignInServices services;
-  services.signIn = [](const std::string& username, const std::string& password) {
-    return sessionApi().signIn(username, password);
+  services.signIn = [kept](const std::string& username, const std::string& password) {
+    return kept->api().signIn(username, password);
   };
-  services.saveRememberedSignIn = [](const std::string& userName, const std::string& password,
-                                     bool rememberMe, std::function<void()> done) {
-    saveRememberedSignIn(userName, password, rememberMe, std::move(done));
+  services.saveRememberedSignIn = [kept](const std::string& userName, const std::string& password,
+                                         bool rememberMe, std::function<void()> done) {
+    saveRememberedSignIn(*kept, userName, password, rememberMe, std::move(done));
   };
-  services.storeToken = [](const std::string& text) { globalVars().jwt.set(text); };
-  services.loggedIn = [] { return globalVars().loggedIn.value(); };
+  services.storeToken = [kept](const std::string& text) { kept->jwt.set(text); };
+  services.loggedIn = [kept] { return kept->loggedIn.value(); };
   return services;
 }
 

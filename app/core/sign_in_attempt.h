@@ -44,8 +44,11 @@ struct SignInServices {
   std::chrono::milliseconds timeLimit = kRequestTimeLimit;
 };
 
-// The program's: its server, its remembered sign-in store and its session state.
-SignInServices programSignInServices();
+class Session;
+
+// The program's: the server, the remembered sign-in store and the state of
+// `session`, which they keep alive.
+SignInServices programSignInServices(Session& session);
 
 // What one attempt sends, and what a success keeps of it.
 struct SignInCredentials {

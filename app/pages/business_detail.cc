@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "app/core/detail_texts.h"
-#include "app/core/global_vars.h"
 #include "app/core/reply_text.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/contact_actions.h"
@@ -66,7 +65,7 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name, DetailServic
       id_(id),
       name_(std::move(name)),
       actions_(
-          *this,
+          *this, services_.loggedIn,
           [this]() -> std::optional<DetailActions::Target> {
             if (const Business* loaded = business())
               return DetailActions::Target{.name = loaded->name.value_or("")};
@@ -86,8 +85,8 @@ BusinessDetail::BusinessDetail(std::int64_t id, Glib::ustring name, DetailServic
       loadBusiness_->signal_completed().connect(sigc::mem_fun(*this, &BusinessDetail::_onLoaded));
   // The body's administrator controls follow a sign-in or sign-out made
   // elsewhere too.
-  loggedInChanged_ = globalVars().loggedIn.signal_changed().connect(
-      sigc::mem_fun(*this, &BusinessDetail::_redraw));
+  loggedInChanged_ =
+      services_.loggedIn.signal_changed().connect(sigc::mem_fun(*this, &BusinessDetail::_redraw));
   _redraw();
 }
 
@@ -147,7 +146,7 @@ void BusinessDetail::_handOverListing(ListingSignal& signal, std::size_t index) 
 }
 
 void BusinessDetail::detailBody(const Business& business) {
-  const bool loggedIn = globalVars().loggedIn.value();
+  const bool loggedIn = services_.loggedIn.value();
   body_.clear();
   listingsTitle_ = nullptr;
   jobList_ = nullptr;
@@ -175,7 +174,8 @@ std::unique_ptr<DetailCard> BusinessDetail::headCard(const Business& business) {
   // The screen expects a name and a description; a missing one shows as an
   // empty text.
   auto card = std::make_unique<DetailHeadCard>(
-      business.id, businessTypeIcon(business.type.value_or(BusinessType::other)), std::nullopt,
+      logoAddress(services_.apiAddress, business.id),
+      businessTypeIcon(business.type.value_or(BusinessType::other)), std::nullopt,
       business.name.value_or(""));
   logo_ = &card->logo();
   card->addLine(makeDetailLabel(business.description.value_or(""), "detail-text"));

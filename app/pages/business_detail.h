@@ -79,8 +79,7 @@ class BusinessDetail : public runtime::Scaffold {
  public:
   static constexpr const char* kNoListings = "No job listings exist.";
 
-  BusinessDetail(std::int64_t id, Glib::ustring name,
-                 DetailServices services = DetailServices::session());
+  BusinessDetail(std::int64_t id, Glib::ustring name, DetailServices services);
   ~BusinessDetail() override;
 
   [[nodiscard]] std::int64_t id() const { return id_; }

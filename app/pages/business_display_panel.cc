@@ -1,5 +1,7 @@
 #include "app/pages/business_display_panel.h"
 
+#include <utility>
+
 #include "app/ui/app_icons.h"
 
 namespace kivo {
@@ -10,7 +12,8 @@ OverviewSection BusinessHeader(BusinessType type, std::vector<const Business*> b
           .entries = std::move(businesses)};
 }
 
-BusinessDisplayPanel::BusinessDisplayPanel() : OverviewDisplayPanel(&businessEntry) {}
+BusinessDisplayPanel::BusinessDisplayPanel(std::string apiAddress)
+    : OverviewDisplayPanel(&businessEntry, std::move(apiAddress)) {}
 
 void BusinessDisplayPanel::setGroups(const SearchedGroups<BusinessType>& groups, bool widescreen) {
   setSections(sectionsInEnumerationOrder(groups, &BusinessHeader), widescreen);

@@ -12,7 +12,8 @@ OverviewSection BusinessHeader(BusinessType type, std::vector<const Business*> b
 // enumeration's order.
 class BusinessDisplayPanel : public OverviewDisplayPanel {
  public:
-  BusinessDisplayPanel();
+  // `apiAddress`: the server whose logos the cards show.
+  explicit BusinessDisplayPanel(std::string apiAddress);
   void setGroups(const SearchedGroups<BusinessType>& groups, bool widescreen);
 };
 

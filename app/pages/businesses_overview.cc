@@ -6,11 +6,11 @@
 
 namespace kivo {
 
-BusinessesOverview::BusinessesOverview(Request<BusinessesByType> overviewRequest,
+BusinessesOverview::BusinessesOverview(Session& session, Request<BusinessesByType> overviewRequest,
                                        UpdateBusinessesCallback updateBusinessesCallback,
                                        std::function<void()> themeCallback,
                                        sigc::slot<void(bool)> updateLoggedIn)
-    : OverviewPage(std::move(overviewRequest),
+    : OverviewPage(session, std::move(overviewRequest),
                    {.searchHintText = "Search Businesses",
                     .addLabel = "Add Business",
                     .searchName = &businessSearchName,
@@ -19,7 +19,8 @@ BusinessesOverview::BusinessesOverview(Request<BusinessesByType> overviewRequest
       updateBusinessesCallback_(std::move(updateBusinessesCallback)) {
   // The page's own signal: the connection ends with the page.
   signal_export().connect([this](const std::vector<Business>& entries) {
-    kivo::generatePDF(*this, ExportKind::businesses, {.selectedBusinesses = entries});
+    kivo::generatePDF(*this, ExportKind::businesses, {.selectedBusinesses = entries},
+                      sessionDatasheetServices(this->session()));
   });
 }
 

@@ -18,7 +18,7 @@ class BusinessesOverview : public OverviewPage<BusinessType, BusinessDisplayPane
   using UpdateBusinessesCallback = std::function<void(
       std::optional<std::vector<BusinessType>> typeFilters, std::function<void()> done)>;
 
-  BusinessesOverview(Request<BusinessesByType> overviewRequest,
+  BusinessesOverview(Session& session, Request<BusinessesByType> overviewRequest,
                      UpdateBusinessesCallback updateBusinessesCallback,
                      std::function<void()> themeCallback, sigc::slot<void(bool)> updateLoggedIn);
 

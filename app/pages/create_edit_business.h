@@ -24,8 +24,7 @@ class CreateEditBusiness : public FormScreen {
   static constexpr std::size_t kMaxDescriptionLength = 500;
   static constexpr std::size_t kMaxNotesLength = 300;
 
-  explicit CreateEditBusiness(std::optional<Business> inputBusiness,
-                              FormServices services = FormServices::session());
+  explicit CreateEditBusiness(std::optional<Business> inputBusiness, FormServices services);
 
   [[nodiscard]] const Business& workingCopy() const { return business_; }
   [[nodiscard]] const std::optional<Glib::ustring>& typeErrorText() const { return typeError_; }

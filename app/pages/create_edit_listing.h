@@ -32,8 +32,7 @@ class CreateEditJobListing : public FormScreen {
   static constexpr std::size_t kMaxDescriptionLength = 500;
 
   CreateEditJobListing(std::optional<JobListing> inputJobListing,
-                       std::optional<Business> inputBusiness,
-                       FormServices services = FormServices::session());
+                       std::optional<Business> inputBusiness, FormServices services);
 
   [[nodiscard]] const JobListing& workingCopy() const { return listing_; }
   [[nodiscard]] const Glib::ustring& businessName() const { return businessName_; }

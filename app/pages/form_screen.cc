@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "app/core/global_vars.h"
 #include "app/pages/screen_routes.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/widescreen.h"
@@ -23,8 +22,8 @@ constexpr int kHeaderSpacing = 16;
 
 }  // namespace
 
-FormServices FormServices::session() {
-  return {sessionApi(), globalVars().apiAddress, &kivo::openFreshHome};
+FormServices FormServices::of(const Session& session) {
+  return {session.api(), session.apiAddress, &kivo::openFreshHome};
 }
 
 FormHeaderCard::FormHeaderCard()

@@ -17,6 +17,7 @@
 
 #include "app/core/api_logic.h"
 #include "app/core/home_page.h"
+#include "app/core/session.h"
 #include "runtime/toolkit/dropdown.h"
 #include "runtime/toolkit/floating_button.h"
 #include "runtime/toolkit/icon.h"
@@ -31,14 +32,14 @@ namespace kivo {
 
 // What the forms need of the outside world: the server, the address their logo
 // previews come from, and where a successful save leads (a fresh home screen
-// on the given page in place of the one holding the form). session() gives the
-// program's own; tests hand in a loopback server and record the landing.
+// on the given page in place of the one holding the form). of() gives a
+// session's; tests hand in a loopback server and record the landing.
 struct FormServices {
   ApiClient api;
   std::string apiAddress;
   std::function<void(Gtk::Widget& form, HomePage initialPage)> openFreshHome;
 
-  static FormServices session();
+  static FormServices of(const Session& session);
 };
 
 // Offers the labels of `values` in `picker`, with `chosen` selected when there is one.

@@ -1,5 +1,7 @@
 #include "app/pages/job_display_panel.h"
 
+#include <utility>
+
 #include "app/ui/app_icons.h"
 
 namespace kivo {
@@ -10,7 +12,8 @@ OverviewSection JobHeader(JobType type, std::vector<const Business*> entries) {
           .entries = std::move(entries)};
 }
 
-JobDisplayPanel::JobDisplayPanel() : OverviewDisplayPanel(&jobEntry) {}
+JobDisplayPanel::JobDisplayPanel(std::string apiAddress)
+    : OverviewDisplayPanel(&jobEntry, std::move(apiAddress)) {}
 
 void JobDisplayPanel::setGroups(const SearchedGroups<JobType>& groups, bool widescreen) {
   setSections(sectionsInEnumerationOrder(groups, &JobHeader), widescreen);

@@ -12,7 +12,8 @@ OverviewSection JobHeader(JobType type, std::vector<const Business*> entries);
 // enumeration's order.
 class JobDisplayPanel : public OverviewDisplayPanel {
  public:
-  JobDisplayPanel();
+  // `apiAddress`: the server whose logos the cards show.
+  explicit JobDisplayPanel(std::string apiAddress);
   void setGroups(const SearchedGroups<JobType>& groups, bool widescreen);
 };
 

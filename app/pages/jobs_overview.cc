@@ -6,11 +6,11 @@
 
 namespace kivo {
 
-JobsOverview::JobsOverview(Request<JobsByType> overviewRequest,
+JobsOverview::JobsOverview(Session& session, Request<JobsByType> overviewRequest,
                            UpdateJobsCallback updateJobsCallback,
                            std::function<void()> themeCallback,
                            sigc::slot<void(bool)> updateLoggedIn)
-    : OverviewPage(std::move(overviewRequest),
+    : OverviewPage(session, std::move(overviewRequest),
                    {.searchHintText = "Search Job Listings",
                     .addLabel = "Add Job Listing",
                     .searchName = &listingSearchName,
@@ -19,7 +19,8 @@ JobsOverview::JobsOverview(Request<JobsByType> overviewRequest,
       updateJobsCallback_(std::move(updateJobsCallback)) {
   // The page's own signal: the connection ends with the page.
   signal_export().connect([this](const std::vector<Business>& entries) {
-    kivo::generatePDF(*this, ExportKind::jobs, {.selectedJobs = entries});
+    kivo::generatePDF(*this, ExportKind::jobs, {.selectedJobs = entries},
+                      sessionDatasheetServices(this->session()));
   });
 }
 

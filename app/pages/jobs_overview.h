@@ -21,8 +21,9 @@ class JobsOverview : public OverviewPage<JobType, JobDisplayPanel> {
                                                 std::optional<std::vector<OfferType>> offerFilters,
                                                 std::function<void()> done)>;
 
-  JobsOverview(Request<JobsByType> overviewRequest, UpdateJobsCallback updateJobsCallback,
-               std::function<void()> themeCallback, sigc::slot<void(bool)> updateLoggedIn);
+  JobsOverview(Session& session, Request<JobsByType> overviewRequest,
+               UpdateJobsCallback updateJobsCallback, std::function<void()> themeCallback,
+               sigc::slot<void(bool)> updateLoggedIn);
 
   // Each set given replaces the page's set of its kind; the home shell then
   // repeats the request with both.

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/core/detail_texts.h"
-#include "app/core/global_vars.h"
 #include "app/ui/app_icons.h"
 #include "runtime/toolkit/floating_button.h"
 
@@ -24,7 +23,7 @@ JobListingDetail::JobListingDetail(JobListing listing, Business business, Detail
       listing_(std::move(listing)),
       business_(std::move(business)),
       actions_(
-          *this,
+          *this, services_.loggedIn,
           [this] {
             return DetailActions::Target{.name = listing_.name,
                                          .deletable = listing_.id.has_value()};
@@ -50,7 +49,7 @@ void JobListingDetail::detailBody() {
 
 std::unique_ptr<DetailCard> JobListingDetail::summaryCard() {
   // The business's logo; the listing's job type stands in for it.
-  auto card = std::make_unique<DetailHeadCard>(business_.id,
+  auto card = std::make_unique<DetailHeadCard>(logoAddress(services_.apiAddress, business_.id),
                                                jobTypeIcon(listing_.type.value_or(JobType::other)),
                                                listing_.offerType, listingTitle(listing_));
   logo_ = &card->logo();

@@ -23,8 +23,7 @@ namespace kivo {
 // and delete in the top bar, following the sign-in as it changes.
 class JobListingDetail : public runtime::Scaffold {
  public:
-  JobListingDetail(JobListing listing, Business business,
-                   DetailServices services = DetailServices::session());
+  JobListingDetail(JobListing listing, Business business, DetailServices services);
 
   [[nodiscard]] const JobListing& listing() const { return listing_; }
   [[nodiscard]] const Business& business() const { return business_; }

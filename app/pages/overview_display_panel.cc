@@ -5,9 +5,9 @@
 #include <pangomm/layout.h>
 
 #include <cmath>
+#include <utility>
 
 #include "app/core/api_logic.h"
-#include "app/core/global_vars.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/contact_actions.h"
 #include "app/ui/offer_colours.h"
@@ -49,8 +49,9 @@ int descriptionLines(OverviewCard::Layout layout) {
 
 }  // namespace
 
-OverviewCard::OverviewCard(Layout layout, const CardTextPools& pools)
+OverviewCard::OverviewCard(Layout layout, std::string apiAddress, const CardTextPools& pools)
     : layout_(layout),
+      apiAddress_(std::move(apiAddress)),
       content_(layout == Layout::tile ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL),
       logo_(logoLook(layout).size, logoLook(layout).cornerRadius),
       fallback_(0, logoLook(layout).size),
@@ -134,7 +135,7 @@ void OverviewCard::bind(OverviewEntry entry) {
   description_.set_text(entry_.description);
   description_.set_visible(!entry_.description.empty() || layout_ == Layout::tile);
   fallback_.set_codepoint(entry_.fallbackIcon);
-  logo_.set_address(logoAddress(globalVars().apiAddress, entry_.id));
+  logo_.set_address(logoAddress(apiAddress_, entry_.id));
   if (layout_ == Layout::tile) {
     link_.set_visible(entry_.link.has_value());
     phone_.set_visible(entry_.contactPhone.has_value());
@@ -238,8 +239,8 @@ void OverviewHeaderRow::bind(const OverviewSection& section) {
   label_.set_text(section.label);
 }
 
-OverviewDisplayPanel::OverviewDisplayPanel(EntryOf entryOf)
-    : entryOf_(entryOf), noResults_(kNoResults) {
+OverviewDisplayPanel::OverviewDisplayPanel(EntryOf entryOf, std::string apiAddress)
+    : entryOf_(entryOf), apiAddress_(std::move(apiAddress)), noResults_(kNoResults) {
   noResults_.get_style_context()->add_class("overview-no-results");
   noResults_.set_justify(Gtk::JUSTIFY_CENTER);
   noResults_.set_line_wrap(true);
@@ -268,7 +269,9 @@ void OverviewDisplayPanel::useLayout(bool widescreen) {
   const CardTextPools textPools{std::make_shared<runtime::TextLayoutPool>(kKeptTextLayouts),
                                 std::make_shared<runtime::TextLayoutPool>(kKeptTextLayouts)};
   set_item_builder(
-      [layout, pools = textPools] { return Gtk::make_managed<OverviewCard>(layout, pools); },
+      [layout, pools = textPools, apiAddress = apiAddress_] {
+        return Gtk::make_managed<OverviewCard>(layout, apiAddress, pools);
+      },
       [this](Gtk::Widget& widget, runtime::ItemPosition position) {
         if (const Business* entry = entryAt(position)) {
           OverviewEntry shown = entryOf_(*entry);

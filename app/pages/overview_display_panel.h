@@ -63,7 +63,8 @@ class OverviewCard : public Gtk::EventBox, public runtime::SpokenItem {
  public:
   enum class Layout { tile, row };
 
-  explicit OverviewCard(Layout layout, const CardTextPools& pools = {});
+  // `apiAddress`: the server whose logos the card shows.
+  OverviewCard(Layout layout, std::string apiAddress, const CardTextPools& pools = {});
 
   void bind(OverviewEntry entry);
   [[nodiscard]] const OverviewEntry& entry() const { return entry_; }
@@ -96,6 +97,7 @@ class OverviewCard : public Gtk::EventBox, public runtime::SpokenItem {
   void paintFrame(const Cairo::RefPtr<Cairo::Context>& cr);
 
   Layout layout_;
+  std::string apiAddress_;
   OverviewEntry entry_;
   Gtk::Box content_;
   Gtk::Box heading_{Gtk::ORIENTATION_HORIZONTAL};
@@ -143,7 +145,8 @@ class OverviewDisplayPanel : public runtime::SectionedList {
   static constexpr const char* kNoResults = "No results found!\nPlease change your search filters.";
   using EntryOf = OverviewEntry (*)(const Business&);
 
-  explicit OverviewDisplayPanel(EntryOf entryOf);
+  // `apiAddress`: the server whose logos the cards show.
+  OverviewDisplayPanel(EntryOf entryOf, std::string apiAddress);
 
   void setSections(std::vector<OverviewSection> sections, bool widescreen);
   [[nodiscard]] const std::vector<OverviewSection>& sections() const { return sections_; }
@@ -159,6 +162,7 @@ class OverviewDisplayPanel : public runtime::SectionedList {
   [[nodiscard]] const Business* entryAt(runtime::ItemPosition position) const;
 
   EntryOf entryOf_;
+  std::string apiAddress_;
   std::vector<OverviewSection> sections_;
   bool widescreen_ = false;
   bool layoutChosen_ = false;

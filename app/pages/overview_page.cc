@@ -4,7 +4,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/core/global_vars.h"
 #include "app/core/reply_text.h"
 #include "app/pages/business_display_panel.h"
 #include "app/pages/job_display_panel.h"
@@ -21,18 +20,20 @@ constexpr int kAddButtonMargin = 16;
 }  // namespace
 
 template <typename Type, typename Panel>
-OverviewPage<Type, Panel>::OverviewPage(Request<Groups> overviewRequest, OverviewPageLook look,
-                                        std::function<void()> themeCallback,
+OverviewPage<Type, Panel>::OverviewPage(Session& session, Request<Groups> overviewRequest,
+                                        OverviewPageLook look, std::function<void()> themeCallback,
                                         sigc::slot<void(bool)> updateLoggedIn)
-    : look_(std::move(look)),
+    : session_(session),
+      look_(std::move(look)),
       requestState_({.errorWording = loadErrorText},
                     [this] { _repeatRequest([this] { requestState_.retryHandedOver(); }); }),
-      appBar_(filterButton_,
+      appBar_(session_, filterButton_,
               {.searchCallback = [this](const Glib::ustring& text) { setSearch(text); },
                .themeCallback = std::move(themeCallback),
                .exportCallback = [this] { generatePDF(); },
                .updateLoggedIn = std::move(updateLoggedIn),
                .searchHintText = look_.searchHintText}),
+      panel_(session_.apiAddress),
       addButton_(icons::kAdd, look_.addLabel),
       keys_(*this, runtime::WindowKeyHook::Phase::unhandled,
             [this](GdkEventKey* event) { return _onKey(event); }) {
@@ -52,7 +53,7 @@ OverviewPage<Type, Panel>::OverviewPage(Request<Groups> overviewRequest, Overvie
   addButton_.set_no_show_all(true);
   addButton_.signal_clicked().connect([this] { add_.emit(); });
   add_overlay(addButton_);
-  loggedInChanged_ = globalVars().loggedIn.signal_changed().connect(
+  loggedInChanged_ = session_.loggedIn.signal_changed().connect(
       sigc::mem_fun(*this, &OverviewPage::_showAddButton));
   _showAddButton();
   setOverviewRequest(std::move(overviewRequest));
@@ -199,7 +200,7 @@ void OverviewPage<Type, Panel>::_onScroll(double offset) {
 template <typename Type, typename Panel>
 void OverviewPage<Type, Panel>::_showAddButton() {
   // Wide windows carry the add button in the navigation strip.
-  addButton_.set_visible(!widescreen_ && globalVars().loggedIn.value());
+  addButton_.set_visible(!widescreen_ && session_.loggedIn.value());
 }
 
 template <typename Type, typename Panel>
@@ -216,7 +217,7 @@ bool OverviewPage<Type, Panel>::_onKey(GdkEventKey* event) {
     return false;
   switch (gdk_keyval_to_lower(event->keyval)) {
     case GDK_KEY_n:
-      if (!globalVars().loggedIn.value())
+      if (!session_.loggedIn.value())
         return false;
       add_.emit();
       return true;

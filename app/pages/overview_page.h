@@ -17,6 +17,7 @@
 #include "app/core/api_logic.h"
 #include "app/core/overview_search.h"
 #include "app/core/overview_state.h"
+#include "app/core/session.h"
 #include "app/pages/filter_dialog.h"
 #include "app/pages/overview_top_bar.h"
 #include "app/ui/request_state_view.h"
@@ -79,8 +80,11 @@ class OverviewPage : public Gtk::Overlay {
   sigc::signal<void()>& signal_add() { return add_; }
 
  protected:
-  OverviewPage(Request<Groups> overviewRequest, OverviewPageLook look,
+  // `session` outlives the page.
+  OverviewPage(Session& session, Request<Groups> overviewRequest, OverviewPageLook look,
                std::function<void()> themeCallback, sigc::slot<void(bool)> updateLoggedIn);
+
+  [[nodiscard]] Session& session() const { return session_; }
 
   // Repeats the request with the page's current filters; `done` runs once the
   // new result has been handed over.
@@ -107,6 +111,7 @@ class OverviewPage : public Gtk::Overlay {
   bool _onKey(GdkEventKey* event);
   void _contentChanged();
 
+  Session& session_;
   // Declared before the top bar and the add button, which are built from it.
   OverviewPageLook look_;
   // Declared before the panel, which lets go of its stand-ins when it goes.

@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "app/core/global_vars.h"
 #include "app/pages/push_sign_in.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/account_dialog.h"
@@ -14,9 +13,11 @@
 
 namespace kivo {
 
-MainSliverAppBar::MainSliverAppBar(Gtk::Widget& filterIconButton, Parameters parameters)
-    : parameters_(std::move(parameters)),
-      themeButton_(icons::themeModeIcon(globalVars().themeMode.value()), "Switch theme"),
+MainSliverAppBar::MainSliverAppBar(Session& session, Gtk::Widget& filterIconButton,
+                                   Parameters parameters)
+    : session_(session),
+      parameters_(std::move(parameters)),
+      themeButton_(icons::themeModeIcon(session_.themeMode.value()), "Switch theme"),
       searchBar_(parameters_.searchHintText, filterIconButton, parameters_.searchCallback),
       exportButton_(icons::kDownload, "Export"),
       aboutButton_(icons::kHelp, "About"),
@@ -44,9 +45,9 @@ MainSliverAppBar::MainSliverAppBar(Gtk::Widget& filterIconButton, Parameters par
   aboutButton_.signal_clicked().connect([this] { showAboutDialog(*this); });
   accountButton_.signal_clicked().connect(
       sigc::mem_fun(*this, &MainSliverAppBar::_onAccountPressed));
-  loggedInConnection_ = globalVars().loggedIn.signal_changed().connect(
+  loggedInConnection_ = session_.loggedIn.signal_changed().connect(
       sigc::mem_fun(*this, &MainSliverAppBar::_showSessionState));
-  themeModeConnection_ = globalVars().themeMode.signal_changed().connect(
+  themeModeConnection_ = session_.themeMode.signal_changed().connect(
       sigc::mem_fun(*this, &MainSliverAppBar::_showSessionState));
 
   title_row().pack_end(actions_, Gtk::PACK_SHRINK);
@@ -99,17 +100,17 @@ void MainSliverAppBar::_layout() {
 }
 
 void MainSliverAppBar::_showSessionState() {
-  themeButton_.icon().set_codepoint(icons::themeModeIcon(globalVars().themeMode.value()));
-  const bool loggedIn = globalVars().loggedIn.value();
+  themeButton_.icon().set_codepoint(icons::themeModeIcon(session_.themeMode.value()));
+  const bool loggedIn = session_.loggedIn.value();
   accountButton_.icon().set_codepoint(loggedIn ? icons::kAccountCircle : icons::kLogin);
   accountButton_.set_label_text(loggedIn ? "Account" : "Sign in");
 }
 
 void MainSliverAppBar::_onAccountPressed() {
-  if (globalVars().loggedIn.value())
-    showAccountDialog(*this, parameters_.updateLoggedIn);
+  if (session_.loggedIn.value())
+    showAccountDialog(*this, session_, parameters_.updateLoggedIn);
   else
-    pushSignInPage(*this, parameters_.updateLoggedIn);
+    pushSignInPage(*this, session_, parameters_.updateLoggedIn);
 }
 
 }  // namespace kivo

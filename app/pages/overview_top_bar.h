@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/core/session.h"
 #include "app/ui/search_bar.h"
 #include "runtime/toolkit/collapsing_top_bar.h"
 #include "runtime/toolkit/icon_button.h"
@@ -32,7 +33,8 @@ class MainSliverAppBar : public runtime::CollapsingTopBar {
   };
 
   // `filterIconButton` stays the overview's; the bar shows it in the search field.
-  MainSliverAppBar(Gtk::Widget& filterIconButton, Parameters parameters);
+  // `session` outlives the bar.
+  MainSliverAppBar(Session& session, Gtk::Widget& filterIconButton, Parameters parameters);
   ~MainSliverAppBar() override;
   MainSliverAppBar(const MainSliverAppBar&) = delete;
   MainSliverAppBar& operator=(const MainSliverAppBar&) = delete;
@@ -55,6 +57,7 @@ class MainSliverAppBar : public runtime::CollapsingTopBar {
   void _showSessionState();
   void _onAccountPressed();
 
+  Session& session_;
   // Declared before the search bar, which is built from its hint text.
   Parameters parameters_;
   Gtk::Box leading_{Gtk::ORIENTATION_HORIZONTAL};

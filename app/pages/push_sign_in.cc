@@ -8,9 +8,10 @@
 
 namespace kivo {
 
-void pushSignInPage(Gtk::Widget& anchor, sigc::slot<void(bool)> updateLoggedIn) {
+void pushSignInPage(Gtk::Widget& anchor, Session& session, sigc::slot<void(bool)> updateLoggedIn) {
   if (auto* navigator = runtime::Navigator::of(anchor))
-    navigator->push(std::make_unique<SignInPage>(std::move(updateLoggedIn)));
+    navigator->push(
+        std::make_unique<SignInPage>(std::move(updateLoggedIn), programSignInServices(session)));
 }
 
 }  // namespace kivo

@@ -11,6 +11,7 @@
 #include "app/pages/create_edit_business.h"
 #include "app/pages/create_edit_listing.h"
 #include "app/pages/listing_detail.h"
+#include "app/ui/session_scope.h"
 #include "runtime/toolkit/navigator.h"
 
 namespace kivo {
@@ -28,9 +29,10 @@ MainApp* enclosingMainApp(Gtk::Widget& widget) {
 
 void openBusinessDetail(Gtk::Widget& from, std::int64_t id, Glib::ustring name) {
   runtime::Navigator* navigator = runtime::Navigator::of(from);
-  if (!navigator)
+  Session* session = SessionScope::of(from);
+  if (!navigator || !session)
     return;
-  auto screen = std::make_unique<BusinessDetail>(id, std::move(name));
+  auto screen = std::make_unique<BusinessDetail>(id, std::move(name), DetailServices::of(*session));
   BusinessDetail& detail = *screen;
   detail.signal_edit().connect(
       [&detail](const Business& business) { openBusinessForm(detail, business); });
@@ -50,9 +52,11 @@ void openBusinessDetail(Gtk::Widget& from, std::int64_t id, Glib::ustring name) 
 
 void openJobListingDetail(Gtk::Widget& from, JobListing listing, Business business) {
   runtime::Navigator* navigator = runtime::Navigator::of(from);
-  if (!navigator)
+  Session* session = SessionScope::of(from);
+  if (!navigator || !session)
     return;
-  auto screen = std::make_unique<JobListingDetail>(std::move(listing), std::move(business));
+  auto screen = std::make_unique<JobListingDetail>(std::move(listing), std::move(business),
+                                                   DetailServices::of(*session));
   JobListingDetail& detail = *screen;
   detail.signal_edit().connect([&detail](const JobListing& listing, const Business& business) {
     openJobListingForm(detail, listing, business);
@@ -65,15 +69,20 @@ void openJobListingDetail(Gtk::Widget& from, JobListing listing, Business busine
 }
 
 void openBusinessForm(Gtk::Widget& from, std::optional<Business> inputBusiness) {
-  if (runtime::Navigator* navigator = runtime::Navigator::of(from))
-    navigator->push(std::make_unique<CreateEditBusiness>(std::move(inputBusiness)));
+  runtime::Navigator* navigator = runtime::Navigator::of(from);
+  Session* session = SessionScope::of(from);
+  if (navigator && session)
+    navigator->push(
+        std::make_unique<CreateEditBusiness>(std::move(inputBusiness), FormServices::of(*session)));
 }
 
 void openJobListingForm(Gtk::Widget& from, std::optional<JobListing> inputJobListing,
                         std::optional<Business> inputBusiness) {
-  if (runtime::Navigator* navigator = runtime::Navigator::of(from))
-    navigator->push(std::make_unique<CreateEditJobListing>(std::move(inputJobListing),
-                                                           std::move(inputBusiness)));
+  runtime::Navigator* navigator = runtime::Navigator::of(from);
+  Session* session = SessionScope::of(from);
+  if (navigator && session)
+    navigator->push(std::make_unique<CreateEditJobListing>(
+        std::move(inputJobListing), std::move(inputBusiness), FormServices::of(*session)));
 }
 
 void openFreshHome(Gtk::Widget& from, HomePage initialPage) {
@@ -86,7 +95,8 @@ void openFreshHome(Gtk::Widget& from, HomePage initialPage) {
   // goes once the loop is idle: the caller is still inside one of its handlers.
   root->remove(*current);
   Glib::signal_idle().connect_once([old = std::shared_ptr<MainApp>(current)] {});
-  auto* fresh = Gtk::make_managed<MainApp>(initialPage);
+  // The session goes on in the fresh one: the sign-in and the theme stay.
+  auto* fresh = Gtk::make_managed<MainApp>(current->session().shared_from_this(), initialPage);
   root->add(*fresh);
   fresh->show();
   fresh->child_focus(Gtk::DIR_TAB_FORWARD);

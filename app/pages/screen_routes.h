@@ -13,8 +13,9 @@ namespace kivo {
 
 // The ways between the screens. Screens do not include one another: each
 // emits what the user asked for, and these open the screen it leads to on
-// the navigator that holds `from` (any widget of the screen asking). Nothing
-// happens when `from` is on no navigator.
+// the navigator that holds `from` (any widget of the screen asking), with the
+// services of the session that holds it (SessionScope). Nothing happens when
+// `from` is on no navigator or in no session's scope.
 
 // The business's screen, which loads it by `id`; `name` is its title meanwhile.
 void openBusinessDetail(Gtk::Widget& from, std::int64_t id, Glib::ustring name);

@@ -31,8 +31,7 @@ class SignInPage : public runtime::Scaffold {
   static constexpr const char* kNotATokenMessage = "Could not Sign in (invalid answer)!";
   static constexpr const char* kRefusedText = "Invalid Username/Password";
 
-  explicit SignInPage(sigc::slot<void(bool)> updateLoggedIn,
-                      SignInServices services = programSignInServices());
+  SignInPage(sigc::slot<void(bool)> updateLoggedIn, SignInServices services);
 
   // The screen's state, for tests.
   [[nodiscard]] const std::string& userName() const { return userName_; }

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "app/core/global_vars.h"
 #include "app/core/jwt_payload.h"
 #include "app/core/remembered_sign_in.h"
 #include "runtime/toolkit/dialog.h"
@@ -15,13 +14,14 @@
 
 namespace kivo {
 
-void showAccountDialog(Gtk::Widget& anchor, sigc::slot<void(bool)> updateLoggedIn) {
+void showAccountDialog(Gtk::Widget& anchor, Session& session,
+                       sigc::slot<void(bool)> updateLoggedIn) {
   auto* layer = runtime::OverlayLayer::of(anchor);
   if (layer == nullptr)
     return;
   // A token that cannot be read (or has no name in it) leaves the name out
   // rather than failing.
-  const auto& jwt = globalVars().jwt.value();
+  const auto& jwt = session.jwt.value();
   const std::optional<std::string> username = jwt ? usernameFromJwt(*jwt) : std::nullopt;
   auto dialog = std::make_unique<runtime::Dialog>(username ? "Hi, " + *username + "!" : "Hi!");
   auto* content = Gtk::make_managed<Gtk::Label>(
@@ -31,10 +31,11 @@ void showAccountDialog(Gtk::Widget& anchor, sigc::slot<void(bool)> updateLoggedI
   content->set_line_wrap(true);
   dialog->set_content(*content);
   dialog->add_button("Cancel");
-  dialog->add_button("Logout", [updateLoggedIn = std::move(updateLoggedIn)] {
-    clearRememberedSignIn();
-    updateLoggedIn(false);
-  });
+  dialog->add_button(
+      "Logout", [session = session.shared_from_this(), updateLoggedIn = std::move(updateLoggedIn)] {
+        clearRememberedSignIn(*session);
+        updateLoggedIn(false);
+      });
   layer->present(std::move(dialog));
 }
 

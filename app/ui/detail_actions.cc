@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "app/core/global_vars.h"
 #include "app/ui/app_icons.h"
 
 namespace kivo {
 
-DetailActions::DetailActions(runtime::Scaffold& screen, CurrentTarget target,
-                             DeleteConfirmation::StartDelete startDelete)
-    : target_(std::move(target)),
+DetailActions::DetailActions(runtime::Scaffold& screen, Observable<bool>& loggedIn,
+                             CurrentTarget target, DeleteConfirmation::StartDelete startDelete)
+    : loggedIn_(loggedIn),
+      target_(std::move(target)),
       edit_(icons::kEdit, "Edit"),
       delete_(icons::kDelete, "Delete"),
       deleteConfirmation_(screen, std::move(startDelete)) {
@@ -18,7 +18,7 @@ DetailActions::DetailActions(runtime::Scaffold& screen, CurrentTarget target,
   edit_.signal_clicked().connect(sigc::mem_fun(*this, &DetailActions::_onEdit));
   delete_.signal_clicked().connect(sigc::mem_fun(*this, &DetailActions::_onDelete));
   loggedInChanged_ =
-      globalVars().loggedIn.signal_changed().connect(sigc::mem_fun(*this, &DetailActions::refresh));
+      loggedIn_.signal_changed().connect(sigc::mem_fun(*this, &DetailActions::refresh));
 }
 
 DetailActions::~DetailActions() {
@@ -26,8 +26,7 @@ DetailActions::~DetailActions() {
 }
 
 void DetailActions::refresh() {
-  const std::optional<Target> target =
-      globalVars().loggedIn.value() ? target_() : std::optional<Target>();
+  const std::optional<Target> target = loggedIn_.value() ? target_() : std::optional<Target>();
   edit_.set_visible(target.has_value());
   delete_.set_visible(target && target->deletable);
 }

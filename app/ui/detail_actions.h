@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/global_vars.h"
 #include "app/ui/delete_confirmation.h"
 #include "runtime/toolkit/icon_button.h"
 #include "runtime/toolkit/scaffold.h"
@@ -32,8 +33,9 @@ class DetailActions : public sigc::trackable {
   // The screen's record as it is now; none while there is nothing to act on.
   using CurrentTarget = std::function<std::optional<Target>()>;
 
-  // Adds the controls to `screen`'s top bar; `screen` outlives this object.
-  DetailActions(runtime::Scaffold& screen, CurrentTarget target,
+  // Adds the controls to `screen`'s top bar; `screen` and `loggedIn` (the
+  // session's) outlive this object.
+  DetailActions(runtime::Scaffold& screen, Observable<bool>& loggedIn, CurrentTarget target,
                 DeleteConfirmation::StartDelete startDelete);
   ~DetailActions();
   DetailActions(const DetailActions&) = delete;
@@ -54,6 +56,7 @@ class DetailActions : public sigc::trackable {
   void _onEdit();
   void _onDelete();
 
+  Observable<bool>& loggedIn_;
   CurrentTarget target_;
   runtime::IconButton edit_;
   runtime::IconButton delete_;

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 
-#include "app/core/api_logic.h"
 #include "app/core/detail_texts.h"
-#include "app/core/global_vars.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/contact_actions.h"
 #include "app/ui/offer_mark.h"
@@ -152,7 +150,7 @@ ContactInformationCard::ContactInformationCard(const Business& business) {
   }
 }
 
-DetailLogo::DetailLogo(std::int64_t businessId, char32_t fallbackIcon,
+DetailLogo::DetailLogo(const std::string& address, char32_t fallbackIcon,
                        std::optional<OfferType> offerType)
     : offerType_(offerType), image_(kSize, 6), fallback_(fallbackIcon, kSize) {
   set_valign(Gtk::ALIGN_START);
@@ -167,7 +165,7 @@ DetailLogo::DetailLogo(std::int64_t businessId, char32_t fallbackIcon,
   pack_start(image_, Gtk::PACK_SHRINK);
   image_.show();
   // The image decides whether its fallback shows.
-  image_.set_address(logoAddress(globalVars().apiAddress, businessId));
+  image_.set_address(address);
 }
 
 Gdk::Rectangle DetailLogo::offerMarkArea() {
@@ -193,9 +191,9 @@ void DetailLogo::on_style_updated() {
   letter_.reset();
 }
 
-DetailHeadCard::DetailHeadCard(std::int64_t businessId, char32_t fallbackIcon,
+DetailHeadCard::DetailHeadCard(const std::string& logoAddress, char32_t fallbackIcon,
                                std::optional<OfferType> offerType, const Glib::ustring& heading)
-    : logo_(businessId, fallbackIcon, offerType) {
+    : logo_(logoAddress, fallbackIcon, offerType) {
   row_.set_spacing(16);
   row_.get_style_context()->add_class("detail-text-row");
   texts_.set_spacing(4);

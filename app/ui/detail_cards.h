@@ -114,8 +114,9 @@ class ContactInformationCard : public DetailCard {
   DetailRow* email_ = nullptr;
 };
 
-// A business's logo, 48 by 48 with corners of radius 6, from the server's
-// logo address; `fallbackIcon` at size 48 stands in when it cannot be loaded.
+// A business's logo, 48 by 48 with corners of radius 6, from `address` (the
+// server's logo address of the business); `fallbackIcon` at size 48 stands in
+// when it cannot be loaded.
 // With an offer type, the offer mark sits on its top-right corner, 24 high,
 // 12 beyond the logo's right edge and 3 above its top (the widget keeps that
 // room, so the mark is never cut off).
@@ -123,7 +124,7 @@ class DetailLogo : public Gtk::Box {
  public:
   static constexpr int kSize = 48;
 
-  DetailLogo(std::int64_t businessId, char32_t fallbackIcon,
+  DetailLogo(const std::string& address, char32_t fallbackIcon,
              std::optional<OfferType> offerType = std::nullopt);
 
   [[nodiscard]] runtime::NetworkImage& image() { return image_; }
@@ -148,8 +149,8 @@ class DetailLogo : public Gtk::Box {
 class DetailHeadCard : public DetailCard {
  public:
   // The logo's arguments are DetailLogo's.
-  DetailHeadCard(std::int64_t businessId, char32_t fallbackIcon, std::optional<OfferType> offerType,
-                 const Glib::ustring& heading);
+  DetailHeadCard(const std::string& logoAddress, char32_t fallbackIcon,
+                 std::optional<OfferType> offerType, const Glib::ustring& heading);
 
   // Shows `line` under the heading and the lines added before it.
   void addLine(Gtk::Widget& line);

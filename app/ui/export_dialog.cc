@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/core/global_vars.h"
 #include "app/core/resource_paths.h"
 #include "runtime/services/service_registry.h"
 #include "runtime/toolkit/overlay_layer.h"
@@ -169,12 +168,11 @@ void ExportSettings::onFailed(const std::string& text) {
   failed_.emit(text);
 }
 
-DatasheetServices sessionDatasheetServices() {
-  return {
-      .api = &sessionApi(),
-      .printer = runtime::ServiceRegistry::instance().get<runtime::DatasheetPrinter>(),
-      .fontService = resolveFontService(std::getenv("KIVO_FONT_SERVICE"), globalVars().apiAddress),
-      .logoSvg = logoAsset()};
+DatasheetServices sessionDatasheetServices(const Session& session) {
+  return {.api = &session.api(),
+          .printer = runtime::ServiceRegistry::instance().get<runtime::DatasheetPrinter>(),
+          .fontService = resolveFontService(std::getenv("KIVO_FONT_SERVICE"), session.apiAddress),
+          .logoSvg = logoAsset()};
 }
 
 runtime::Dialog* generatePDF(Gtk::Widget& screen, ExportKind documentType, PdfEntries entries,

@@ -11,6 +11,7 @@
 
 #include "app/core/datasheet_generation.h"
 #include "app/core/export_columns.h"
+#include "app/core/session.h"
 #include "runtime/toolkit/chip.h"
 #include "runtime/toolkit/dialog.h"
 #include "runtime/toolkit/wrap_box.h"
@@ -99,9 +100,9 @@ class ExportSettings : public Gtk::ScrolledWindow {
   sigc::signal<void()> busyChanged_;
 };
 
-// The services of this session: its server, the printing plug-in, the font
-// service and the logo asset.
-DatasheetServices sessionDatasheetServices();
+// The services of `session`: its server, the printing plug-in, the font
+// service and the logo asset. `session` outlives them.
+DatasheetServices sessionDatasheetServices(const Session& session);
 
 // Opens "Export Settings" over `screen` for `documentType` and returns at
 // once. "Generate" writes the
@@ -110,6 +111,6 @@ DatasheetServices sessionDatasheetServices();
 // failure shows a message bar and leaves the dialog open. "Cancel", Escape
 // or a click beside the dialog closes it and stops a datasheet under way.
 runtime::Dialog* generatePDF(Gtk::Widget& screen, ExportKind documentType, PdfEntries entries,
-                             DatasheetServices services = sessionDatasheetServices());
+                             DatasheetServices services);
 
 }  // namespace kivo

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/core/session.h"
 #include "app/main_app.h"
 #include "app/pages/business_detail.h"
 #include "app/pages/listing_detail.h"
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
                   return kivo::test::ScriptedReply{
                       .body = body, .contentType = "application/json", .delay = delay};
                 });
-  setenv("KIVO_API_ADDRESS", server.apiAddress().c_str(), 1);
   Gtk::Main kit(argc, argv);
+  const auto session = kivo::Session::create(server.apiAddress());
   kivo::runtime::ThemeColours theme(Gdk::Screen::get_default());
   theme.load(kivo::runtime::themeCss(kivo::lightTheme()));
   kivo::installAppStyle(Gdk::Screen::get_default());
@@ -97,10 +98,11 @@ int main(int argc, char** argv) {
     const bool waits = round % 2 == 1;
     delay = std::chrono::milliseconds(waits ? 0 : 5);
     if (listing) {
-      navigator.push(std::make_unique<kivo::JobListingDetail>(record.listings->front(), record));
+      navigator.push(std::make_unique<kivo::JobListingDetail>(record.listings->front(), record,
+                                                              kivo::DetailServices::of(*session)));
     } else {
-      auto& detail = static_cast<kivo::BusinessDetail&>(
-          navigator.push(std::make_unique<kivo::BusinessDetail>(7, "Cafe")));
+      auto& detail = static_cast<kivo::BusinessDetail&>(navigator.push(
+          std::make_unique<kivo::BusinessDetail>(7, "Cafe", kivo::DetailServices::of(*session))));
       while (waits && detail.loadBusiness()->state() == kivo::RequestState::pending)
         g_main_context_iteration(nullptr, TRUE);
     }

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/session.h"
 #include "app/main_app.h"
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
@@ -347,9 +348,9 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--step") && i + 1 < argc)
       step = std::atof(argv[++i]);
   }
-  // Logos fail at once: nothing listens there.
-  setenv("KIVO_API_ADDRESS", "http://127.0.0.1:9/kivo-api", 1);
   Gtk::Main kit(argc, argv);
+  // Logos fail at once: nothing listens there.
+  const auto session = kivo::Session::create("http://127.0.0.1:9/kivo-api");
   kivo::runtime::ThemeColours theme(Gdk::Screen::get_default());
   theme.load(kivo::runtime::themeCss(kivo::lightTheme()));
   kivo::installAppStyle(Gdk::Screen::get_default());
@@ -357,15 +358,15 @@ int main(int argc, char** argv) {
   window.set_default_size(wide ? 1280 : 500, 800);
   if (jobs) {
     kivo::JobsOverview page(
-        std::make_shared<kivo::ApiRequest<kivo::JobsByType>>(), [](auto, auto, auto) {}, [] {},
-        [](bool) {});
+        *session, std::make_shared<kivo::ApiRequest<kivo::JobsByType>>(), [](auto, auto, auto) {},
+        [] {}, [](bool) {});
     window.add(page);
     window.show_all();
     return run<kivo::JobType>(page, window, true, count, wide);
   }
   kivo::BusinessesOverview page(
-      std::make_shared<kivo::ApiRequest<kivo::BusinessesByType>>(), [](auto, auto) {}, [] {},
-      [](bool) {});
+      *session, std::make_shared<kivo::ApiRequest<kivo::BusinessesByType>>(), [](auto, auto) {},
+      [] {}, [](bool) {});
   window.add(page);
   window.show_all();
   return run<kivo::BusinessType>(page, window, false, count, wide);

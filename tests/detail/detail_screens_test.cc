@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/core/detail_texts.h"
-#include "app/core/global_vars.h"
 #include "app/pages/business_detail.h"
 #include "app/pages/listing_detail.h"
 #include "app/ui/app_icons.h"
@@ -52,8 +51,8 @@ class DetailScreenTest : public DetailWindowTest {
   }
 
   BusinessDetail& openBusiness(std::int64_t id = 7, const Glib::ustring& name = "Cafe") {
-    auto& detail =
-        static_cast<BusinessDetail&>(navigator_.push(std::make_unique<BusinessDetail>(id, name)));
+    auto& detail = static_cast<BusinessDetail&>(
+        navigator_.push(std::make_unique<BusinessDetail>(id, name, DetailServices::of(*session_))));
     pump();
     return detail;
   }
@@ -69,8 +68,9 @@ class DetailScreenTest : public DetailWindowTest {
     pump();
   }
   JobListingDetail& openListing(JobListing listing, Business business) {
-    auto& detail = static_cast<JobListingDetail&>(navigator_.push(
-        std::make_unique<JobListingDetail>(std::move(listing), std::move(business))));
+    auto& detail =
+        static_cast<JobListingDetail&>(navigator_.push(std::make_unique<JobListingDetail>(
+            std::move(listing), std::move(business), DetailServices::of(*session_))));
     pump();
     return detail;
   }
@@ -81,7 +81,7 @@ class DetailScreenTest : public DetailWindowTest {
 };
 
 TEST_F(DetailScreenTest, WhileLoadingThePassedNameShowsThenTheServersBusiness) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   serve(cafeLuna(), 300ms);
   const int before = requestsTo("/businessdata/business/");
   BusinessDetail& detail = openBusiness(7, "Cafe");
@@ -129,7 +129,7 @@ TEST_F(DetailScreenTest, TheListingsCardFollowsTheListAndTheSignIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    globalVars().loggedIn.set(c.loggedIn);
+    session_->loggedIn.set(c.loggedIn);
     Json business = cafeLuna();
     business.erase("listings");
     if (!c.listings.is_null())
@@ -206,7 +206,7 @@ TEST_F(DetailScreenTest, AdministratorControlsFollowTheSignIn) {
   };
   EXPECT_EQ(controls(), std::vector<bool>(5, false));
 
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   pump();
   EXPECT_EQ(controls(), std::vector<bool>(5, true));
   // Icon-only controls carry their names, a row's edit the name of what it
@@ -224,13 +224,13 @@ TEST_F(DetailScreenTest, AdministratorControlsFollowTheSignIn) {
   EXPECT_LT(runtime::test::window_rect(detail.editButton()).get_x(),
             runtime::test::window_rect(detail.deleteButton()).get_x());
 
-  globalVars().loggedIn.set(false);
+  session_->loggedIn.set(false);
   pump();
   EXPECT_EQ(controls(), std::vector<bool>(5, false));
 }
 
 TEST_F(DetailScreenTest, ARowsEditButtonOpensTheFormAndNotTheListing) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   BusinessDetail& detail = openLoaded(cafeLuna());
   std::vector<std::string> opened;
   std::vector<std::string> edited;
@@ -263,7 +263,7 @@ TEST_F(DetailScreenTest, ARowsEditButtonOpensTheFormAndNotTheListing) {
 }
 
 TEST_F(DetailScreenTest, AddOneOpensTheFormForANewListing) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   Json business = cafeLuna();
   business.erase("listings");
   BusinessDetail& detail = openLoaded(business);
@@ -334,8 +334,8 @@ TEST_F(DetailScreenTest, OpeningAndLeaving200TimesLeavesNoScreenBehind) {
     // Every other screen is left before its business arrives.
     const bool waits = round % 2 == 0;
     serve(cafeLuna(), waits ? 0ms : 5ms);
-    auto& detail =
-        static_cast<BusinessDetail&>(navigator_.push(std::make_unique<BusinessDetail>(7, "Cafe")));
+    auto& detail = static_cast<BusinessDetail&>(navigator_.push(
+        std::make_unique<BusinessDetail>(7, "Cafe", DetailServices::of(*session_))));
     finalized.watch(detail);
     if (waits) {
       EXPECT_TRUE(
@@ -352,7 +352,7 @@ TEST_F(DetailScreenTest, OpeningAndLeaving200TimesLeavesNoScreenBehind) {
 }
 
 TEST_F(DetailScreenTest, TheDeleteDialogAsksOnceAtATimeAndAMessageKeepsItOpen) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   BusinessDetail& detail = openLoaded(cafeLuna());
   int deleted = 0;
   detail.signal_deleted().connect([&] { ++deleted; });
@@ -391,7 +391,7 @@ TEST_F(DetailScreenTest, TheDeleteDialogAsksOnceAtATimeAndAMessageKeepsItOpen) {
 }
 
 TEST_F(DetailScreenTest, CancelClosesTheDialogWithoutARequest) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   BusinessDetail& detail = openLoaded(cafeLuna());
   const int before = requestsTo("/deletebusiness");
   click(detail.deleteButton());
@@ -403,7 +403,7 @@ TEST_F(DetailScreenTest, CancelClosesTheDialogWithoutARequest) {
 }
 
 TEST_F(DetailScreenTest, TheKeyboardReachesAndOpensEveryRowAndGoesBack) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   BusinessDetail& detail = openLoaded(cafeLuna());
   std::vector<Gtk::Widget*> reached;
   detail.back_button().grab_focus();
@@ -433,7 +433,7 @@ TEST_F(DetailScreenTest, TheKeyboardReachesAndOpensEveryRowAndGoesBack) {
 // its start (back, then the actions) and then into the body: the back control
 // is not left for last.
 TEST_F(DetailScreenTest, TabStartsAtBackThenTheActionsThenTheBody) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   const Business business = Business::fromJson(cafeLuna());
   auto firstStops = [&] {
     window_->unset_focus();
@@ -457,7 +457,7 @@ TEST_F(DetailScreenTest, TabStartsAtBackThenTheActionsThenTheBody) {
 
 // The job listing screen: its records as they came, no request of its own.
 TEST_F(DetailScreenTest, AListingShowsItsOfferMarkTitleAndCards) {
-  globalVars().loggedIn.set(false);
+  session_->loggedIn.set(false);
   const Business business = Business::fromJson(cafeLuna());
   JobListing welder = (*business.listings)[0];
   JobListingDetail& detail = openListing(welder, business);
@@ -500,7 +500,7 @@ TEST_F(DetailScreenTest, AListingShowsItsOfferMarkTitleAndCards) {
   EXPECT_TRUE(
       runUntil([&] { return logo.image().state() == runtime::NetworkImage::State::failed; }));
   EXPECT_EQ(logo.fallbackIcon().codepoint(), jobTypeIcon(JobType::manufacturing));
-  EXPECT_EQ(logo.image().address(), globalVars().apiAddress + "/logos/7");
+  EXPECT_EQ(logo.image().address(), session_->apiAddress + "/logos/7");
 
   click(*detail.linkRow());
   EXPECT_EQ(launcher_->uris, std::vector<std::string>{"https://www.cafeluna.example/jobs/welder"});
@@ -537,7 +537,7 @@ TEST_F(DetailScreenTest, AListingsTopBarControlsFollowTheSignInAndWhetherItWasSt
   const Business business = Business::fromJson(cafeLuna());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    globalVars().loggedIn.set(c.loggedIn);
+    session_->loggedIn.set(c.loggedIn);
     JobListing listing = (*business.listings)[0];
     if (!c.stored)
       listing.id.reset();
@@ -565,7 +565,7 @@ TEST_F(DetailScreenTest, AListingsBusinessNameAndControlsHandOver) {
   click(*detail.businessName());
   EXPECT_EQ(opened, std::vector<std::string>{"7 Cafe Luna"});
 
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   pump();
   ASSERT_TRUE(detail.editButton().get_mapped());
   click(detail.editButton());
@@ -580,7 +580,7 @@ TEST_F(DetailScreenTest, AListingsBusinessNameAndControlsHandOver) {
   EXPECT_EQ(lastPost().target, "/kivo-api/deletelisting");
   EXPECT_EQ(lastPost().body, R"({"id":31})");
 
-  globalVars().loggedIn.set(false);
+  session_->loggedIn.set(false);
   pump();
   EXPECT_FALSE(detail.editButton().get_visible());
 }

@@ -2,24 +2,11 @@
 
 #include <glib.h>
 
-#include "app/core/global_vars.h"
 #include "runtime/services/service_registry.h"
+#include "tests/test_session.h"
 
 namespace kivo::test {
-namespace {
-
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    detailServer();
-    g_setenv("KIVO_API_ADDRESS", detailServer().apiAddress().c_str(), TRUE);
-  }
-};
-
-[[maybe_unused]] const auto* const kServerEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
-
-}  // namespace
+namespace {}  // namespace
 
 TestServer& detailServer() {
   static TestServer server;
@@ -53,8 +40,8 @@ void FinalizeCounter::watch(Gtk::Widget& widget) {
 
 void DetailWindowTest::SetUp() {
   WindowTest::SetUp();
-  globalVars().loggedIn.set(false);
-  globalVars().jwt.set("test-token");
+  session_ = testSession(detailServer().apiAddress());
+  session_->jwt.set("test-token");
   launcher_ = std::make_shared<RecordingUrlLauncher>();
   runtime::ServiceRegistry::instance().provide<runtime::UrlLauncher>(launcher_);
   detailServer().setReply({});
@@ -63,8 +50,6 @@ void DetailWindowTest::SetUp() {
 void DetailWindowTest::TearDown() {
   WindowTest::TearDown();
   runtime::ServiceRegistry::instance().clear();
-  globalVars().loggedIn.set(false);
-  globalVars().jwt.set(std::nullopt);
 }
 
 void DetailWindowTest::serve(const Json& reply, std::chrono::milliseconds delay) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/records.h"
+#include "app/core/session.h"
 #include "tests/api/test_server.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/records_json.h"
@@ -14,9 +15,8 @@
 
 namespace kivo::test {
 
-// The loopback server every screen of the binary talks to: the session takes
-// its address from the environment at its first use, which comes after this
-// environment is set up.
+// The loopback server every screen of the binary talks to: each test's session
+// is on it.
 TestServer& detailServer();
 
 // The server's requests whose path and query begin with `prefix` (after the
@@ -39,8 +39,8 @@ class FinalizeCounter {
   int count_ = 0;
 };
 
-// A window for one test: the session signed out with a token set, the
-// server's reply reset, and URIs recorded instead of opened.
+// A window for one test: a session of its own on the server, signed out with a
+// token set, the server's reply reset, and URIs recorded instead of opened.
 class DetailWindowTest : public runtime::test::WindowTest {
  protected:
   void SetUp() override;
@@ -49,6 +49,7 @@ class DetailWindowTest : public runtime::test::WindowTest {
   // Serves `reply` (a business, or anything else) with status 200.
   static void serve(const Json& reply, std::chrono::milliseconds delay = {});
 
+  std::shared_ptr<Session> session_;
   std::shared_ptr<RecordingUrlLauncher> launcher_;
 };
 

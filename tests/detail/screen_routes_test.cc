@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/global_vars.h"
 #include "app/home.h"
 #include "app/main_app.h"
 #include "app/pages/business_detail.h"
@@ -32,7 +31,7 @@ class ScreenRoutesTest : public DetailWindowTest {
  protected:
   // The root screen as the program's entry puts it in its container.
   MainApp& start() {
-    auto* app = Gtk::make_managed<MainApp>();
+    auto* app = Gtk::make_managed<MainApp>(session_);
     if (Gtk::Widget* previous = window_->get_child()) {
       // A managed widget taken out of its container is the taker's to delete.
       window_->remove();
@@ -103,7 +102,7 @@ TEST_F(ScreenRoutesTest, TheDetailScreensLeadToEachOther) {
 }
 
 TEST_F(ScreenRoutesTest, ADeleteStartsAFreshHomeOnTheRightPage) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   const Business cafe = Business::fromJson(cafeLuna());
   struct Case {
     const char* name;

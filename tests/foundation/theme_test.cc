@@ -22,9 +22,9 @@
 #include "runtime/toolkit/desktop_color_scheme.h"
 #include "tests/foundation/test_support.h"
 #include "tests/std_regex.h"
+#include "tests/test_session.h"
 
 namespace fs = std::filesystem;
-using kivo::globalVars;
 using kivo::MainApp;
 using kivo::Preferences;
 using kivo::ThemeMode;
@@ -379,18 +379,21 @@ class MainAppThemeTest : public DisplayTest {
     if (IsSkipped())
       return;
     Preferences::resetInstance((dir_.path() / "preferences.json").string());
-    globalVars().themeMode.set(ThemeMode::system);
   }
 
-  // A root screen as `main` makes it: the mode from the stored choice.
+  // A root screen as `main` makes it: a new session, its mode from the stored
+  // choice. Its home screen loads at once: it is on loopback, where nothing
+  // answers.
   std::unique_ptr<MainApp> start(guint32 desktop_scheme) {
+    session_ = kivo::test::testSession("http://127.0.0.1:9/kivo-api");
     portal_.emplace(desktop_scheme);
     desktop_ = readyScheme();
     Preferences::Ptr preferences;
     Preferences::getInstance([&](const Preferences::Ptr& p) { preferences = p; });
     EXPECT_TRUE(runUntil([&] { return preferences != nullptr; }));
-    globalVars().themeMode.set(kivo::themeModeFromIsDark(preferences->getBool("isDark")));
-    return std::make_unique<MainApp>(std::nullopt, desktop_, std::chrono::milliseconds(0));
+    session_->themeMode.set(kivo::themeModeFromIsDark(preferences->getBool("isDark")));
+    return std::make_unique<MainApp>(session_, std::nullopt, desktop_,
+                                     std::chrono::milliseconds(0));
   }
 
   // Stops the process's store, as at the end of a run.
@@ -411,14 +414,15 @@ class MainAppThemeTest : public DisplayTest {
   }
 
   void toggle(MainApp& app) {
-    const ThemeMode before = globalVars().themeMode.value();
+    const ThemeMode before = session_->themeMode.value();
     app._switchTheme();
-    ASSERT_TRUE(runUntil([&] { return globalVars().themeMode.value() != before; }));
+    ASSERT_TRUE(runUntil([&] { return session_->themeMode.value() != before; }));
     // The write is started, not waited for; give it its moment.
     runFor(std::chrono::milliseconds(200));
   }
 
   kivo::test::TempDir dir_;
+  std::shared_ptr<kivo::Session> session_;
   std::optional<FakePortal> portal_;
   std::shared_ptr<DesktopColorScheme> desktop_;
 };
@@ -438,7 +442,7 @@ TEST_F(MainAppThemeTest, FirstStartFollowsTheDesktopAndTheFirstToggleFlipsIt) {
     fs::remove(dir_.path() / "preferences.json");
     restart();
     auto app = start(c.desktop);
-    EXPECT_EQ(globalVars().themeMode.value(), ThemeMode::system) << c.name;
+    EXPECT_EQ(session_->themeMode.value(), ThemeMode::system) << c.name;
     EXPECT_EQ(app->theme() == kivo::darkTheme(), c.dark_before) << c.name;
     toggle(*app);
     EXPECT_EQ(app->theme() == kivo::darkTheme(), !c.dark_before) << c.name;
@@ -452,7 +456,7 @@ TEST_F(MainAppThemeTest, AfterARestartTheStoredChoiceWinsOverTheDesktop) {
   app.reset();
   restart();
   app = start(2);
-  EXPECT_EQ(globalVars().themeMode.value(), ThemeMode::dark);
+  EXPECT_EQ(session_->themeMode.value(), ThemeMode::dark);
   EXPECT_EQ(app->theme(), kivo::darkTheme());
   // The desktop going dark and light again changes nothing now.
   portal_->change(1);
@@ -485,8 +489,6 @@ int main(int argc, char** argv) {
   if (!display.empty())
     g_setenv("DISPLAY", display.c_str(), TRUE);
   g_setenv("NO_AT_BRIDGE", "1", TRUE);
-  // MainApp's home screen loads at once: keep it on loopback, where nothing answers.
-  g_setenv("KIVO_API_ADDRESS", "http://127.0.0.1:9/kivo-api", TRUE);
   Gtk::Main::init_gtkmm_internals();
   haveDisplay = gtk_init_check(&argc, &argv);
   const int result = RUN_ALL_TESTS();

@@ -8,13 +8,19 @@
 #include <vector>
 
 #include "app/core/home_state.h"
+#include "app/core/session.h"
 #include "tests/test_records.h"
+#include "tests/test_session.h"
 
 namespace kivo::test {
 
 // Stand-ins for the home shell's server and remembered sign-in: every call is
 // recorded with its request, which the test completes when and how it likes.
+// The token and the signed-in flag are those of `session`.
 struct FakeOperations {
+  explicit FakeOperations(std::shared_ptr<Session> session = testSession())
+      : session(std::move(session)) {}
+
   struct BusinessesCall {
     std::vector<BusinessType> typeFilters;
     Request<BusinessesByType> request;
@@ -30,6 +36,7 @@ struct FakeOperations {
     Request<std::string> request;
   };
 
+  std::shared_ptr<Session> session;
   // Names of the calls in the order they were made: "remembered", "jobs", "businesses", "signIn".
   std::vector<std::string> order;
   std::vector<BusinessesCall> businesses;
@@ -43,7 +50,7 @@ struct FakeOperations {
   }
 
   HomeOperations operations() {
-    HomeOperations operations;
+    HomeOperations operations = HomeOperations::of(*session);
     operations.fetchBusinessDataOverviewTypes = [this](const std::vector<BusinessType>& types) {
       order.push_back("businesses");
       businesses.push_back({types, std::make_shared<ApiRequest<BusinessesByType>>()});
@@ -61,7 +68,6 @@ struct FakeOperations {
       pendingLoad = std::move(done);
     };
     // The session's token and signed-in flag; only the server is a stand-in.
-    operations.signInServices = programSignInServices();
     operations.signInServices.signIn = [this](const std::string& userName,
                                               const std::string& password) {
       order.push_back("signIn");

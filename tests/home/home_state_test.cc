@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/global_vars.h"
 #include "tests/home/fake_operations.h"
 
 namespace kivo::test {
@@ -12,13 +11,8 @@ namespace {
 
 class HomeStateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    globalVars().loggedIn.set(false);
-    globalVars().jwt.set(std::nullopt);
-  }
-  void TearDown() override { SetUp(); }
-
   FakeOperations fake_;
+  Session& session_ = *fake_.session;
 };
 
 TEST_F(HomeStateTest, StartsTheSignInThenTheJobsThenTheBusinessesWithoutFilters) {
@@ -150,8 +144,8 @@ class InitialLoginTest : public HomeStateTest, public ::testing::WithParamInterf
 
 TEST_P(InitialLoginTest, SetsTheSessionFromTheReply) {
   const SignInCase& c = GetParam();
-  globalVars().loggedIn.set(c.loggedInBefore);
-  globalVars().jwt.set(c.previousJwt);
+  session_.loggedIn.set(c.loggedInBefore);
+  session_.jwt.set(c.previousJwt);
 
   HomeState state(std::nullopt, fake_.operations());
   fake_.answerRemembered(c.reply ? std::optional(RememberedSignIn{"admin", "pw"}) : std::nullopt);
@@ -159,8 +153,8 @@ TEST_P(InitialLoginTest, SetsTheSessionFromTheReply) {
   if (c.reply)
     fake_.signIns[0].request->complete(*c.reply);
 
-  EXPECT_EQ(globalVars().jwt.value(), c.jwtAfter);
-  EXPECT_EQ(globalVars().loggedIn.value(), c.loggedInAfter);
+  EXPECT_EQ(session_.jwt.value(), c.jwtAfter);
+  EXPECT_EQ(session_.loggedIn.value(), c.loggedInAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +180,7 @@ TEST_F(HomeStateTest, TheSignInEndsEvenWhenTheShellIsGone) {
     signIn = fake_.signIns.at(0).request;
   }
   signIn->complete(std::string("a.b.c"));
-  EXPECT_TRUE(globalVars().loggedIn.value());
+  EXPECT_TRUE(session_.loggedIn.value());
 }
 
 }  // namespace

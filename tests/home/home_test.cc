@@ -5,13 +5,14 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
-#include "app/core/global_vars.h"
 #include "app/core/preferences.h"
+#include "app/core/session.h"
 #include "app/pages/create_edit_business.h"
 #include "app/pages/create_edit_listing.h"
 #include "app/pages/signin_page.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_style.h"
+#include "app/ui/session_scope.h"
 #include "runtime/toolkit/loading_indicator.h"
 #include "runtime/toolkit/message_panel.h"
 #include "runtime/toolkit/navigator.h"
@@ -20,6 +21,7 @@
 #include "tests/home/ui_test_support.h"
 #include "tests/server/server_process.h"
 #include "tests/temp_dir.h"
+#include "tests/test_session.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::test {
@@ -35,23 +37,14 @@ class HomeTest : public runtime::test::WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     installAppStyle(Gdk::Screen::get_default());
-    resetSession();
     layer_.add(navigator_);
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    resetSession();
-  }
-  static void resetSession() {
-    globalVars().loggedIn.set(false);
-    globalVars().jwt.set(std::nullopt);
-    globalVars().themeMode.set(ThemeMode::system);
+    scope_.pack_start(layer_, Gtk::PACK_EXPAND_WIDGET);
   }
 
   Home& start(std::optional<HomePage> initialPage, HomeOperations operations, int width = 1280) {
-    home_ = &static_cast<Home&>(navigator_.push(
-        std::make_unique<Home>([this] { ++themePresses_; }, initialPage, std::move(operations))));
-    show(layer_, width, 720);
+    home_ = &static_cast<Home&>(navigator_.push(std::make_unique<Home>(
+        *session_, [this] { ++themePresses_; }, initialPage, std::move(operations))));
+    show(scope_, width, 720);
     return *home_;
   }
   Home& start(std::optional<HomePage> initialPage = std::nullopt, int width = 1280) {
@@ -74,7 +67,12 @@ class HomeTest : public runtime::test::WindowTest {
     return count;
   }
 
-  FakeOperations fake_;
+  // The remembered password stays in memory.
+  std::shared_ptr<MemorySecretStore> secrets_ = std::make_shared<MemorySecretStore>();
+  std::shared_ptr<Session> session_ = testSession(builtInApiAddress(), secrets_);
+  FakeOperations fake_{session_};
+  // Where the forms opened from the home find the session.
+  SessionScope scope_{session_};
   runtime::OverlayLayer layer_;
   runtime::Navigator navigator_;
   Home* home_ = nullptr;
@@ -129,12 +127,12 @@ TEST_F(HomeTest, TheLayoutSwitchesAtSixHundredAndKeepsEveryState) {
 // frame is drawn, without being asked for, and takes the request's result and
 // the session as they are by then.
 TEST_F(HomeTest, TheJobListingsPageIsBuiltAfterTheFirstFrameWithWhatCameBefore) {
-  home_ = &static_cast<Home&>(
-      navigator_.push(std::make_unique<Home>([] {}, std::nullopt, fake_.operations())));
+  home_ = &static_cast<Home&>(navigator_.push(std::make_unique<Home>(
+      *session_, [] {}, std::nullopt, fake_.operations())));
   EXPECT_EQ(home_->contentPane().get_children().size(), 1u);
   fake_.jobs[0].request->complete(jobsOf(JobType::retail, 2));
-  globalVars().loggedIn.set(true);
-  show(layer_, 599, 720);
+  session_->loggedIn.set(true);
+  show(scope_, 599, 720);
   ASSERT_TRUE(runUntil([this] { return home_->contentPane().get_children().size() == 2; }));
 
   JobsOverview& jobs = home_->jobsOverview();
@@ -217,11 +215,11 @@ TEST_F(HomeTest, TheStripCarriesLogoAddButtonWhileSignedInAndTheThemeToggle) {
   home._updateLoggedIn(true);
   pump();
   EXPECT_TRUE(home.addButton().get_mapped());
-  EXPECT_TRUE(globalVars().loggedIn.value());
+  EXPECT_TRUE(session_->loggedIn.value());
 
   click(home.themeButton());
   EXPECT_EQ(themePresses_, 1);
-  globalVars().themeMode.set(ThemeMode::dark);
+  session_->themeMode.set(ThemeMode::dark);
   EXPECT_EQ(home.themeButton().icon().codepoint(), icons::kDarkMode);
 
   // The narrow layout has neither: the page's own add button and the bar's toggle take over.
@@ -288,23 +286,19 @@ class HomeSignInTest : public HomeTest {
         std::make_unique<server::testing::ServerProcess>(server::testing::ServerProcess::Options{
             .args = {"--demo"}, .env = {{"KIVO_DEMO_PASSWORD", "demo-password"}}, .stdinText = {}});
     client_ = std::make_unique<ApiClient>(
-        ApiContext{server_->apiAddress(), [] { return globalVars().jwt.value(); }});
+        ApiContext{server_->apiAddress(), [this] { return session_->jwt.value(); }});
     Preferences::resetInstance(dir_.in("preferences.json"));
-    secrets_ = std::make_shared<MemorySecretStore>();
-    setRememberedSignInSecretStore(secrets_);
   }
 
   // The program's own operations, on the test server.
   HomeOperations operations() {
-    HomeOperations operations;
+    HomeOperations operations = HomeOperations::of(*session_);
     operations.fetchBusinessDataOverviewTypes = [this](const auto& types) {
       return client_->fetchBusinessDataOverviewTypes(types);
     };
     operations.fetchBusinessDataOverviewJobs = [this](const auto& types, const auto& offers) {
       return client_->fetchBusinessDataOverviewJobs(types, offers);
     };
-    operations.loadRememberedSignIn = [](auto done) { loadRememberedSignIn(std::move(done)); };
-    operations.signInServices = programSignInServices();
     operations.signInServices.signIn = [this](const std::string& user,
                                               const std::string& password) {
       return client_->signIn(user, password);
@@ -313,21 +307,20 @@ class HomeSignInTest : public HomeTest {
   }
   void remember(const std::string& password) {
     bool saved = false;
-    saveRememberedSignIn("admin", password, true, [&] { saved = true; });
+    saveRememberedSignIn(*session_, "admin", password, true, [&] { saved = true; });
     ASSERT_TRUE(runUntil([&] { return saved; }));
   }
 
   TempDir dir_;
   std::unique_ptr<server::testing::ServerProcess> server_;
   std::unique_ptr<ApiClient> client_;
-  std::shared_ptr<MemorySecretStore> secrets_;
 };
 
 TEST_F(HomeSignInTest, ARememberedSignInShowsTheAddButtonWithoutAnyAction) {
   remember("demo-password");
   Home& home = start(std::nullopt, operations());
   ASSERT_TRUE(runUntil([&] { return home.addButton().get_mapped(); }));
-  EXPECT_TRUE(globalVars().loggedIn.value());
+  EXPECT_TRUE(session_->loggedIn.value());
   auto& bar = home.businessesOverview().appBar();
   EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kAccountCircle);
   // The overviews came from the same server.
@@ -340,7 +333,7 @@ TEST_F(HomeSignInTest, ARememberedSignInShowsTheAddButtonWithoutAnyAction) {
 
   // Logout hides the administrator's controls at once and forgets the sign-in.
   click(*findButton(*layer_.top_dialog(), "Logout"));
-  EXPECT_FALSE(globalVars().loggedIn.value());
+  EXPECT_FALSE(session_->loggedIn.value());
   EXPECT_FALSE(home.addButton().get_mapped());
   EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kLogin);
   EXPECT_TRUE(runUntil([&] { return !secrets_->password.has_value(); }));
@@ -349,15 +342,16 @@ TEST_F(HomeSignInTest, ARememberedSignInShowsTheAddButtonWithoutAnyAction) {
 TEST_F(HomeSignInTest, ARefusedSignInShowsNothing) {
   remember("not-the-password");
   bool refused = false;
-  // The session outlives the test: the connection must not.
+  // The session may outlive the test (a sign-in still under way keeps it): the
+  // connection must not.
   struct Disconnect {
     sigc::connection connection;
     ~Disconnect() { connection.disconnect(); }
-  } watch{globalVars().jwt.signal_changed().connect([&] { refused = true; })};
+  } watch{session_->jwt.signal_changed().connect([&] { refused = true; })};
   Home& home = start(std::nullopt, operations());
   ASSERT_TRUE(runUntil([&] { return refused; }));
   pump();
-  EXPECT_FALSE(globalVars().loggedIn.value());
+  EXPECT_FALSE(session_->loggedIn.value());
   EXPECT_FALSE(home.addButton().get_mapped());
   EXPECT_EQ(layer_.top_dialog(), nullptr);
   EXPECT_EQ(layer_.current_message(), nullptr);

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "app/core/global_vars.h"
 #include "app/core/preferences.h"
 #include "app/core/remembered_sign_in.h"
+#include "app/core/session.h"
 #include "app/pages/overview_top_bar.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/app_icons.h"
@@ -17,6 +17,7 @@
 #include "runtime/toolkit/overlay_layer.h"
 #include "runtime/toolkit/sectioned_list.h"
 #include "tests/home/ui_test_support.h"
+#include "tests/test_session.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::test {
@@ -35,9 +36,6 @@ class TopBarTest : public runtime::test::WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     installAppStyle(Gdk::Screen::get_default());
-    globalVars().loggedIn.set(false);
-    globalVars().jwt.set(std::nullopt);
-    globalVars().themeMode.set(ThemeMode::system);
     list_.set_item_builder([] { return Gtk::make_managed<Gtk::Label>("an entry"); },
                            [](Gtk::Widget&, runtime::ItemPosition) {});
     list_.set_rows(kRowHeight);
@@ -49,14 +47,12 @@ class TopBarTest : public runtime::test::WindowTest {
     list_.set_top_widget(nullptr);
     bar_.reset();
     WindowTest::TearDown();
-    globalVars().loggedIn.set(false);
-    globalVars().jwt.set(std::nullopt);
     runtime::ServiceRegistry::instance().clear();
   }
 
   MainSliverAppBar& makeBar(bool widescreen, int width) {
     bar_ = std::make_unique<MainSliverAppBar>(
-        filter_,
+        *session_, filter_,
         MainSliverAppBar::Parameters{
             .searchCallback = [this](const Glib::ustring& text) { searches_.push_back(text); },
             .themeCallback = [this] { ++themePresses_; },
@@ -64,7 +60,7 @@ class TopBarTest : public runtime::test::WindowTest {
             .updateLoggedIn =
                 [this](bool value) {
                   loggedInCalls_.push_back(value);
-                  globalVars().loggedIn.set(value);
+                  session_->loggedIn.set(value);
                 },
             .searchHintText = "Search Businesses"});
     bar_->setWidescreen(widescreen);
@@ -95,6 +91,9 @@ class TopBarTest : public runtime::test::WindowTest {
   static constexpr double kRowHeight = 50;
   static constexpr int kRows = 60;
 
+  // The remembered password stays in memory.
+  std::shared_ptr<MemorySecretStore> secrets_ = std::make_shared<MemorySecretStore>();
+  std::shared_ptr<Session> session_ = testSession(builtInApiAddress(), secrets_);
   runtime::OverlayLayer layer_;
   runtime::SectionedList list_;
   runtime::IconButton filter_{icons::kFilterList, "Filter"};
@@ -171,17 +170,17 @@ TEST_F(TopBarTest, ControlsFollowTheSessionAndCallTheirCallbacks) {
   EXPECT_EQ(themePresses_, 1);
   EXPECT_EQ(exports_, 1);
 
-  globalVars().themeMode.set(ThemeMode::dark);
+  session_->themeMode.set(ThemeMode::dark);
   EXPECT_EQ(bar.themeButton().icon().codepoint(), icons::kDarkMode);
-  globalVars().themeMode.set(ThemeMode::light);
+  session_->themeMode.set(ThemeMode::light);
   EXPECT_EQ(bar.themeButton().icon().codepoint(), icons::kLightMode);
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kAccountCircle);
   EXPECT_EQ(bar.accountButton().get_tooltip_text(), "Account");
 }
 
 TEST_F(TopBarTest, IconOnlyButtonsHaveNamesAndTooltipsAndTakeTheKeyboardFocus) {
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   auto& bar = makeBar(false, 599);
   bar.searchBar().entry().grab_focus();
   type("x");
@@ -232,8 +231,8 @@ class AccountDialogTest : public TopBarTest, public ::testing::WithParamInterfac
 
 TEST_P(AccountDialogTest, NamesTheUserFromTheTokenAtEachPress) {
   const AccountCase& c = GetParam();
-  globalVars().loggedIn.set(true);
-  globalVars().jwt.set(c.jwt);
+  session_->loggedIn.set(true);
+  session_->jwt.set(c.jwt);
   auto& bar = makeBar(true, 1280);
 
   auto& dialog = openDialog(bar.accountButton());
@@ -242,7 +241,7 @@ TEST_P(AccountDialogTest, NamesTheUserFromTheTokenAtEachPress) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end());
   click(*findButton(dialog, "Cancel"));
   EXPECT_TRUE(runUntil([this] { return layer_.top_dialog() == nullptr; }));
-  EXPECT_TRUE(globalVars().loggedIn.value());
+  EXPECT_TRUE(session_->loggedIn.value());
   EXPECT_TRUE(loggedInCalls_.empty());
 }
 
@@ -261,14 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TopBarTest, LogoutForgetsTheRememberedSignInAndSignsOut) {
   const std::filesystem::path dir = g_dir_make_tmp("kivo-home-XXXXXX", nullptr);
   Preferences::resetInstance((dir / "preferences.json").string());
-  auto secrets = std::make_shared<MemorySecretStore>();
+  const auto& secrets = secrets_;
   secrets->password = "pw";
-  setRememberedSignInSecretStore(secrets);
   bool saved = false;
-  saveRememberedSignIn("admin", "pw", true, [&] { saved = true; });
+  saveRememberedSignIn(*session_, "admin", "pw", true, [&] { saved = true; });
   ASSERT_TRUE(runUntil([&] { return saved; }));
-  globalVars().loggedIn.set(true);
-  globalVars().jwt.set(tokenWithPayload(R"({"username":"admin"})"));
+  session_->loggedIn.set(true);
+  session_->jwt.set(tokenWithPayload(R"({"username":"admin"})"));
   auto& bar = makeBar(false, 599);
 
   auto& dialog = openDialog(bar.accountButton());
@@ -279,7 +277,7 @@ TEST_F(TopBarTest, LogoutForgetsTheRememberedSignInAndSignsOut) {
   EXPECT_TRUE(runUntil([this] { return layer_.top_dialog() == nullptr; }));
   std::optional<RememberedSignIn> remembered{RememberedSignIn{}};
   bool loaded = false;
-  loadRememberedSignIn([&](std::optional<RememberedSignIn> r) {
+  loadRememberedSignIn(*session_, [&](std::optional<RememberedSignIn> r) {
     remembered = std::move(r);
     loaded = true;
   });

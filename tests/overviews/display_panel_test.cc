@@ -15,7 +15,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/core/global_vars.h"
 #include "app/core/reply_readers.h"
 #include "app/main_app.h"
 #include "app/pages/business_display_panel.h"
@@ -38,6 +37,20 @@ namespace kivo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The server of the logos: it has none (404 for every address).
+test::TestServer& logosServer() {
+  static test::TestServer server;
+  return server;
+}
+
+const std::string& logosAddress() {
+  static const std::string address = [] {
+    logosServer().setReply({.status = 404, .contentType = std::nullopt});
+    return logosServer().apiAddress();
+  }();
+  return address;
+}
 using test::findButton;
 using test::findChip;
 
@@ -144,7 +157,7 @@ class PanelFixture : public ::testing::Test {
 
   Gtk::Window window_;
   runtime::OverlayLayer layer_;
-  BusinessDisplayPanel panel_;
+  BusinessDisplayPanel panel_{logosAddress()};
   BusinessesByType groups_;
 };
 
@@ -210,7 +223,7 @@ TEST_F(PanelFixture, AMissingLogoShowsTheTypeIcon) {
       test::runUntil([&] { return tile.logo().state() == runtime::NetworkImage::State::failed; }));
   EXPECT_EQ(tile.fallbackIcon().codepoint(), businessTypeIcon(BusinessType::outdoors));
   EXPECT_TRUE(tile.fallbackIcon().get_mapped());
-  EXPECT_EQ(tile.logo().address(), globalVars().apiAddress + "/logos/5");
+  EXPECT_EQ(tile.logo().address(), logosAddress() + "/logos/5");
 }
 
 TEST_F(PanelFixture, HeadersStickAndNeverCoverTheirFirstEntry) {
@@ -374,7 +387,7 @@ TEST(JobPanel, ApprenticeshipsWearARedA) {
   installTheme();
   Gtk::Window window;
   window.set_default_size(1280, 720);
-  JobDisplayPanel panel;
+  JobDisplayPanel panel(logosAddress());
   window.add(panel);
   window.show_all();
   Business welder{.id = 11, .name = "Oak Works", .locationName = "City Park"};
@@ -429,10 +442,6 @@ int main(int argc, char** argv) {
   kivo::installRecorder();
   if (!kivo::runtime::test::init_display(&argc, &argv))
     return 1;
-  // The server of the logos: it has none (404 for every address).
-  kivo::test::TestServer logos;
-  logos.setReply({.status = 404, .contentType = std::nullopt});
-  setenv("KIVO_API_ADDRESS", logos.apiAddress().c_str(), 1);
   url_launcher_plugin_register_with_registrar(nullptr);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/core/global_vars.h"
+#include "app/core/session.h"
 #include "app/pages/businesses_overview.h"
 #include "app/pages/jobs_overview.h"
 #include "app/ui/app_style.h"
 #include "runtime/toolkit/after_next_frame.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/home/ui_test_support.h"
+#include "tests/test_session.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo::test {
@@ -77,16 +78,11 @@ class OverviewPageTest : public runtime::test::WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     installAppStyle(Gdk::Screen::get_default());
-    globalVars().loggedIn.set(false);
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    globalVars().loggedIn.set(false);
   }
 
   BusinessesOverview& businessesPage(Request<BusinessesByType> request, int width = 1280) {
     businessesPage_ = std::make_unique<BusinessesOverview>(
-        std::move(request),
+        *session_, std::move(request),
         [this](auto typeFilters, auto done) {
           businessesCalls_.push_back({std::move(typeFilters), std::move(done)});
         },
@@ -97,7 +93,7 @@ class OverviewPageTest : public runtime::test::WindowTest {
 
   // Signed in, 500 wide (the add button shows), with 60 businesses to scroll.
   BusinessesOverview& scrollableNarrowPage() {
-    globalVars().loggedIn.set(true);
+    session_->loggedIn.set(true);
     std::vector<std::string> names;
     for (int i = 0; i < 60; ++i)
       names.push_back("Business " + std::to_string(i));
@@ -106,7 +102,7 @@ class OverviewPageTest : public runtime::test::WindowTest {
 
   JobsOverview& jobsPage(Request<JobsByType> request, int width = 1280) {
     jobsPage_ = std::make_unique<JobsOverview>(
-        std::move(request),
+        *session_, std::move(request),
         [this](auto typeFilters, auto offerFilters, auto done) {
           jobsCalls_.push_back({std::move(typeFilters), std::move(offerFilters), std::move(done)});
         },
@@ -136,6 +132,7 @@ class OverviewPageTest : public runtime::test::WindowTest {
     return *layer_.top_dialog();
   }
 
+  std::shared_ptr<Session> session_ = testSession();
   runtime::OverlayLayer layer_;
   std::unique_ptr<BusinessesOverview> businessesPage_;
   std::unique_ptr<JobsOverview> jobsPage_;
@@ -270,13 +267,13 @@ TEST_F(OverviewPageTest, TheAddButtonShowsInNarrowWindowsWhileSignedIn) {
     bool shown;
   };
   for (const Case c : {Case{600, true, false}, Case{599, true, true}, Case{599, false, false}}) {
-    globalVars().loggedIn.set(c.signedIn);
+    session_->loggedIn.set(c.signedIn);
     auto& page = businessesPage(completed(businesses({{BusinessType::food, {"Oak"}}})), c.width);
     pump();
     EXPECT_EQ(page.addButton().get_mapped(), c.shown) << c.width << " " << c.signedIn;
     EXPECT_EQ(page.addButton().text().get_text(), "Add Business");
   }
-  globalVars().loggedIn.set(true);
+  session_->loggedIn.set(true);
   auto& jobs = jobsPage(completed<JobsByType>(JobsByType{}), 599);
   EXPECT_TRUE(jobs.addButton().get_mapped());
   EXPECT_EQ(jobs.addButton().text().get_text(), "Add Job Listing");

@@ -1,14 +1,13 @@
 // From the top bar's account button to the administrator's controls, with the
-// program's own services throughout: the session's server address (pointed at a
-// kivo_server --demo on loopback), the preferences store and the home shell. The
-// server address is read once per process, so this binary holds this one test.
+// program's own services throughout: a session on a kivo_server --demo on
+// loopback, the preferences store and the home shell.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "app/core/global_vars.h"
 #include "app/core/preferences.h"
 #include "app/core/remembered_sign_in.h"
+#include "app/core/session.h"
 #include "app/home.h"
 #include "app/pages/signin_page.h"
 #include "app/ui/app_icons.h"
@@ -18,6 +17,7 @@
 #include "tests/home/ui_test_support.h"
 #include "tests/server/server_process.h"
 #include "tests/temp_dir.h"
+#include "tests/test_session.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo {
@@ -38,17 +38,16 @@ class SignInFromHomeTest : public runtime::test::WindowTest {
 
 TEST_F(SignInFromHomeTest, SigningInThroughTheAccountButtonShowsTheAddButtonsAtOnce) {
   server::testing::ServerProcess live({{"--demo"}, {{"KIVO_DEMO_PASSWORD", "demo pass"}}, {}});
-  g_setenv("KIVO_API_ADDRESS", live.apiAddress().c_str(), TRUE);
-  ASSERT_EQ(globalVars().apiAddress, live.apiAddress()) << "the session was set up before";
   test::TempDir dir;
   Preferences::resetInstance(dir.in("preferences.json"));
   auto secrets = std::make_shared<test::MemorySecretStore>();
-  setRememberedSignInSecretStore(secrets);
+  auto session = test::testSession(live.apiAddress(), secrets);
 
   runtime::OverlayLayer layer;
   runtime::Navigator navigator;
   layer.add(navigator);
-  auto& home = static_cast<Home&>(navigator.push(std::make_unique<Home>([] {}, std::nullopt)));
+  auto& home = static_cast<Home&>(navigator.push(std::make_unique<Home>(
+      *session, [] {}, std::nullopt, HomeOperations::of(*session))));
   show(layer, 1280, 720);
   auto& bar = home.businessesOverview().appBar();
   EXPECT_FALSE(home.addButton().get_mapped());
@@ -69,7 +68,7 @@ TEST_F(SignInFromHomeTest, SigningInThroughTheAccountButtonShowsTheAddButtonsAtO
   EXPECT_EQ(addButtonWhenClosed, true);
   pump();
   EXPECT_TRUE(home.addButton().get_mapped());
-  EXPECT_TRUE(globalVars().loggedIn.value());
+  EXPECT_TRUE(session->loggedIn.value());
   EXPECT_EQ(bar.accountButton().icon().codepoint(), icons::kAccountCircle);
 
   // Remembered although the box was off: the next start finds the name, not the flag.

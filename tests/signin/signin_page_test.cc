@@ -14,16 +14,17 @@
 #include <vector>
 
 #include "app/core/api_logic.h"
-#include "app/core/global_vars.h"
 #include "app/core/jwt_payload.h"
 #include "app/core/preferences.h"
 #include "app/core/remembered_sign_in.h"
+#include "app/core/session.h"
 #include "runtime/toolkit/navigator.h"
 #include "runtime/toolkit/overlay_layer.h"
 #include "tests/api/test_server.h"
 #include "tests/home/ui_test_support.h"
 #include "tests/server/server_process.h"
 #include "tests/temp_dir.h"
+#include "tests/test_session.h"
 #include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo {
@@ -259,13 +260,13 @@ TEST_F(SignInPageTest, NoAnswerOrNoTokenClearsTheRingAndSaysWhy) {
 TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
   TempDir dir;
   auto secrets = std::make_shared<test::MemorySecretStore>(test::MemorySecretStore::Answers::later);
-  setRememberedSignInSecretStore(secrets);
+  auto session = test::testSession(builtInApiAddress(), secrets);
   for (bool remember : {true, false}) {
     SCOPED_TRACE(remember);
     Preferences::resetInstance((dir.path() / "preferences.json").string());
     server_.setReply({200, "a.b.c", "text/plain"});
     auto s = services(server_.apiAddress());
-    s.saveRememberedSignIn = programSignInServices().saveRememberedSignIn;
+    s.saveRememberedSignIn = programSignInServices(*session).saveRememberedSignIn;
     // What the store held when the home screen was told.
     std::optional<std::string> storedAtReport;
     std::optional<bool> rememberAtReport;
@@ -293,7 +294,6 @@ TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
     EXPECT_EQ(rememberAtReport, remember);
     secrets->password.reset();
   }
-  setRememberedSignInSecretStore(makeSecretServiceStore(globalVars().apiAddress));
 }
 
 TEST_F(SignInPageTest, ASuccessAfterLeavingStillSignsInWithoutNavigating) {
