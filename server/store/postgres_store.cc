@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "server/website_host.h"
+#include "server/store/record_rows.h"
 
 namespace kivo::server {
 
@@ -93,12 +93,6 @@ constexpr std::size_t kSigningKeyBytes = 32;
 constexpr const char* kMigrationLock = "SELECT pg_advisory_lock(33325563618751073)";
 constexpr const char* kMigrationUnlock = "SELECT pg_advisory_unlock(33325563618751073)";
 
-constexpr const char* kBusinessColumns =
-    "b.id, b.name, b.description, b.type, b.website, b.contact_name, b.contact_email, "
-    "b.contact_phone, b.notes, b.location_name, b.location_address";
-constexpr int kBusinessColumnCount = 11;
-constexpr const char* kListingColumns =
-    "l.id, l.business_id, l.name, l.description, l.type, l.offer_type, l.wage, l.link";
 // Names first (ASCII case folded, then by code point), nameless ones last,
 // ties by age: the order of the SQLite store's NOCASE.
 constexpr const char* kBusinessOrder = " ORDER BY b.name IS NULL, lower(b.name), b.id";
@@ -122,17 +116,6 @@ std::string placeholders(std::size_t first, std::size_t count) {
   return text;
 }
 
-std::optional<std::string> hostOf(const std::optional<std::string>& website) {
-  if (!website) {
-    return std::nullopt;
-  }
-  auto host = websiteHost(*website);
-  if (host.empty()) {
-    return std::nullopt;
-  }
-  return host;
-}
-
 std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
     text.pop_back();
@@ -140,40 +123,16 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-Business readBusiness(const PostgresStore::Result& rows, int row) {
-  Business business;
-  business.id = rows.integer(row, 0);
-  business.name = rows.optionalText(row, 1);
-  business.description = rows.optionalText(row, 2);
-  business.type = rows.text(row, 3);
-  business.website = rows.optionalText(row, 4);
-  business.contactName = rows.optionalText(row, 5);
-  business.contactEmail = rows.optionalText(row, 6);
-  business.contactPhone = rows.optionalText(row, 7);
-  business.notes = rows.optionalText(row, 8);
-  business.locationName = rows.text(row, 9);
-  business.locationAddress = rows.optionalText(row, 10);
-  return business;
-}
-
-Listing readListing(const PostgresStore::Result& rows, int row, int first) {
-  Listing listing;
-  listing.id = rows.integer(row, first);
-  listing.businessId = rows.integer(row, first + 1);
-  listing.name = rows.text(row, first + 2);
-  listing.description = rows.text(row, first + 3);
-  listing.type = rows.text(row, first + 4);
-  listing.offerType = rows.text(row, first + 5);
-  listing.wage = rows.optionalText(row, first + 6);
-  listing.link = rows.optionalText(row, first + 7);
-  return listing;
-}
-
 std::vector<PostgresStore::Param> businessParams(const Business& business) {
-  return {business.name,         business.description,     business.type,
-          business.website,      hostOf(business.website), business.contactName,
-          business.contactEmail, business.contactPhone,    business.notes,
+  return {business.name,         business.description,         business.type,
+          business.website,      storedHost(business.website), business.contactName,
+          business.contactEmail, business.contactPhone,        business.notes,
           business.locationName, business.locationAddress};
+}
+
+std::vector<PostgresStore::Param> listingParams(const Listing& listing) {
+  return {listing.businessId, listing.name, listing.description, listing.type,
+          listing.offerType,  listing.wage, listing.link};
 }
 
 }  // namespace
@@ -532,7 +491,7 @@ std::vector<Business> PostgresStore::businessesOfTypes(const std::vector<std::st
   std::vector<Business> businesses;
   businesses.reserve(static_cast<std::size_t>(rows.rows()));
   for (int row = 0; row < rows.rows(); ++row) {
-    businesses.push_back(readBusiness(rows, row));
+    businesses.push_back(readBusiness(rows.at(row)));
   }
   return businesses;
 }
@@ -553,9 +512,9 @@ std::vector<Business> PostgresStore::businessesWithListings(
   std::vector<Business> businesses;
   for (int row = 0; row < rows.rows(); ++row) {
     if (businesses.empty() || businesses.back().id != rows.integer(row, 0)) {
-      businesses.push_back(readBusiness(rows, row));
+      businesses.push_back(readBusiness(rows.at(row)));
     }
-    businesses.back().listings.push_back(readListing(rows, row, kBusinessColumnCount));
+    businesses.back().listings.push_back(readListing(rows.at(row), kBusinessColumnCount));
   }
   return businesses;
 }
@@ -570,10 +529,10 @@ std::optional<Business> PostgresStore::business(std::int64_t id) {
   if (rows.rows() == 0) {
     return std::nullopt;
   }
-  auto business = readBusiness(rows, 0);
+  auto business = readBusiness(rows.at(0));
   for (int row = 0; row < rows.rows(); ++row) {
     if (!rows.null(row, kBusinessColumnCount)) {
-      business.listings.push_back(readListing(rows, row, kBusinessColumnCount));
+      business.listings.push_back(readListing(rows.at(row), kBusinessColumnCount));
     }
   }
   return business;
@@ -655,8 +614,7 @@ Store::ListingWrite PostgresStore::createListing(Listing& listing) {
   auto rows = query(
       "INSERT INTO listings(business_id, name, description, type, offer_type, wage, link) "
       "VALUES($1,$2,$3,$4,$5,$6,$7) RETURNING id",
-      {listing.businessId, listing.name, listing.description, listing.type, listing.offerType,
-       listing.wage, listing.link});
+      listingParams(listing));
   listing.id = rows.integer(0, 0);
   transaction.commit();
   return ListingWrite::kDone;
@@ -671,12 +629,13 @@ Store::ListingWrite PostgresStore::editListing(const Listing& listing) {
       0) {
     return ListingWrite::kUnknownBusiness;
   }
+  auto params = listingParams(listing);
+  params.emplace_back(listing.id);
   auto changed =
       query(
           "UPDATE listings SET business_id = $1, name = $2, description = $3, type = $4, "
           "offer_type = $5, wage = $6, link = $7 WHERE id = $8",
-          {listing.businessId, listing.name, listing.description, listing.type, listing.offerType,
-           listing.wage, listing.link, listing.id})
+          params)
           .changed();
   if (changed == 0) {
     // Its business went with it between the two looks.
@@ -775,21 +734,13 @@ DirectoryContents PostgresStore::contents() {
     auto businesses =
         query(std::string("SELECT ") + kBusinessColumns + " FROM businesses b ORDER BY b.id");
     for (int row = 0; row < businesses.rows(); ++row) {
-      contents.businesses.push_back(readBusiness(businesses, row));
+      contents.businesses.push_back(readBusiness(businesses.at(row)));
     }
     auto listings = query(std::string("SELECT ") + kListingColumns +
                           " FROM listings l ORDER BY l.business_id, l.id");
-    std::size_t next = 0;
+    ListingsToBusinesses toBusinesses(contents.businesses);
     for (int row = 0; row < listings.rows(); ++row) {
-      auto listing = readListing(listings, row, 0);
-      while (next < contents.businesses.size() &&
-             contents.businesses[next].id != listing.businessId) {
-        ++next;
-      }
-      if (next == contents.businesses.size()) {
-        throw StoreError("listing " + std::to_string(listing.id) + " has no business");
-      }
-      contents.businesses[next].listings.push_back(std::move(listing));
+      toBusinesses.add(readListing(listings.at(row), 0));
     }
     // Binary columns: the id as its text, the bytes as stored.
     auto logos = query(
@@ -818,12 +769,7 @@ DirectoryContents PostgresStore::contents() {
   }
   --transactionDepth_;
   query("COMMIT");
-  for (const auto& business : contents.businesses) {
-    contents.lastBusinessId = std::max(contents.lastBusinessId, business.id);
-    for (const auto& listing : business.listings) {
-      contents.lastListingId = std::max(contents.lastListingId, listing.id);
-    }
-  }
+  countHeldIds(contents);
   return contents;
 }
 
@@ -843,11 +789,12 @@ void PostgresStore::load(const DirectoryContents& contents) {
         "VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12)",
         params);
     for (const auto& listing : business.listings) {
+      auto listingRow = listingParams(listing);
+      listingRow.insert(listingRow.begin(), Param(listing.id));
       query(
           "INSERT INTO listings(id, business_id, name, description, type, offer_type, wage, link) "
           "VALUES($1,$2,$3,$4,$5,$6,$7,$8)",
-          {listing.id, listing.businessId, listing.name, listing.description, listing.type,
-           listing.offerType, listing.wage, listing.link});
+          listingRow);
     }
   }
   for (const auto& [businessId, logo] : contents.logos) {

@@ -192,6 +192,22 @@ class PostgresStore::Result {
   }
   std::int64_t integer(int row, int column) const;
 
+  // One row, read by column as the record readers read a row.
+  class Row {
+   public:
+    Row(const Result& result, int row) : result_(result), row_(row) {}
+    std::int64_t integer(int column) const { return result_.integer(row_, column); }
+    std::string text(int column) const { return result_.text(row_, column); }
+    std::optional<std::string> optionalText(int column) const {
+      return result_.optionalText(row_, column);
+    }
+
+   private:
+    const Result& result_;
+    int row_;
+  };
+  Row at(int row) const { return {*this, row}; }
+
  private:
   PGresult* result_;
 };

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "server/website_host.h"
+#include "server/store/record_rows.h"
 
 namespace kivo::server {
 
@@ -184,12 +184,6 @@ INSERT INTO id_sequences SELECT 'listings', coalesce(max(id), 0) FROM listings;
 )sql",
 };
 
-constexpr const char* kBusinessColumns =
-    "b.id, b.name, b.description, b.type, b.website, b.contact_name, b.contact_email, "
-    "b.contact_phone, b.notes, b.location_name, b.location_address";
-constexpr int kBusinessColumnCount = 11;
-constexpr const char* kListingColumns =
-    "l.id, l.business_id, l.name, l.description, l.type, l.offer_type, l.wage, l.link";
 // Names first (case-insensitively), nameless ones last, ties by age.
 constexpr const char* kBusinessOrder = " ORDER BY b.name IS NULL, b.name COLLATE NOCASE, b.id";
 
@@ -199,52 +193,6 @@ std::string placeholders(std::size_t count) {
     text += i == 0 ? "?" : ",?";
   }
   return text;
-}
-
-std::optional<std::string> hostOf(const std::optional<std::string>& website) {
-  if (!website) {
-    return std::nullopt;
-  }
-  auto host = websiteHost(*website);
-  if (host.empty()) {
-    return std::nullopt;
-  }
-  return host;
-}
-
-}  // namespace
-
-namespace {
-
-template <typename Row>
-Business readBusiness(const Row& row) {
-  Business business;
-  business.id = row.integer(0);
-  business.name = row.optionalText(1);
-  business.description = row.optionalText(2);
-  business.type = row.text(3);
-  business.website = row.optionalText(4);
-  business.contactName = row.optionalText(5);
-  business.contactEmail = row.optionalText(6);
-  business.contactPhone = row.optionalText(7);
-  business.notes = row.optionalText(8);
-  business.locationName = row.text(9);
-  business.locationAddress = row.optionalText(10);
-  return business;
-}
-
-template <typename Row>
-Listing readListing(const Row& row, int first) {
-  Listing listing;
-  listing.id = row.integer(first);
-  listing.businessId = row.integer(first + 1);
-  listing.name = row.text(first + 2);
-  listing.description = row.text(first + 3);
-  listing.type = row.text(first + 4);
-  listing.offerType = row.text(first + 5);
-  listing.wage = row.optionalText(first + 6);
-  listing.link = row.optionalText(first + 7);
-  return listing;
 }
 
 }  // namespace
@@ -450,49 +398,62 @@ std::int64_t SqliteStore::nextId(const char* table) {
   return query.integer(0);
 }
 
-std::int64_t SqliteStore::createBusiness(const Business& business) {
-  Transaction transaction(*this);
-  auto id = nextId("businesses");
-  prepare(
-      "INSERT INTO businesses(id, name, description, type, website, website_host, contact_name, "
-      "contact_email, contact_phone, notes, location_name, location_address) "
-      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
-      .bind(id)
-      .bind(business.name)
+SqliteStore::Query& SqliteStore::bindColumns(Query& query, const Business& business) {
+  return query.bind(business.name)
       .bind(business.description)
       .bind(business.type)
       .bind(business.website)
-      .bind(hostOf(business.website))
+      .bind(storedHost(business.website))
       .bind(business.contactName)
       .bind(business.contactEmail)
       .bind(business.contactPhone)
       .bind(business.notes)
       .bind(business.locationName)
-      .bind(business.locationAddress)
-      .run();
+      .bind(business.locationAddress);
+}
+
+SqliteStore::Query& SqliteStore::bindColumns(Query& query, const Listing& listing) {
+  return query.bind(listing.businessId)
+      .bind(listing.name)
+      .bind(listing.description)
+      .bind(listing.type)
+      .bind(listing.offerType)
+      .bind(listing.wage)
+      .bind(listing.link);
+}
+
+void SqliteStore::insertBusiness(std::int64_t id, const Business& business) {
+  auto query = prepare(
+      "INSERT INTO businesses(id, name, description, type, website, website_host, contact_name, "
+      "contact_email, contact_phone, notes, location_name, location_address) "
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
+  bindColumns(query.bind(id), business).run();
+}
+
+void SqliteStore::insertListing(std::int64_t id, const Listing& listing) {
+  auto query = prepare(
+      "INSERT INTO listings(id, business_id, name, description, type, offer_type, wage, link) "
+      "VALUES(?,?,?,?,?,?,?,?)");
+  bindColumns(query.bind(id), listing).run();
+}
+
+std::int64_t SqliteStore::createBusiness(const Business& business) {
+  Transaction transaction(*this);
+  auto id = nextId("businesses");
+  insertBusiness(id, business);
   transaction.commit();
   return id;
 }
 
 bool SqliteStore::editBusiness(const Business& business) {
   Transaction transaction(*this);
-  prepare(
-      "UPDATE businesses SET name = ?, description = ?, type = ?, website = ?, website_host = ?, "
-      "contact_name = ?, contact_email = ?, contact_phone = ?, notes = ?, location_name = ?, "
-      "location_address = ? WHERE id = ?")
-      .bind(business.name)
-      .bind(business.description)
-      .bind(business.type)
-      .bind(business.website)
-      .bind(hostOf(business.website))
-      .bind(business.contactName)
-      .bind(business.contactEmail)
-      .bind(business.contactPhone)
-      .bind(business.notes)
-      .bind(business.locationName)
-      .bind(business.locationAddress)
-      .bind(business.id)
-      .run();
+  {
+    auto query = prepare(
+        "UPDATE businesses SET name = ?, description = ?, type = ?, website = ?, website_host = ?, "
+        "contact_name = ?, contact_email = ?, contact_phone = ?, notes = ?, location_name = ?, "
+        "location_address = ? WHERE id = ?");
+    bindColumns(query, business).bind(business.id).run();
+  }
   bool found = sqlite3_changes(db_) > 0;
   transaction.commit();
   return found;
@@ -512,18 +473,7 @@ SqliteStore::ListingWrite SqliteStore::createListing(Listing& listing) {
     return ListingWrite::kUnknownBusiness;
   }
   auto id = nextId("listings");
-  prepare(
-      "INSERT INTO listings(id, business_id, name, description, type, offer_type, wage, link) "
-      "VALUES(?,?,?,?,?,?,?,?)")
-      .bind(id)
-      .bind(listing.businessId)
-      .bind(listing.name)
-      .bind(listing.description)
-      .bind(listing.type)
-      .bind(listing.offerType)
-      .bind(listing.wage)
-      .bind(listing.link)
-      .run();
+  insertListing(id, listing);
   listing.id = id;
   transaction.commit();
   return ListingWrite::kDone;
@@ -537,18 +487,12 @@ SqliteStore::ListingWrite SqliteStore::editListing(const Listing& listing) {
   if (!prepare("SELECT 1 FROM businesses WHERE id = ?").bind(listing.businessId).step()) {
     return ListingWrite::kUnknownBusiness;
   }
-  prepare(
-      "UPDATE listings SET business_id = ?, name = ?, description = ?, type = ?, offer_type = ?, "
-      "wage = ?, link = ? WHERE id = ?")
-      .bind(listing.businessId)
-      .bind(listing.name)
-      .bind(listing.description)
-      .bind(listing.type)
-      .bind(listing.offerType)
-      .bind(listing.wage)
-      .bind(listing.link)
-      .bind(listing.id)
-      .run();
+  {
+    auto query = prepare(
+        "UPDATE listings SET business_id = ?, name = ?, description = ?, type = ?, offer_type = ?, "
+        "wage = ?, link = ? WHERE id = ?");
+    bindColumns(query, listing).bind(listing.id).run();
+  }
   transaction.commit();
   return ListingWrite::kDone;
 }
@@ -630,19 +574,11 @@ DirectoryContents SqliteStore::contents() {
     while (businesses.step()) {
       contents.businesses.push_back(readBusiness(businesses));
     }
-    std::size_t next = 0;
+    ListingsToBusinesses toBusinesses(contents.businesses);
     auto listings = prepare(std::string("SELECT ") + kListingColumns +
                             " FROM listings l ORDER BY l.business_id, l.id");
     while (listings.step()) {
-      auto listing = readListing(listings, 0);
-      while (next < contents.businesses.size() &&
-             contents.businesses[next].id != listing.businessId) {
-        ++next;
-      }
-      if (next == contents.businesses.size()) {
-        throw StoreError("listing " + std::to_string(listing.id) + " has no business");
-      }
-      contents.businesses[next].listings.push_back(std::move(listing));
+      toBusinesses.add(readListing(listings, 0));
     }
     auto logos = prepare("SELECT business_id, content_type, bytes FROM logos ORDER BY business_id");
     while (logos.step()) {
@@ -663,12 +599,7 @@ DirectoryContents SqliteStore::contents() {
     throw;
   }
   exec("COMMIT");
-  for (const auto& business : contents.businesses) {
-    contents.lastBusinessId = std::max(contents.lastBusinessId, business.id);
-    for (const auto& listing : business.listings) {
-      contents.lastListingId = std::max(contents.lastListingId, listing.id);
-    }
-  }
+  countHeldIds(contents);
   return contents;
 }
 
@@ -678,36 +609,9 @@ void SqliteStore::load(const DirectoryContents& contents) {
     throw StoreError("the target holds data already");
   }
   for (const auto& business : contents.businesses) {
-    prepare(
-        "INSERT INTO businesses(id, name, description, type, website, website_host, "
-        "contact_name, contact_email, contact_phone, notes, location_name, location_address) "
-        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
-        .bind(business.id)
-        .bind(business.name)
-        .bind(business.description)
-        .bind(business.type)
-        .bind(business.website)
-        .bind(hostOf(business.website))
-        .bind(business.contactName)
-        .bind(business.contactEmail)
-        .bind(business.contactPhone)
-        .bind(business.notes)
-        .bind(business.locationName)
-        .bind(business.locationAddress)
-        .run();
+    insertBusiness(business.id, business);
     for (const auto& listing : business.listings) {
-      prepare(
-          "INSERT INTO listings(id, business_id, name, description, type, offer_type, wage, link) "
-          "VALUES(?,?,?,?,?,?,?,?)")
-          .bind(listing.id)
-          .bind(listing.businessId)
-          .bind(listing.name)
-          .bind(listing.description)
-          .bind(listing.type)
-          .bind(listing.offerType)
-          .bind(listing.wage)
-          .bind(listing.link)
-          .run();
+      insertListing(listing.id, listing);
     }
   }
   for (const auto& [businessId, logo] : contents.logos) {

@@ -81,6 +81,13 @@ class SqliteStore : public Store {
   void exec(const char* sql);
   void migrate();
   void loadListings(Business& business);
+  // A record's columns after its id, in the order the INSERT and UPDATE
+  // statements name them.
+  static Query& bindColumns(Query& query, const Business& business);
+  static Query& bindColumns(Query& query, const Listing& listing);
+  // The one INSERT of each record: for a new one and for a copy's.
+  void insertBusiness(std::int64_t id, const Business& business);
+  void insertListing(std::int64_t id, const Listing& listing);
   // The id for a new row of `table`, in the transaction open.
   std::int64_t nextId(const char* table);
 
