@@ -122,6 +122,24 @@ BodyError parseObject(std::string_view body, json& out) {
   return std::nullopt;
 }
 
+// Parses the body as a JSON object and hands it to `read`.
+template <typename Read>
+BodyError readObject(std::string_view body, Read&& read) {
+  json object;
+  if (auto error = parseObject(body, object)) {
+    return error;
+  }
+  return read(object);
+}
+
+// A record's id: 0 (a new record) when missing or null.
+BodyError recordId(const json& object, std::int64_t& out) {
+  std::optional<std::int64_t> id;
+  auto error = wholeNumber(object, "id", id);
+  out = id.value_or(0);
+  return error;
+}
+
 // Runs the checks in order and stops at the first failure.
 template <typename... Checks>
 BodyError firstError(Checks&&... checks) {
@@ -133,67 +151,51 @@ BodyError firstError(Checks&&... checks) {
 }  // namespace
 
 BodyError readBusinessBody(std::string_view body, Business& out) {
-  json object;
-  if (auto error = parseObject(body, object)) {
-    return error;
-  }
-  std::optional<std::int64_t> id;
-  auto error = firstError(
-      [&] { return wholeNumber(object, "id", id); },
-      [&] { return optionalText(object, "name", kBusinessLimits.name, out.name); },
-      [&] {
-        return optionalText(object, "description", kBusinessLimits.description, out.description);
-      },
-      [&] { return optionalText(object, "website", kAddressText, out.website); },
-      [&] { return wireName(object, "type", kBusinessTypes, out.type); },
-      [&] { return optionalText(object, "contactName", kShortText, out.contactName); },
-      [&] { return optionalText(object, "contactEmail", kShortText, out.contactEmail); },
-      [&] { return optionalText(object, "contactPhone", kShortText, out.contactPhone); },
-      [&] { return optionalText(object, "notes", kNotesLimit, out.notes); },
-      [&] { return requiredText(object, "locationName", kShortText, out.locationName); },
-      [&] { return optionalText(object, "locationAddress", kShortText, out.locationAddress); });
-  out.id = id.value_or(0);
-  out.listings.clear();
-  return error;
+  return readObject(body, [&](const json& object) {
+    out.listings.clear();
+    return firstError(
+        [&] { return recordId(object, out.id); },
+        [&] { return optionalText(object, "name", kBusinessLimits.name, out.name); },
+        [&] {
+          return optionalText(object, "description", kBusinessLimits.description, out.description);
+        },
+        [&] { return optionalText(object, "website", kAddressText, out.website); },
+        [&] { return wireName(object, "type", kBusinessTypes, out.type); },
+        [&] { return optionalText(object, "contactName", kShortText, out.contactName); },
+        [&] { return optionalText(object, "contactEmail", kShortText, out.contactEmail); },
+        [&] { return optionalText(object, "contactPhone", kShortText, out.contactPhone); },
+        [&] { return optionalText(object, "notes", kNotesLimit, out.notes); },
+        [&] { return requiredText(object, "locationName", kShortText, out.locationName); },
+        [&] { return optionalText(object, "locationAddress", kShortText, out.locationAddress); });
+  });
 }
 
 BodyError readListingBody(std::string_view body, Listing& out) {
-  json object;
-  if (auto error = parseObject(body, object)) {
-    return error;
-  }
-  std::optional<std::int64_t> id;
-  auto error = firstError(
-      [&] { return wholeNumber(object, "id", id); },
-      [&] { return requiredNumber(object, "businessId", out.businessId); },
-      [&] { return requiredText(object, "name", kListingLimits.name, out.name); },
-      [&] {
-        return requiredText(object, "description", kListingLimits.description, out.description);
-      },
-      [&] { return wireName(object, "type", kJobTypes, out.type); },
-      [&] { return wireName(object, "offerType", kOfferTypes, out.offerType); },
-      [&] { return optionalText(object, "wage", kShortText, out.wage); },
-      [&] { return optionalText(object, "link", kAddressText, out.link); });
-  out.id = id.value_or(0);
-  return error;
+  return readObject(body, [&](const json& object) {
+    return firstError([&] { return recordId(object, out.id); },
+                      [&] { return requiredNumber(object, "businessId", out.businessId); },
+                      [&] { return requiredText(object, "name", kListingLimits.name, out.name); },
+                      [&] {
+                        return requiredText(object, "description", kListingLimits.description,
+                                            out.description);
+                      },
+                      [&] { return wireName(object, "type", kJobTypes, out.type); },
+                      [&] { return wireName(object, "offerType", kOfferTypes, out.offerType); },
+                      [&] { return optionalText(object, "wage", kShortText, out.wage); },
+                      [&] { return optionalText(object, "link", kAddressText, out.link); });
+  });
 }
 
 BodyError readDeleteBody(std::string_view body, std::int64_t& id) {
-  json object;
-  if (auto error = parseObject(body, object)) {
-    return error;
-  }
-  return requiredNumber(object, "id", id);
+  return readObject(body, [&](const json& object) { return requiredNumber(object, "id", id); });
 }
 
 BodyError readSignInBody(std::string_view body, SignInBody& out) {
-  json object;
-  if (auto error = parseObject(body, object)) {
-    return error;
-  }
-  return firstError(
-      [&] { return requiredText(object, "username", kMaxSignInCharacters, out.username); },
-      [&] { return requiredText(object, "password", kMaxSignInCharacters, out.password); });
+  return readObject(body, [&](const json& object) {
+    return firstError(
+        [&] { return requiredText(object, "username", kMaxSignInCharacters, out.username); },
+        [&] { return requiredText(object, "password", kMaxSignInCharacters, out.password); });
+  });
 }
 
 }  // namespace kivo::server
