@@ -52,19 +52,12 @@ PostgresSettings postgresSettings(const Options& options) {
   return settings;
 }
 
-// The store for work at start and for adduser: no time limit, since nothing
-// waits on it but this process.
+// The store for work at start and for adduser.
 std::unique_ptr<Store> openStore(const Options& options, const DataDirectory& data) {
   if (options.database.empty()) {
     return std::make_unique<SqliteStore>(data.databasePath());
   }
-  auto settings = postgresSettings(options);
-  settings.statementTimeoutMs = 0;
-  settings.workLimitMs = 0;
-  settings.connectTimeoutMs = 10'000;
-  auto store = std::make_unique<PostgresStore>(settings);
-  store->open();
-  return store;
+  return openUnhurried(postgresSettings(options));
 }
 
 std::string defaultDataDir() {

@@ -875,6 +875,15 @@ PostgresStore::Notices PostgresStore::waitForNotices(int timeoutMs) {
   return notices;
 }
 
+std::unique_ptr<PostgresStore> openUnhurried(PostgresSettings settings) {
+  settings.statementTimeoutMs = 0;
+  settings.workLimitMs = 0;
+  settings.connectTimeoutMs = 10'000;
+  auto store = std::make_unique<PostgresStore>(std::move(settings));
+  store->open();
+  return store;
+}
+
 PostgresPool::PostgresPool(const PostgresSettings& settings, GMainContext* context)
     : settings_(settings),
       context_(context != nullptr ? g_main_context_ref(context)

@@ -212,6 +212,11 @@ class PostgresStore::Result {
   PGresult* result_;
 };
 
+// A session for work that nothing but this process waits on (starting,
+// adding an administrator, copying a directory): no limit on a statement or
+// on the work, and a long one on connecting. Opened (see open()).
+std::unique_ptr<PostgresStore> openUnhurried(PostgresSettings settings);
+
 // The pool: a bounded number of workers, each with a session of its own,
 // which run the work queued by the main loop and hand each result back to
 // it. Connections are opened when first needed and again after a failure.

@@ -50,12 +50,7 @@ std::unique_ptr<Store> openPlace(const std::string& place, bool source) {
   }
   PostgresSettings settings;
   settings.uri = place;
-  settings.statementTimeoutMs = 0;
-  settings.workLimitMs = 0;
-  settings.connectTimeoutMs = 10'000;
-  auto store = std::make_unique<PostgresStore>(settings);
-  store->open();
-  return store;
+  return openUnhurried(settings);
 }
 
 DirectoryCounts countsOf(const DirectoryContents& contents) {
