@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server/client_threads.h"
+#include "bench/server/command_line.h"
 #include "tests/server/business_body.h"
 #include "tests/server/server_process.h"
 #include "tests/support/haproxy_process.h"
@@ -33,36 +34,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using json = nlohmann::json;
 using kivo::server::testing::ServerProcess;
 
 struct Settings {
-  int rounds = 3;
-  int clients = 16;
-  int reads = 3000;
-  int writes = 1000;
-  std::string demoSize = "10000";
+  int rounds;
+  int clients;
+  int reads;
+  int writes;
+  std::string demoSize;
 };
 
 Settings parse(int argc, char** argv) {
-  Settings settings;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string name = argv[i];
-    std::string value = argv[i + 1];
-    if (name == "--rounds") {
-      settings.rounds = std::atoi(value.c_str());
-    } else if (name == "--clients") {
-      settings.clients = std::atoi(value.c_str());
-    } else if (name == "--reads") {
-      settings.reads = std::atoi(value.c_str());
-    } else if (name == "--writes") {
-      settings.writes = std::atoi(value.c_str());
-    } else if (name == "--demo-size") {
-      settings.demoSize = value;
-    }
-  }
-  return settings;
+  kivo::bench::CommandLine line(argc, argv);
+  return {line.number("--rounds", 3), line.number("--clients", 16), line.number("--reads", 3000),
+          line.number("--writes", 1000), line.text("--demo-size", "10000")};
 }
 
 // One request on a connection of its own, as the client makes them (the
@@ -107,23 +93,10 @@ bool request(const std::string& method, const std::string& url, const std::strin
 // `count` requests from `clients` threads; requests per second, or 0 when
 // any failed.
 double rate(int count, int clients, const std::function<bool(int)>& one) {
-  std::atomic<int> next = 0;
   std::atomic<int> failures = 0;
-  auto started = Clock::now();
-  std::vector<std::thread> threads;
-  for (int c = 0; c < clients; ++c) {
-    threads.emplace_back([&] {
-      for (int i = next++; i < count && failures == 0; i = next++) {
-        if (!one(i)) {
-          ++failures;
-        }
-      }
-    });
-  }
-  for (auto& thread : threads) {
-    thread.join();
-  }
-  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  double seconds = kivo::bench::ClientThreads(count, clients, failures, 1, [&](int, int i) {
+                     return one(i);
+                   }).join();
   return failures == 0 ? count / seconds : 0;
 }
 

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server/client_threads.h"
+#include "bench/server/command_line.h"
 #include "tests/server/server_process.h"
 
 namespace {
@@ -27,29 +29,20 @@ using Clock = std::chrono::steady_clock;
 constexpr int kGiveUpAfterFailures = 16;
 
 struct Settings {
-  int requests = 2000;
-  int clients = 8;
+  int requests;
+  int clients;
   std::string demoSize;
-  std::string path = "/businessdata/overview/types";
+  std::string path;
   std::optional<rlim_t> fileLimit;
 };
 
 Settings parse(int argc, char** argv) {
-  Settings settings;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string name = argv[i];
-    std::string value = argv[i + 1];
-    if (name == "--requests") {
-      settings.requests = std::atoi(value.c_str());
-    } else if (name == "--clients") {
-      settings.clients = std::atoi(value.c_str());
-    } else if (name == "--demo-size") {
-      settings.demoSize = value;
-    } else if (name == "--path") {
-      settings.path = value;
-    } else if (name == "--file-limit") {
-      settings.fileLimit = std::strtoul(value.c_str(), nullptr, 10);
-    }
+  kivo::bench::CommandLine line(argc, argv);
+  Settings settings{line.number("--requests", 2000), line.number("--clients", 8),
+                    line.text("--demo-size", ""),
+                    line.text("--path", "/businessdata/overview/types"), std::nullopt};
+  if (auto limit = line.value("--file-limit")) {
+    settings.fileLimit = std::strtoul(limit->c_str(), nullptr, 10);
   }
   return settings;
 }
@@ -66,24 +59,16 @@ int main(int argc, char** argv) {
                                               settings.fileLimit);
   auto url = server.apiAddress() + settings.path;
 
-  std::atomic<int> next = 0;
   std::atomic<int> failures = 0;
-  std::atomic<int> finished = 0;  // clients done
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(settings.clients));
-  auto started = Clock::now();
-  std::vector<std::thread> clients;
-  clients.reserve(static_cast<std::size_t>(settings.clients));
-  for (int c = 0; c < settings.clients; ++c) {
-    clients.emplace_back([&, c] {
-      // A server that stopped answering is not waited for request by request.
-      while (next++ < settings.requests && failures < kGiveUpAfterFailures) {
+  kivo::bench::ClientThreads clients(
+      settings.requests, settings.clients, failures, kGiveUpAfterFailures, [&](int c, int) {
         auto begin = Clock::now();
         SoupSession* session = soup_session_new_with_options("timeout", 20, nullptr);
         SoupMessage* msg = soup_message_new("GET", url.c_str());
         GBytes* body = soup_session_send_and_read(session, msg, nullptr, nullptr);
-        if (body == nullptr || soup_message_get_status(msg) != 200 || g_bytes_get_size(body) == 0) {
-          ++failures;
-        }
+        bool answered =
+            body != nullptr && soup_message_get_status(msg) == 200 && g_bytes_get_size(body) != 0;
         if (body != nullptr) {
           g_bytes_unref(body);
         }
@@ -91,10 +76,8 @@ int main(int argc, char** argv) {
         g_object_unref(session);
         latencies[static_cast<std::size_t>(c)].push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-      }
-      ++finished;
-    });
-  }
+        return answered;
+      });
   // The server's descriptors and memory as each fifth of the requests is
   // reached, read from here while the clients run.
   std::string resources;
@@ -107,15 +90,12 @@ int main(int argc, char** argv) {
   sample(0);
   for (int fifth = 1; fifth <= 5; ++fifth) {
     int mark = settings.requests * fifth / 5;
-    while (next.load() < mark && finished.load() < settings.clients) {
+    while (clients.taken() < mark && !clients.allFinished()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    sample(std::min(next.load(), settings.requests));
+    sample(std::min(clients.taken(), settings.requests));
   }
-  for (auto& client : clients) {
-    client.join();
-  }
-  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  double seconds = clients.join();
 
   std::vector<double> all;
   for (const auto& list : latencies) {

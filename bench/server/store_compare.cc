@@ -12,51 +12,37 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/server/client_threads.h"
+#include "bench/server/command_line.h"
 #include "tests/server/server_process.h"
 #include "tests/support/postgres_cluster.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using kivo::server::testing::ServerProcess;
 
 struct Settings {
-  int requests = 4000;
-  int clients = 8;
-  std::string demoSize = "10000";
-  int rounds = 3;
-  std::string poolSize = "4";
+  int requests;
+  int clients;
+  std::string demoSize;
+  int rounds;
+  std::string poolSize;
 };
 
 Settings parse(int argc, char** argv) {
-  Settings settings;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string name = argv[i];
-    std::string value = argv[i + 1];
-    if (name == "--requests") {
-      settings.requests = std::atoi(value.c_str());
-    } else if (name == "--clients") {
-      settings.clients = std::atoi(value.c_str());
-    } else if (name == "--demo-size") {
-      settings.demoSize = value;
-    } else if (name == "--rounds") {
-      settings.rounds = std::atoi(value.c_str());
-    } else if (name == "--pool-size") {
-      settings.poolSize = value;
-    }
-  }
-  return settings;
+  kivo::bench::CommandLine line(argc, argv);
+  return {line.number("--requests", 4000), line.number("--clients", 8),
+          line.text("--demo-size", "10000"), line.number("--rounds", 3),
+          line.text("--pool-size", "4")};
 }
 
 // One request as a client sends it; true when it was answered 200.
@@ -90,23 +76,12 @@ struct Load {
 // failures into `failures`.
 double run(const std::string& api, const Load& load, const Settings& settings,
            const std::string& token, std::atomic<int>& failures) {
-  std::atomic<int> next = 0;
-  auto started = Clock::now();
-  std::vector<std::thread> clients;
-  for (int c = 0; c < settings.clients; ++c) {
-    clients.emplace_back([&] {
-      for (int i = next++; i < settings.requests && failures < 16; i = next++) {
-        auto [url, body] = load.request(api, i);
-        if (!exchange(url, body, token)) {
-          ++failures;
-        }
-      }
-    });
-  }
-  for (auto& client : clients) {
-    client.join();
-  }
-  return settings.requests / std::chrono::duration<double>(Clock::now() - started).count();
+  kivo::bench::ClientThreads clients(settings.requests, settings.clients, failures, 16,
+                                     [&](int, int i) {
+                                       auto [url, body] = load.request(api, i);
+                                       return exchange(url, body, token);
+                                     });
+  return settings.requests / clients.join();
 }
 
 std::string signIn(const ServerProcess& server) {
