@@ -403,6 +403,33 @@ def server_names(journey):
     return [entry["name"] for entry in server_get(journey, "/businessdata/businessnames")]
 
 
+def add_new_business(journey):
+    """Fills the open Add New Business form with NEW_BUSINESS and saves it; the fresh home
+    finds it."""
+    fill(journey, {k: v for k, v in NEW_BUSINESS.items()
+                   if k != "Contact Information Name (required)"})
+    pick(journey, "Business Type", "Entertainment")
+    fill(journey, {"Contact Information Name (required)":
+                   NEW_BUSINESS["Contact Information Name (required)"]})
+    save(journey)
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_only_entry(journey, NEW_BUSINESS["Business Name (required)"])
+
+
+def rename_business(journey, name, new_name):
+    """From the business's detail screen: its edit form gives it the new name, which the fresh
+    home finds; returns the new name."""
+    wait_screen(journey, name)
+    focus_on(journey, "push button", "Edit")
+    journey.key("Return")
+    wait_screen(journey, f"Edit {name}")
+    fill(journey, {"Business Name (required)": new_name})
+    journey.key("ctrl+s")
+    search_for(journey, "quillfeather", "Search Businesses")
+    wait_only_entry(journey, new_name)
+    return new_name
+
+
 def edit_entries(journey):
     """Create a business, add a listing, edit both, delete both; each on a fresh home."""
     journey.start()
@@ -421,13 +448,7 @@ def edit_entries(journey):
                     "Location name is required", "Location Address is required"):
         wait_until(f"the message {message!r} in the form", lambda: shown_in_form(journey, message))
     check(journey.find("label", "Add New Business") is not None, "the empty form was saved")
-    fill(journey, {k: v for k, v in NEW_BUSINESS.items() if k != "Contact Information Name (required)"})
-    pick(journey, "Business Type", "Entertainment")
-    fill(journey, {"Contact Information Name (required)":
-                   NEW_BUSINESS["Contact Information Name (required)"]})
-    save(journey)
-    search_for(journey, "quillfeather", "Search Businesses")
-    wait_only_entry(journey, business_name)
+    add_new_business(journey)
     stored = server_business_by_name(journey, business_name)
     check(stored.get("type") == "entertainment" and
           stored.get("contactPhone") == "(555) 123-4567" and
@@ -471,15 +492,7 @@ def edit_entries(journey):
     wait_screen(journey, listing_name)
     focus_on(journey, "push button", business_name)
     journey.key("Return")
-    wait_screen(journey, business_name)
-    focus_on(journey, "push button", "Edit")
-    journey.key("Return")
-    wait_screen(journey, f"Edit {business_name}")
-    business_name = "Quillfeather Stagecraft"
-    fill(journey, {"Business Name (required)": business_name})
-    journey.key("ctrl+s")
-    search_for(journey, "quillfeather", "Search Businesses")
-    wait_only_entry(journey, business_name)
+    business_name = rename_business(journey, business_name, "Quillfeather Stagecraft")
     stored = server_business_by_name(journey, business_name)
     check([l["name"] for l in stored["listings"]] == [listing_name],
           f"the edited business lost or changed its listing: {stored['listings']}")
@@ -529,27 +542,12 @@ def several_servers(journey):
     business_name = NEW_BUSINESS["Business Name (required)"]
     journey.key("ctrl+n")
     wait_screen(journey, "Add New Business")
-    fill(journey, {k: v for k, v in NEW_BUSINESS.items()
-                   if k != "Contact Information Name (required)"})
-    pick(journey, "Business Type", "Entertainment")
-    fill(journey, {"Contact Information Name (required)":
-                   NEW_BUSINESS["Contact Information Name (required)"]})
-    save(journey)
-    search_for(journey, "quillfeather", "Search Businesses")
-    wait_only_entry(journey, business_name)
+    add_new_business(journey)
     no_retry_offered(journey, "creating the business")
 
     servers.restart_instance(1)
     open_entry(journey, business_name)
-    wait_screen(journey, business_name)
-    focus_on(journey, "push button", "Edit")
-    journey.key("Return")
-    wait_screen(journey, f"Edit {business_name}")
-    business_name = "Quillfeather Stagecraft"
-    fill(journey, {"Business Name (required)": business_name})
-    journey.key("ctrl+s")
-    search_for(journey, "quillfeather", "Search Businesses")
-    wait_only_entry(journey, business_name)
+    business_name = rename_business(journey, business_name, "Quillfeather Stagecraft")
     check(server_business_by_name(journey, business_name)["type"] == "entertainment",
           "the edited business is not what the servers hold")
     no_retry_offered(journey, "editing the business")
