@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "server/store/sqlite_store.h"
+#include "tests/server/business_body.h"
 #include "tests/server/server_process.h"
 #include "tests/temp_dir.h"
 
@@ -38,19 +39,9 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
         for (int n = 0; !stop; ++n) {
           auto name =
               "r" + std::to_string(round) + "w" + std::to_string(w) + "n" + std::to_string(n);
-          json body = {{"id", 0},
-                       {"name", name},
-                       {"description", "d"},
-                       {"website", nullptr},
-                       {"type", "other"},
-                       {"contactName", "c"},
-                       {"contactEmail", nullptr},
-                       {"contactPhone", nullptr},
-                       {"notes", nullptr},
-                       {"locationName", "l"},
-                       {"locationAddress", nullptr}};
           try {
-            auto reply = httpPost(server.apiAddress() + "/createbusiness", body.dump(), token);
+            auto reply = httpPost(server.apiAddress() + "/createbusiness",
+                                  minimalBusinessBody(name).dump(), token);
             if (reply.status != 200)
               continue;
             // A server killed between the status line and the end of the body

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "tests/server/business_body.h"
 #include "tests/server/server_process.h"
 #include "tests/std_regex.h"
 #include "tests/temp_dir.h"
@@ -23,20 +24,6 @@ std::string signIn(const ServerProcess& server, const std::string& password) {
                         json{{"username", "admin"}, {"password", password}}.dump());
   EXPECT_EQ(reply.status, 200u) << reply.body;
   return reply.body;
-}
-
-json businessBody(const std::string& name) {
-  return {{"id", 0},
-          {"name", name},
-          {"description", "d"},
-          {"website", nullptr},
-          {"type", "shop"},
-          {"contactName", "c"},
-          {"contactEmail", nullptr},
-          {"contactPhone", nullptr},
-          {"notes", nullptr},
-          {"locationName", "l"},
-          {"locationAddress", nullptr}};
 }
 
 TEST(LiveServer, DemoDirectoryIsRealisticAndComplete) {
@@ -128,7 +115,7 @@ TEST(LiveServer, WritesOverHttpAndTheLogKeepsNoSecrets) {
   for (const auto& line : server.startLines()) {
     EXPECT_EQ(line.find(password), std::string::npos) << "a given password is not echoed";
   }
-  auto body = businessBody("Zürich & Söhne").dump();
+  auto body = minimalBusinessBody("Zürich & Söhne").dump();
   EXPECT_EQ(httpPost(server.apiAddress() + "/createbusiness", body).status, 401u);
   EXPECT_EQ(httpPost(server.apiAddress() + "/signin",
                      json{{"username", "admin"}, {"password", "wrong"}}.dump())
@@ -201,9 +188,10 @@ TEST(LiveServer, DataDirectoryKeepsKeyAndAccountsPrivateAcrossRestarts) {
   {
     ServerProcess server({{"--data", data.path()}, {}, {}});
     token = signIn(server, "s3cret-pw");
-    EXPECT_EQ(httpPost(server.apiAddress() + "/createbusiness", businessBody("kept").dump(), token)
-                  .status,
-              200u);
+    EXPECT_EQ(
+        httpPost(server.apiAddress() + "/createbusiness", minimalBusinessBody("kept").dump(), token)
+            .status,
+        200u);
   }
   for (const char* name : {"signing.key", "velmora.sqlite3"}) {
     GStatBuf st;
@@ -216,7 +204,8 @@ TEST(LiveServer, DataDirectoryKeepsKeyAndAccountsPrivateAcrossRestarts) {
 
   ServerProcess again({{"--data", data.path()}, {}, {}});
   EXPECT_EQ(
-      httpPost(again.apiAddress() + "/createbusiness", businessBody("second").dump(), token).status,
+      httpPost(again.apiAddress() + "/createbusiness", minimalBusinessBody("second").dump(), token)
+          .status,
       200u)
       << "a token outlives a restart";
   auto names = json::parse(httpGet(again.apiAddress() + "/businessdata/businessnames").body);
@@ -239,14 +228,16 @@ TEST(LiveServer, AWriteRefusedByALockedDatabaseLeavesLaterWritesSeen) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(data.in("velmora.sqlite3").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(httpPost(server.apiAddress() + "/createbusiness", businessBody("refused").dump(), token)
+  EXPECT_EQ(httpPost(server.apiAddress() + "/createbusiness", minimalBusinessBody("refused").dump(),
+                     token)
                 .status,
             500u);
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
 
   ASSERT_EQ(
-      httpPost(server.apiAddress() + "/createbusiness", businessBody("after").dump(), token).status,
+      httpPost(server.apiAddress() + "/createbusiness", minimalBusinessBody("after").dump(), token)
+          .status,
       200u);
   auto shops = json::parse(overview())["shop"];
   ASSERT_EQ(shops.size(), 1u) << "the overview shows the write";
