@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <tuple>
 
@@ -211,35 +212,32 @@ const Icon::Metrics& Icon::metrics() const {
   return metrics_;
 }
 
-int Icon::extra_width() const {
+Icon::Insets Icon::around_glyph() const {
   auto context = const_cast<Icon*>(this)->get_style_context();
   const auto state = context->get_state();
-  const Gtk::Border margin = context->get_margin(state);
-  const Gtk::Border border = context->get_border(state);
-  const Gtk::Border padding = context->get_padding(state);
-  return margin.get_left() + margin.get_right() + border.get_left() + border.get_right() +
-         padding.get_left() + padding.get_right();
-}
-
-int Icon::extra_height() const {
-  auto context = const_cast<Icon*>(this)->get_style_context();
-  const auto state = context->get_state();
-  const Gtk::Border margin = context->get_margin(state);
-  const Gtk::Border border = context->get_border(state);
-  const Gtk::Border padding = context->get_padding(state);
-  return margin.get_top() + margin.get_bottom() + border.get_top() + border.get_bottom() +
-         padding.get_top() + padding.get_bottom();
+  Insets sum;
+  for (const Gtk::Border& part :
+       {context->get_margin(state), context->get_border(state), context->get_padding(state)}) {
+    sum.left += part.get_left();
+    sum.top += part.get_top();
+    sum.right += part.get_right();
+    sum.bottom += part.get_bottom();
+  }
+  return sum;
 }
 
 void Icon::get_preferred_width_vfunc(int& minimum, int& natural) const {
   auto* context = const_cast<Icon*>(this)->get_style_context()->gobj();
-  minimum = natural = std::max(css_min_size(context, "min-width"), metrics().width) + extra_width();
+  const Insets around = around_glyph();
+  minimum = natural =
+      std::max(css_min_size(context, "min-width"), metrics().width) + around.left + around.right;
 }
 
 void Icon::get_preferred_height_vfunc(int& minimum, int& natural) const {
   auto* context = const_cast<Icon*>(this)->get_style_context()->gobj();
+  const Insets around = around_glyph();
   minimum = natural =
-      std::max(css_min_size(context, "min-height"), metrics().height) + extra_height();
+      std::max(css_min_size(context, "min-height"), metrics().height) + around.top + around.bottom;
 }
 
 void Icon::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
@@ -254,8 +252,6 @@ bool Icon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   auto context = get_style_context();
   const auto state = context->get_state();
   const Gtk::Border margin = context->get_margin(state);
-  const Gtk::Border border = context->get_border(state);
-  const Gtk::Border padding = context->get_padding(state);
   const double box_x = margin.get_left();
   const double box_y = margin.get_top();
   const double box_width = get_allocated_width() - margin.get_left() - margin.get_right();
@@ -269,12 +265,11 @@ bool Icon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
   // Placed as a label places its one line: centred in the content box, on
   // whole pixels, the glyph on the line's baseline.
-  const int content_x = margin.get_left() + border.get_left() + padding.get_left();
-  const int content_y = margin.get_top() + border.get_top() + padding.get_top();
-  const int content_width = get_allocated_width() - extra_width();
-  const int content_height = get_allocated_height() - extra_height();
-  const double x = std::floor(content_x + 0.5 * (content_width - box.width));
-  const double y = std::floor(content_y + (content_height - box.height) * 0.5);
+  const Insets around = around_glyph();
+  const int content_width = get_allocated_width() - around.left - around.right;
+  const int content_height = get_allocated_height() - around.top - around.bottom;
+  const double x = std::floor(around.left + 0.5 * (content_width - box.width));
+  const double y = std::floor(around.top + (content_height - box.height) * 0.5);
   const Gdk::RGBA colour = context->get_color(state);
   cairo_t* c = cr->cobj();
   cairo_save(c);

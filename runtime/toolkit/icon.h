@@ -47,9 +47,14 @@ class Icon : public Glib::ExtraClassInit, public Gtk::Widget {
   void update_glyph();
   cairo_scaled_font_t* scaled_font() const;
   const Metrics& metrics() const;
-  // CSS margin, border and padding around the glyph, and the CSS minimum size.
-  [[nodiscard]] int extra_width() const;
-  [[nodiscard]] int extra_height() const;
+  // The CSS margin, border and padding around the glyph, added up side by side.
+  struct Insets {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+  };
+  [[nodiscard]] Insets around_glyph() const;
 
   char32_t codepoint_;
   int pixel_size_;
