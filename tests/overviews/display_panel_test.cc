@@ -440,6 +440,14 @@ TEST(JobPanel, ApprenticeshipsWearARedA) {
 
 int main(int argc, char** argv) {
   kivo::installRecorder();
+  // The recorder's folder goes with the program that made it: the test command
+  // starts this program once for every test.
+  struct RemoveRecorder {
+    ~RemoveRecorder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(kivo::gHome, ignored);
+    }
+  } removeRecorder;
   if (!kivo::runtime::test::init_display(&argc, &argv))
     return 1;
   url_launcher_plugin_register_with_registrar(nullptr);
