@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <map>
 #include <tuple>
 
@@ -216,13 +215,15 @@ Icon::Insets Icon::around_glyph() const {
   auto context = const_cast<Icon*>(this)->get_style_context();
   const auto state = context->get_state();
   Insets sum;
-  for (const Gtk::Border& part :
-       {context->get_margin(state), context->get_border(state), context->get_padding(state)}) {
+  const auto add = [&sum](const Gtk::Border& part) {
     sum.left += part.get_left();
     sum.top += part.get_top();
     sum.right += part.get_right();
     sum.bottom += part.get_bottom();
-  }
+  };
+  add(context->get_margin(state));
+  add(context->get_border(state));
+  add(context->get_padding(state));
   return sum;
 }
 
