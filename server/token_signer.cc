@@ -91,10 +91,12 @@ std::optional<TokenSigner::Claims> TokenSigner::verify(std::string_view token,
   if (parts.size() != 3) {
     return std::nullopt;
   }
-  auto signature = unbase64url(parts[2]);
-  auto expected = mac(token.substr(0, parts[0].size() + 1 + parts[1].size()));
-  if (!signature || signature->size() != expected.size() ||
-      sodium_memcmp(signature->data(), expected.data(), expected.size()) != 0) {
+  // The signature is compared as the text we issue: base64url leaves spare
+  // bits in its last character, so decoding first would let four spellings
+  // of one signature through, and a token changed in transit would pass.
+  auto expected = base64url(mac(token.substr(0, parts[0].size() + 1 + parts[1].size())));
+  if (parts[2].size() != expected.size() ||
+      sodium_memcmp(parts[2].data(), expected.data(), expected.size()) != 0) {
     return std::nullopt;
   }
   // The signature holds, so header and payload are ours; still refuse any

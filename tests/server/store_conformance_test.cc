@@ -193,7 +193,12 @@ TEST_P(StoreConformance, EveryRequestGetsTheSameReply) {
     if (step.auth == Auth::kSignedIn) {
       authorization = "Bearer " + token;
     } else if (step.auth == Auth::kForged) {
-      authorization = "Bearer " + token.substr(0, token.size() - 2) + "xx";
+      // The signature's first character carries six of its bits, so any
+      // other character there is another signature.
+      auto forged = token;
+      auto& first = forged[forged.rfind('.') + 1];
+      first = first == 'A' ? 'B' : 'A';
+      authorization = "Bearer " + forged;
     }
     auto reply =
         std::string(step.method) == "GET" ? httpGet(url) : httpPost(url, step.body, authorization);
