@@ -32,6 +32,7 @@
 #include "tests/home/ui_test_support.h"
 #include "tests/main_loop.h"
 #include "tests/toolkit/simulated_input.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 namespace kivo {
 namespace {
@@ -452,5 +453,6 @@ int main(int argc, char** argv) {
     return 1;
   url_launcher_plugin_register_with_registrar(nullptr);
   ::testing::InitGoogleTest(&argc, argv);
+  kivo::runtime::test::park_pointer_before_each_test();
   return RUN_ALL_TESTS();
 }

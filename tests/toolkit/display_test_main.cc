@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/toolkit/simulated_input.h"
+#include "tests/toolkit/toolkit_test_support.h"
 
 namespace {
 
@@ -40,5 +41,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "These tests need a display (run them under Xvfb).\n");
     return 1;
   }
+  kivo::runtime::test::park_pointer_before_each_test();
   return RUN_ALL_TESTS();
 }

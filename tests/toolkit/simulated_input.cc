@@ -60,6 +60,15 @@ bool init_display(int* argc, char*** argv) {
   return true;
 }
 
+void park_pointer() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkWindow* root = gdk_screen_get_root_window(screen);
+  gdk_device_warp(pointer, screen, gdk_window_get_width(root) / 2, gdk_window_get_height(root) / 2);
+  drain();
+}
+
 bool pump() {
   drain();
   const bool drawn = wait_for_frame();

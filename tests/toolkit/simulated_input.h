@@ -10,6 +10,14 @@ namespace kivo::runtime::test {
 // input below reaches its windows; false without a display.
 bool init_display(int* argc, char*** argv);
 
+// Moves the pointer to the centre of the screen, where a new display starts it.
+// Where it rests decides which widget a new window shows hovered, and which
+// window has the keyboard (without a window manager, the one under the
+// pointer), so each test starts with it there rather than wherever the test
+// before it clicked. The test windows, placed at the screen's top-left corner,
+// reach past the centre.
+void park_pointer();
+
 // Runs the main loop until nothing is pending (X events included) and every
 // shown window has drawn a frame; false when a window drew none in time.
 bool pump();

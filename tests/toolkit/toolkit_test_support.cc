@@ -34,7 +34,15 @@ void install_test_theme() {
   install_toolkit_style(Gdk::Screen::get_default());
 }
 
+class PointerParking : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { park_pointer(); }
+};
+
 }  // namespace
+
+void park_pointer_before_each_test() {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PointerParking);
+}
 
 void WindowTest::SetUp() {
   install_test_theme();

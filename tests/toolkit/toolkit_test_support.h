@@ -15,6 +15,10 @@ namespace kivo::runtime::test {
 using kivo::test::runFor;
 using kivo::test::runUntil;
 
+// Parks the pointer before every test of the program (see park_pointer), so
+// that no test's outcome depends on the tests that ran before it.
+void park_pointer_before_each_test();
+
 // A shown top-level window of the given size, with the toolkit's style and
 // test colours, for one test.
 class WindowTest : public ::testing::Test {
