@@ -123,11 +123,13 @@ int main(int argc, char** argv) {
   kivo::test::PostgresCluster cluster(true);
   auto uri = cluster.createDatabase("district");
   std::vector<std::unique_ptr<kivo::test::TempDir>> dirs;
+  std::vector<std::unique_ptr<kivo::test::ReservedPort>> reserved;
   std::vector<std::uint16_t> ports;
   std::vector<std::unique_ptr<ServerProcess>> servers;
   for (int i = 0; i < kMostInstances; ++i) {
     dirs.push_back(std::make_unique<kivo::test::TempDir>());
-    ports.push_back(kivo::test::freeLoopbackPort());
+    reserved.push_back(std::make_unique<kivo::test::ReservedPort>());
+    ports.push_back(reserved.back()->number());
     std::vector<std::string> args{"--listen",        "127.0.0.1:" + std::to_string(ports.back()),
                                   "--data",          dirs.back()->path().string(),
                                   "--database",      uri,

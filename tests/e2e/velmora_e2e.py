@@ -188,27 +188,29 @@ class PostgresCluster:
 
 
 class DemoServer:
-    """kivo_server --demo on a free loopback port, with its own data folder, and its
-    directory in that folder or in a PostgreSQL database (`database`, a URI). Behind a
-    load balancer: on the port `listen` names, without --demo when the database is
+    """kivo_server --demo on a loopback port of its own (kept while it pauses), with its
+    own data folder, and its directory in that folder or in a PostgreSQL database
+    (`database`, a URI). Behind a load balancer: without --demo when the database is
     filled already, with `extra` arguments, its files named after `name`."""
 
-    def __init__(self, server_binary, scratch, database=None, listen="127.0.0.1:0", demo=True,
-                 extra=(), name="server"):
+    def __init__(self, server_binary, scratch, database=None, demo=True, extra=(),
+                 name="server"):
         self.binary = server_binary
         self.scratch = scratch
         self.name = name
+        self.port = ReservedPort()
         self.data = os.path.join(scratch, f"{name}-data")
         self.store = ["--data", self.data] + (["--database", database] if database else [])
         self.extra = list(extra)
         self.log = open(os.path.join(scratch, f"{name}.log"), "a")
-        self._serve((["--demo"] if demo else []) + ["--listen", listen])
+        self._serve(["--demo"] if demo else [])
 
     def _serve(self, arguments):
         out_path = os.path.join(self.scratch, f"{self.name}.out")
         with open(out_path, "w") as out:
             self.process = subprocess.Popen(
-                [self.binary, "--font-service", *self.store, *self.extra, *arguments],
+                [self.binary, "--font-service", *self.store, *self.extra, *arguments,
+                 "--listen", f"127.0.0.1:{self.port.number}"],
                 stdout=out, stderr=self.log,
                 env={k: v for k, v in os.environ.items() if k != "KIVO_DEMO_PASSWORD"})
 
@@ -231,6 +233,7 @@ class DemoServer:
     def stop(self):
         stop_process(self.process)
         self.log.close()
+        self.port.close()
 
     def pause(self):
         """Stops the server; its data stays for resume()."""
@@ -238,13 +241,25 @@ class DemoServer:
 
     def resume(self):
         """The same directory served again at the same address."""
-        self._serve(["--listen", urllib.parse.urlsplit(self.api).netloc])
+        self._serve([])
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+class ReservedPort:
+    """A TCP port on 127.0.0.1 kept for a server that must be told its port before it
+    starts, or is started again on it: a socket bound to it with SO_REUSEADDR, never
+    listening, holds it until close(). No other program's bind to port 0 nor any outgoing
+    connection takes it meanwhile, and a server that binds with SO_REUSEADDR (kivo_server,
+    HAProxy) still listens on it. A port only bound and released would be anyone's from
+    the release until the server binds it, as during a server's pause."""
+
+    def __init__(self):
+        self._socket = socket.socket()
+        self._socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._socket.bind(("127.0.0.1", 0))
+        self.number = self._socket.getsockname()[1]
+
+    def close(self):
+        self._socket.close()
 
 
 class Haproxy:
@@ -255,7 +270,8 @@ class Haproxy:
         self.folder = os.path.join(scratch, "haproxy")
         os.makedirs(self.folder)
         self.admin = os.path.join(self.folder, "admin.sock")
-        self.origin = f"http://127.0.0.1:{free_port()}"
+        self.port = ReservedPort()
+        self.origin = f"http://127.0.0.1:{self.port.number}"
         servers = "".join(f"  server s{i} 127.0.0.1:{port}\n" for i, port in enumerate(ports))
         config = os.path.join(self.folder, "haproxy.cfg")
         with open(config, "w") as out:
@@ -310,6 +326,7 @@ backend servers
     def stop(self):
         stop_process(self.process)
         self.log.close()
+        self.port.close()
 
 
 class BalancedServers:
@@ -320,10 +337,9 @@ class BalancedServers:
         self.instances = []
         for index in range(2):
             self.instances.append(DemoServer(
-                server_binary, scratch, database, listen=f"127.0.0.1:{free_port()}",
-                demo=index == 0, extra=["--trusted-proxy", "127.0.0.2"], name=f"server{index}"))
-        self.haproxy = Haproxy(scratch, [urllib.parse.urlsplit(i.api).port
-                                         for i in self.instances])
+                server_binary, scratch, database, demo=index == 0,
+                extra=["--trusted-proxy", "127.0.0.2"], name=f"server{index}"))
+        self.haproxy = Haproxy(scratch, [i.port.number for i in self.instances])
         self.haproxy.wait_up(2)
         self.api = self.haproxy.origin + "/kivo-api"
         self.fonts = self.haproxy.origin + "/fonts"

@@ -24,6 +24,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using kivo::test::HaproxyProcess;
 using kivo::test::PostgresCluster;
+using kivo::test::ReservedPort;
 using kivo::test::TempDir;
 
 constexpr const char* kPassword = "district-password";
@@ -49,16 +50,16 @@ class SeveralServers : public ::testing::Test {
     ASSERT_EQ(adduser(kPassword), 0);
     for (int i = 0; i < 2; ++i) {
       dirs_.push_back(std::make_unique<TempDir>());
-      ports_.push_back(kivo::test::freeLoopbackPort());
+      ports_.push_back(std::make_unique<ReservedPort>());
       servers_.push_back(start(i));
     }
   }
 
   std::unique_ptr<ServerProcess> start(int i) {
     return std::make_unique<ServerProcess>(ServerProcess::Options{
-        {"--listen", "127.0.0.1:" + std::to_string(ports_[static_cast<std::size_t>(i)]), "--data",
-         dirs_[static_cast<std::size_t>(i)]->path().string(), "--database", uri_, "--trusted-proxy",
-         "127.0.0.2"},
+        {"--listen", "127.0.0.1:" + std::to_string(ports_[static_cast<std::size_t>(i)]->number()),
+         "--data", dirs_[static_cast<std::size_t>(i)]->path().string(), "--database", uri_,
+         "--trusted-proxy", "127.0.0.2"},
         {},
         {}});
   }
@@ -75,7 +76,8 @@ class SeveralServers : public ::testing::Test {
   TempDir adminDir_;
   std::string uri_;
   std::vector<std::unique_ptr<TempDir>> dirs_;
-  std::vector<std::uint16_t> ports_;
+  // Kept while the servers live, so that one restarted finds its port free.
+  std::vector<std::unique_ptr<ReservedPort>> ports_;
   std::vector<std::unique_ptr<ServerProcess>> servers_;
 };
 
@@ -187,7 +189,7 @@ TEST_F(SeveralServers, HealthFollowsTheDatabase) {
 }
 
 TEST_F(SeveralServers, BehindHaproxyOneKilledLosesNoAnsweredWriteAndReadsGoOn) {
-  HaproxyProcess haproxy(ports_);
+  HaproxyProcess haproxy({ports_[0]->number(), ports_[1]->number()});
   ASSERT_TRUE(haproxy.waitForServersUp(2, 10'000));
   auto through = api(haproxy.origin());
   auto token = signIn(through);

@@ -76,21 +76,25 @@ std::string ask(const std::string& socketPath, const std::string& command) {
 
 }  // namespace
 
-std::uint16_t freeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+ReservedPort::ReservedPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (fd >= 0) {
-      close(fd);
+  int reuse = 1;
+  if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+      bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd_ >= 0) {
+      close(fd_);
     }
     throw std::runtime_error("no free port on 127.0.0.1");
   }
-  close(fd);
-  return ntohs(address.sin_port);
+  number_ = ntohs(address.sin_port);
+}
+
+ReservedPort::~ReservedPort() {
+  close(fd_);
 }
 
 HaproxyProcess::HaproxyProcess(const std::vector<std::uint16_t>& serverPorts) {
@@ -100,9 +104,8 @@ HaproxyProcess::HaproxyProcess(const std::vector<std::uint16_t>& serverPorts) {
   }
   dir_ = dir;
   g_free(dir);
-  port_ = freeLoopbackPort();
   std::string config = dir_ + "/haproxy.cfg";
-  std::string text = configuration(dir_, port_, serverPorts);
+  std::string text = configuration(dir_, port_.number(), serverPorts);
   g_file_set_contents(config.c_str(), text.c_str(), static_cast<gssize>(text.size()), nullptr);
   std::string log = dir_ + "/haproxy.log";
   // -db: in the foreground, so that it goes with the signal this sends.
@@ -140,7 +143,7 @@ HaproxyProcess::~HaproxyProcess() {
 }
 
 std::string HaproxyProcess::origin() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return "http://127.0.0.1:" + std::to_string(port_.number());
 }
 
 int HaproxyProcess::serversUp() const {
