@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -89,21 +90,32 @@ TEST(LiveConnections, ARequestThatDoesNotArriveInTimeEndsItsConnection) {
     return ms && *ms >= kRequestMs * 0.8 && *ms < kRequestMs + 1500;
   };
 
+  // Each connection is timed from before it is made: the server's clock for
+  // it starts once it is accepted, which may come before the connect call
+  // returns here.
+  auto msSince = [](std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+
+  auto connecting = std::chrono::steady_clock::now();
   RawConnection silent(url);
-  auto silentClosed = silent.msUntilClosed(5000);
+  std::optional<double> silentClosed;
+  if (silent.msUntilClosed(5000)) {
+    silentClosed = msSince(connecting);
+  }
   EXPECT_TRUE(closedInTime(silentClosed)) << silentClosed.value_or(-1) << " ms";
 
   // A head sent a line at a time, never complete.
+  auto started = std::chrono::steady_clock::now();
   RawConnection trickle(url);
   trickle.send("GET " + std::string(kPath) + " HTTP/1.1\r\n");
-  auto started = std::chrono::steady_clock::now();
   bool open = true;
   for (int line = 0; open && line < 50; ++line) {
     open = trickle.send("X-Line-" + std::to_string(line) + ": x\r\n") &&
            !trickle.msUntilClosed(100).has_value();
   }
-  double trickleMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  double trickleMs = msSince(started);
   EXPECT_FALSE(open) << "still open after " << trickleMs << " ms";
   EXPECT_TRUE(closedInTime(trickleMs)) << trickleMs << " ms";
 
@@ -173,11 +185,17 @@ TEST(LiveConnections, OnePeerHoldsABoundedNumberOfConnections) {
   ASSERT_TRUE(held.front()->send(request()));
   EXPECT_EQ(statusOf(held.front()->readReply(5000)), 200u) << "the held ones still work";
 
-  // That one ends with its reply, which makes room.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  RawConnection again(url);
-  ASSERT_TRUE(again.send(request()));
-  EXPECT_EQ(statusOf(again.readReply(5000)), 200u);
+  // That one ends with its reply, which makes room: once the server has let
+  // it go, a new connection is answered. Until then one is closed unanswered.
+  unsigned status = 0;
+  for (int tries = 0; tries < 50 && status != 200u; ++tries) {
+    RawConnection again(url);
+    status = again.send(request()) ? statusOf(again.readReply(5000)) : 0;
+    if (status != 200u) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  EXPECT_EQ(status, 200u);
 }
 
 }  // namespace
