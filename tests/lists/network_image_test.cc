@@ -314,19 +314,22 @@ TEST_F(NetworkImageTest, ImagesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
 }
 
 TEST_F(NetworkImageTest, FailuresExpireAfterTheirLifetimeAndOnRequest) {
-  ImageCache::Limits limits;
-  limits.failure_lifetime = std::chrono::milliseconds(200);
-  ImageCache::instance().set_limits(limits);
   auto load_missing = [&] {
     NetworkImage& image = make_image();
     image.set_address(address("/missing"));
     ASSERT_TRUE(test::runUntil([&] { return ended(image); }));
     EXPECT_EQ(image.state(), NetworkImage::State::failed);
   };
+  // Fresh within the default lifetime of a minute, however long the second
+  // load takes to start.
   load_missing();
   load_missing();
   EXPECT_EQ(server.hits("/missing"), 1) << "a fresh failure is not asked for again";
 
+  // A lifetime counts from the failure, whenever it was set.
+  ImageCache::Limits limits;
+  limits.failure_lifetime = std::chrono::milliseconds(200);
+  ImageCache::instance().set_limits(limits);
   kivo::test::runFor(std::chrono::milliseconds(250));
   EXPECT_EQ(ImageCache::instance().status(address("/missing")), ImageCache::Status::unknown);
   load_missing();
