@@ -373,14 +373,15 @@ TEST(ContactActions, RefusedAddressesNeverReachTheDesktop) {
   openWebsite("ftp://oak.example/");
   openEmail("jo@oak.example?cc=all@x.example");
   openWebsite("https://www.oak.example/after");
+  // Launches may finish in any order: each allowed one is waited for, and the
+  // refused ones are given time to show up.
+  EXPECT_TRUE(waitForOpened("mailto:jo@oak.example%3Fcc=all@x.example"));
   ASSERT_TRUE(waitForOpened("https://www.oak.example/after"));
-  // Launches may finish in any order: give the refused ones time to show up.
   test::runFor(std::chrono::milliseconds(500));
   const std::string all = opened();
   EXPECT_EQ(all.find("javascript:"), std::string::npos);
   EXPECT_EQ(all.find("/etc/passwd"), std::string::npos);
   EXPECT_EQ(all.find("ftp:"), std::string::npos);
-  EXPECT_NE(all.find("mailto:jo@oak.example%3Fcc=all@x.example\n"), std::string::npos);
 }
 
 // The offer mark is painted on the logo's corner in the offer's colour.
