@@ -204,11 +204,15 @@ TEST(SignInAttempt, AnAnswerAfterTheTimeLimitChangesNothing) {
   server.setReply({200, "late.token.sig", "text/plain", 600ms});
   auto effects = std::make_shared<Effects>();
   const auto started = std::chrono::steady_clock::now();
-  startAttempt(recordingServices(server.apiAddress(), effects, 150ms), effects);
+  auto attempt = startAttempt(recordingServices(server.apiAddress(), effects, 150ms), effects);
+  // Ended on its limit, before the answer was sent: told by the order of the
+  // two, not by a time, which a busy machine stretches.
+  std::optional<int> answersSentAtTheEnd;
+  attempt->signal_ended().connect(
+      [&](SignInOutcome) { answersSentAtTheEnd = server.lateRepliesSent(); });
   ASSERT_TRUE(test::runUntil([&] { return !effects->outcomes.empty(); }));
-  const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(waited, 150ms);
-  EXPECT_LT(waited, 550ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+  EXPECT_EQ(answersSentAtTheEnd, 0);
   EXPECT_EQ(effects->outcomes, std::vector<SignInOutcome>{SignInOutcome::timedOut});
 
   ASSERT_TRUE(test::runUntil([&] { return server.lateRepliesSent() == 1; }));
@@ -218,9 +222,10 @@ TEST(SignInAttempt, AnAnswerAfterTheTimeLimitChangesNothing) {
   EXPECT_TRUE(effects->steps.empty());
 }
 
-TEST(SignInAttempt, AnAnswerJustInsideTheLimitIsNotCutShortBySlowSaving) {
+// The answer comes at once: one near the limit would race it on a busy machine.
+TEST(SignInAttempt, AnAnswerInsideTheLimitIsNotCutShortBySlowSaving) {
   test::TestServer server;
-  server.setReply({200, "t.o.k", "text/plain", 100ms});
+  server.setReply({200, "t.o.k", "text/plain"});
   auto effects = std::make_shared<Effects>();
   startAttempt(recordingServices(server.apiAddress(), effects, 300ms, 500ms), effects,
                {"admin", "pw", true});
