@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -219,43 +220,49 @@ TEST_F(SignInPageTest, TimeLimitShowsTheBarAndTheLateAnswerChangesNothing) {
 }
 
 // Failures that are no refusal: the ring stops and a bar says what went wrong, not
-// the red text that blames the credentials.
-TEST_F(SignInPageTest, NoAnswerOrNoTokenClearsTheRingAndSaysWhy) {
-  struct Case {
-    const char* name;
-    bool serverListens;
-    std::string barText;
-    std::optional<std::string> jwt;
-  };
-  const std::vector<Case> cases = {
-      {"no answer at all", false, std::string(kWriteSocketMessage), std::nullopt},
-      {"an empty 200", true, "Could not Sign in (invalid answer)!", ""},
-  };
-  server_.setReply({200, "", "text/plain"});
-  // Bars queue up: each case waits for its own to go.
-  layer_->set_message_duration(100ms);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::DeadAddress dead;
-    auto& page = open(services(c.serverListens ? server_.apiAddress() : dead.apiAddress()));
-    click(page.signInButton());
-    ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
-    pump();
-    auto* bar = layer_->current_message();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->text(), c.barText);
-    EXPECT_EQ(bar->get_allocated_width(), 300);
-    EXPECT_FALSE(page.progressRing().get_visible());
-    EXPECT_FALSE(page.errorLabel().get_visible());
-    EXPECT_TRUE(onTop(page));
-    EXPECT_EQ(jwt_, c.jwt);
-    EXPECT_TRUE(saved_.empty());
-    EXPECT_TRUE(loggedIn_.empty());
-    navigator_->pop();
-    jwt_.reset();
-    ASSERT_TRUE(runUntil([&] { return layer_->current_message() == nullptr; }));
-  }
+// the red text that blames the credentials. Each case in a window of its own, so that
+// its bar is the one shown, for the usual four seconds: one window's bars queue, and a
+// bar cut short to make way for the next case's could go before it was looked at.
+struct FailureCase {
+  const char* name;
+  bool serverListens;
+  std::string barText;
+  std::optional<std::string> jwt;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
 }
+
+class SignInFailureTest : public SignInPageTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SignInFailureTest, NoAnswerOrNoTokenClearsTheRingAndSaysWhy) {
+  const FailureCase& c = GetParam();
+  server_.setReply({200, "", "text/plain"});
+  test::DeadAddress dead;
+  auto& page = open(services(c.serverListens ? server_.apiAddress() : dead.apiAddress()));
+  click(page.signInButton());
+  ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
+  pump();
+  auto* bar = layer_->current_message();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(), c.barText);
+  EXPECT_EQ(bar->get_allocated_width(), 300);
+  EXPECT_FALSE(page.progressRing().get_visible());
+  EXPECT_FALSE(page.errorLabel().get_visible());
+  EXPECT_TRUE(onTop(page));
+  EXPECT_EQ(jwt_, c.jwt);
+  EXPECT_TRUE(saved_.empty());
+  EXPECT_TRUE(loggedIn_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignInFailureTest,
+    ::testing::Values(FailureCase{"NoAnswerAtAll", false, std::string(kWriteSocketMessage),
+                                  std::nullopt},
+                      FailureCase{"AnEmpty200", true, "Could not Sign in (invalid answer)!", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SignInPageTest, SuccessIsRememberedThenReportedThenTheScreenCloses) {
   TempDir dir;
