@@ -163,12 +163,18 @@ TEST_F(SignInPageTest, TheErrorTextLivesUntilTheButtonsAttemptEndsButNotPastEnte
   click(page.signInButton());
   ASSERT_TRUE(runUntil([&] { return page.errorText().has_value(); }));
 
-  server_.setReply({401, "no", "text/plain", 300ms});
+  // Each refusal from now on is held until the checks of the running attempt are done.
+  server_.setReply({.status = 401,
+                    .body = "no",
+                    .contentType = "text/plain",
+                    .delivery = test::ScriptedReply::Delivery::held});
   click(page.signInButton());
   EXPECT_TRUE(page.signingIn());
   EXPECT_TRUE(page.progressRing().get_visible());
   EXPECT_TRUE(page.errorLabel().get_visible())
       << "the old error stays while the button's attempt runs";
+  ASSERT_TRUE(runUntil([&] { return server_.requests().size() == 2; }));
+  server_.releaseHeld();
   ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_TRUE(page.errorLabel().get_visible());
 
@@ -179,6 +185,8 @@ TEST_F(SignInPageTest, TheErrorTextLivesUntilTheButtonsAttemptEndsButNotPastEnte
   EXPECT_FALSE(page.errorText().has_value());
   pump();
   EXPECT_FALSE(page.errorLabel().get_visible());
+  ASSERT_TRUE(runUntil([&] { return server_.requests().size() == 3; }));
+  server_.releaseHeld();
   ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_TRUE(page.errorLabel().get_visible());
   EXPECT_EQ(server_.requests().size(), 3u);
