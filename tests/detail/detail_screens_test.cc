@@ -22,6 +22,7 @@ namespace kivo::test {
 namespace {
 
 using namespace std::chrono_literals;
+using Delivery = test::ScriptedReply::Delivery;
 using runtime::test::click;
 using runtime::test::press_key;
 using runtime::test::pump;
@@ -82,7 +83,8 @@ class DetailScreenTest : public DetailWindowTest {
 
 TEST_F(DetailScreenTest, WhileLoadingThePassedNameShowsThenTheServersBusiness) {
   session_->loggedIn.set(true);
-  serve(cafeLuna(), 300ms);
+  // Held until the waiting screen has been looked at.
+  detailServer().setReply({.status = 200, .body = cafeLuna().dump(), .delivery = Delivery::held});
   const int before = requestsTo("/businessdata/business/");
   BusinessDetail& detail = openBusiness(7, "Cafe");
 
@@ -92,6 +94,8 @@ TEST_F(DetailScreenTest, WhileLoadingThePassedNameShowsThenTheServersBusiness) {
   EXPECT_FALSE(detail.editButton().get_visible()) << "no buttons while waiting";
   EXPECT_FALSE(detail.deleteButton().get_visible());
 
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/businessdata/business/7") == before + 1; }));
+  detailServer().releaseHeld();
   waitForLoad(detail);
   EXPECT_EQ(requestsTo("/businessdata/business/7"), before + 1);
   EXPECT_EQ(detail.title(), "Cafe Luna");
@@ -282,11 +286,14 @@ TEST_F(DetailScreenTest, RetryIsGuardedWhileItRunsAndReleasedOnceItCompleted) {
   EXPECT_EQ(detail.title(), "Cafe");
   const int first = requestsTo("/businessdata/business/7");
 
-  detailServer().setReply({.status = 503, .body = "busy", .delay = 300ms});
+  // Held until both presses are made: the second one while the first one's request runs.
+  detailServer().setReply({.status = 503, .body = "busy", .delivery = Delivery::held});
   const auto* failed = detail.loadBusiness().get();
   click(detail.messagePanel().retry_button());
   click(detail.messagePanel().retry_button());
   EXPECT_EQ(detail.content(), &detail.messagePanel()) << "the panel stays while it runs";
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/businessdata/business/7") == first + 1; }));
+  detailServer().releaseHeld();
   // The guard is released only once the screen has taken the repeated request's
   // reply, which comes some main-loop turns after the server sent it.
   EXPECT_TRUE(runUntil([&] { return detail.loadBusiness().get() != failed; }));
@@ -370,9 +377,12 @@ TEST_F(DetailScreenTest, TheDeleteDialogAsksOnceAtATimeAndAMessageKeepsItOpen) {
             runtime::test::window_rect(*yes).get_x());
 
   const int before = requestsTo("/deletebusiness");
-  detailServer().setReply({.status = 403, .body = "Not signed in", .delay = 300ms});
+  // Held until both presses are made: the second one while the first one's request runs.
+  detailServer().setReply({.status = 403, .body = "Not signed in", .delivery = Delivery::held});
   clickPlaced(*yes);
   click(*yes);
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/deletebusiness") == before + 1; }));
+  detailServer().releaseHeld();
   EXPECT_TRUE(runUntil([&] { return layer_.current_message() != nullptr; }));
   EXPECT_EQ(layer_.current_message()->text(), "Not signed in");
   EXPECT_EQ(requestsTo("/deletebusiness"), before + 1)
