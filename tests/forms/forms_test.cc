@@ -23,6 +23,7 @@ namespace kivo {
 namespace {
 
 using namespace std::chrono_literals;
+using Delivery = test::ScriptedReply::Delivery;
 using runtime::TextField;
 using runtime::test::press_key;
 using runtime::test::pump;
@@ -412,12 +413,15 @@ TEST_F(FormsTest, BusinessNamesMessageOffersOneRetryAtATime) {
   auto& form = open<CreateEditJobListing>(std::nullopt, std::nullopt);
   ASSERT_TRUE(runUntil([&] { return form.messagePanel().get_mapped(); }));
   EXPECT_EQ(form.messagePanel().message(), "Error 503! Please try again later!");
-  server_.setReply({.body = kNames, .delay = 300ms});
+  // Held until the running request has been looked at.
+  server_.setReply({.body = kNames, .delivery = Delivery::held});
   form.messagePanel().retry_button().clicked();
   form.messagePanel().retry_button().clicked();
   pump();
   // The old message stays while the new request runs.
   EXPECT_TRUE(form.messagePanel().get_mapped());
+  ASSERT_TRUE(runUntil([&] { return server_.requests().size() == 2; }));
+  server_.releaseHeld();
   ASSERT_TRUE(runUntil([&] { return form.nameField().get_mapped(); }));
   EXPECT_EQ(server_.requests().size(), 2U);
   EXPECT_EQ(form.businessNames().front().name, "Alpha");
@@ -458,7 +462,8 @@ TEST_F(FormsTest, WhileSavingTheFormCannotBeLeftNorSavedAgain) {
   auto& form = open<CreateEditBusiness>(std::nullopt);
   fillBusiness(form);
   type(form.contactPhoneField(), "5550102000");
-  server_.setReply({.body = "", .contentType = "text/plain", .delay = 400ms});
+  // Held until the form has been tried while it saves.
+  server_.setReply({.body = "", .contentType = "text/plain", .delivery = Delivery::held});
   form.saveButton().clicked();
   pump();
   EXPECT_TRUE(form.saving());
@@ -471,6 +476,8 @@ TEST_F(FormsTest, WhileSavingTheFormCannotBeLeftNorSavedAgain) {
   form.saveButton().clicked();
   EXPECT_EQ(navigator_->top(), &form);
 
+  ASSERT_TRUE(runUntil([&] { return writes().size() == 1; }));
+  server_.releaseHeld();
   ASSERT_TRUE(saved(form));
   EXPECT_FALSE(form.saveRing().get_visible());
   EXPECT_EQ(writes().size(), 1U);
