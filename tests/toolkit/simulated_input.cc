@@ -4,7 +4,9 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -54,10 +56,25 @@ bool init_display(int* argc, char*** argv) {
   // The simulated input of gdk_test_simulate_* is sent as core X events, which a
   // window listening through XInput2 never receives.
   g_setenv("GDK_CORE_DEVICE_EVENTS", "1", TRUE);
-  if (!gtk_init_check(argc, argv))
-    return false;
-  Gtk::Main::init_gtkmm_internals();
-  return true;
+  // Once in a few dozen runs of the whole suite, on a busy machine, one test
+  // program found its lane's display, which served the programs before and
+  // after it, not there; the X server gave no reason. A display that is there
+  // opens at the first try, so the tries after it only see such a moment out.
+  const char* display = g_getenv("DISPLAY");
+  constexpr int kTries = 10;
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    errno = 0;
+    if (gtk_init_check(argc, argv)) {
+      Gtk::Main::init_gtkmm_internals();
+      return true;
+    }
+    if (display == nullptr)
+      return false;
+    std::fprintf(stderr, "The display %s did not open (try %d of %d; %s).\n", display, attempt,
+                 kTries, g_strerror(errno));
+    g_usleep(200 * G_TIME_SPAN_MILLISECOND);
+  }
+  return false;
 }
 
 void park_pointer() {
