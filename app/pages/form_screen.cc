@@ -189,6 +189,10 @@ void FormScreen::_onSaveCompleted() {
   saveCompleted_.disconnect();
   const Request<Nothing> request = std::exchange(saveRequest_, nullptr);
   saving_ = false;
+  // Taken off its stack (its window closing), the form only waits to be freed:
+  // the answer may come before that, and is no longer this form's to act on.
+  if (navigator() == nullptr)
+    return;
   _showSaving();
   const ApiResult<Nothing>& result = request->result();
   if (result.data() != nullptr) {

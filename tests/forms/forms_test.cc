@@ -514,12 +514,13 @@ TEST_F(FormsTest, AFormClosedWhileSavingIsNotCalledBack) {
   auto& form = open<CreateEditBusiness>(std::nullopt);
   fillBusiness(form);
   type(form.contactPhoneField(), "5550102000");
-  server_.setReply({.body = "", .contentType = "text/plain", .delay = 200ms});
+  server_.setReply({.body = "", .contentType = "text/plain", .delivery = Delivery::held});
   form.saveButton().clicked();
-  pump();
-  // As when the window closes: the screen goes without being asked.
+  ASSERT_TRUE(runUntil([&] { return writes().size() == 1; }));
+  // As when the window closes: the screen goes without being asked. Its answer
+  // comes at once, before the form that went is freed.
   EXPECT_TRUE(navigator_->pop());
-  ASSERT_TRUE(runUntil([&] { return server_.lateRepliesSent() == 1; }));
+  server_.releaseHeld();
   test::runFor(100ms);
   pump();
   EXPECT_TRUE(freshHomes_.empty());
