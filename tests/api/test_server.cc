@@ -214,23 +214,8 @@ void TestServer::respond(SoupServerMessage* message, const ScriptedReply& reply)
   soup_message_body_complete(body);
 }
 
-DeadAddress::DeadAddress()
-    : socket_(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
-                           nullptr)) {
-  GSocketAddress* any = g_inet_socket_address_new_from_string("127.0.0.1", 0);
-  g_socket_bind(socket_, any, FALSE, nullptr);
-  g_object_unref(any);
-  GSocketAddress* bound = g_socket_get_local_address(socket_, nullptr);
-  port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_object_unref(bound);
-}
-
-DeadAddress::~DeadAddress() {
-  g_object_unref(socket_);
-}
-
 std::string DeadAddress::apiAddress() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/kivo-api";
+  return "http://127.0.0.1:" + std::to_string(port_.number()) + "/kivo-api";
 }
 
 }  // namespace kivo::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/main_loop.h"
+#include "tests/support/reserved_port.h"
 
 namespace kivo::test {
 
@@ -104,15 +105,10 @@ class TestServer {
 // listening, for as long as the object lives, so no one else takes it).
 class DeadAddress {
  public:
-  DeadAddress();
-  ~DeadAddress();
-  DeadAddress(const DeadAddress&) = delete;
-  DeadAddress& operator=(const DeadAddress&) = delete;
   [[nodiscard]] std::string apiAddress() const;
 
  private:
-  GSocket* socket_;
-  std::uint16_t port_ = 0;
+  ReservedPort port_;
 };
 
 }  // namespace kivo::test

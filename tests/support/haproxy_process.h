@@ -6,28 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/reserved_port.h"
+
 namespace kivo::test {
-
-// A TCP port on 127.0.0.1 kept for a server that must be told its port
-// before it starts, or is started again on it: a socket bound to it with
-// SO_REUSEADDR, never listening, holds it while the object lives. No other
-// program's bind to port 0 nor any outgoing connection takes it meanwhile,
-// and a server that binds with SO_REUSEADDR (kivo_server, HAProxy) still
-// listens on it. A port only bound and released would be anyone's from the
-// release until the server binds it.
-class ReservedPort {
- public:
-  ReservedPort();
-  ~ReservedPort();
-  ReservedPort(const ReservedPort&) = delete;
-  ReservedPort& operator=(const ReservedPort&) = delete;
-
-  std::uint16_t number() const { return number_; }
-
- private:
-  int fd_ = -1;
-  std::uint16_t number_ = 0;
-};
 
 // HAProxy from Debian in front of kivo_server instances on loopback, as a
 // district runs them: round robin, health checks on /health every 100 ms
