@@ -87,6 +87,13 @@ void TestServer::releaseHeld() {
   }
 }
 
+bool TestServer::releaseOnceHeld() {
+  if (!runUntil([this] { return !held_.empty(); }))
+    return false;
+  releaseHeld();
+  return true;
+}
+
 int TestServer::hits(const std::string& path) const {
   return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
                                         [&](const RecordedRequest& r) { return r.path == path; }));

@@ -72,6 +72,9 @@ class TestServer {
   void answer(const std::string& path, Responder responder);
   // Sends the replies kept back (Delivery::held).
   void releaseHeld();
+  // Runs the main loop until a request's reply is kept back, then sends every
+  // reply kept; false when none was kept in time.
+  [[nodiscard]] bool releaseOnceHeld();
   // Whether requests are kept for requests() and hits() (at first they are); a
   // benchmark of many rounds turns this off, so that the record's growth does not
   // show in the memory it measures.

@@ -94,8 +94,7 @@ TEST_F(DetailScreenTest, WhileLoadingThePassedNameShowsThenTheServersBusiness) {
   EXPECT_FALSE(detail.editButton().get_visible()) << "no buttons while waiting";
   EXPECT_FALSE(detail.deleteButton().get_visible());
 
-  ASSERT_TRUE(runUntil([&] { return requestsTo("/businessdata/business/7") == before + 1; }));
-  detailServer().releaseHeld();
+  ASSERT_TRUE(detailServer().releaseOnceHeld());
   waitForLoad(detail);
   EXPECT_EQ(requestsTo("/businessdata/business/7"), before + 1);
   EXPECT_EQ(detail.title(), "Cafe Luna");
@@ -292,8 +291,7 @@ TEST_F(DetailScreenTest, RetryIsGuardedWhileItRunsAndReleasedOnceItCompleted) {
   click(detail.messagePanel().retry_button());
   click(detail.messagePanel().retry_button());
   EXPECT_EQ(detail.content(), &detail.messagePanel()) << "the panel stays while it runs";
-  ASSERT_TRUE(runUntil([&] { return requestsTo("/businessdata/business/7") == first + 1; }));
-  detailServer().releaseHeld();
+  ASSERT_TRUE(detailServer().releaseOnceHeld());
   // The guard is released only once the screen has taken the repeated request's
   // reply, which comes some main-loop turns after the server sent it.
   EXPECT_TRUE(runUntil([&] { return detail.loadBusiness().get() != failed; }));
@@ -381,8 +379,7 @@ TEST_F(DetailScreenTest, TheDeleteDialogAsksOnceAtATimeAndAMessageKeepsItOpen) {
   detailServer().setReply({.status = 403, .body = "Not signed in", .delivery = Delivery::held});
   clickPlaced(*yes);
   click(*yes);
-  ASSERT_TRUE(runUntil([&] { return requestsTo("/deletebusiness") == before + 1; }));
-  detailServer().releaseHeld();
+  ASSERT_TRUE(detailServer().releaseOnceHeld());
   EXPECT_TRUE(runUntil([&] { return layer_.current_message() != nullptr; }));
   EXPECT_EQ(layer_.current_message()->text(), "Not signed in");
   EXPECT_EQ(requestsTo("/deletebusiness"), before + 1)

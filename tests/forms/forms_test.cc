@@ -420,8 +420,7 @@ TEST_F(FormsTest, BusinessNamesMessageOffersOneRetryAtATime) {
   pump();
   // The old message stays while the new request runs.
   EXPECT_TRUE(form.messagePanel().get_mapped());
-  ASSERT_TRUE(runUntil([&] { return server_.requests().size() == 2; }));
-  server_.releaseHeld();
+  ASSERT_TRUE(server_.releaseOnceHeld());
   ASSERT_TRUE(runUntil([&] { return form.nameField().get_mapped(); }));
   EXPECT_EQ(server_.requests().size(), 2U);
   EXPECT_EQ(form.businessNames().front().name, "Alpha");
@@ -476,8 +475,7 @@ TEST_F(FormsTest, WhileSavingTheFormCannotBeLeftNorSavedAgain) {
   form.saveButton().clicked();
   EXPECT_EQ(navigator_->top(), &form);
 
-  ASSERT_TRUE(runUntil([&] { return writes().size() == 1; }));
-  server_.releaseHeld();
+  ASSERT_TRUE(server_.releaseOnceHeld());
   ASSERT_TRUE(saved(form));
   EXPECT_FALSE(form.saveRing().get_visible());
   EXPECT_EQ(writes().size(), 1U);

@@ -173,8 +173,7 @@ TEST_F(SignInPageTest, TheErrorTextLivesUntilTheButtonsAttemptEndsButNotPastEnte
   EXPECT_TRUE(page.progressRing().get_visible());
   EXPECT_TRUE(page.errorLabel().get_visible())
       << "the old error stays while the button's attempt runs";
-  ASSERT_TRUE(runUntil([&] { return server_.requests().size() == 2; }));
-  server_.releaseHeld();
+  ASSERT_TRUE(server_.releaseOnceHeld());
   ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_TRUE(page.errorLabel().get_visible());
 
@@ -185,8 +184,7 @@ TEST_F(SignInPageTest, TheErrorTextLivesUntilTheButtonsAttemptEndsButNotPastEnte
   EXPECT_FALSE(page.errorText().has_value());
   pump();
   EXPECT_FALSE(page.errorLabel().get_visible());
-  ASSERT_TRUE(runUntil([&] { return server_.requests().size() == 3; }));
-  server_.releaseHeld();
+  ASSERT_TRUE(server_.releaseOnceHeld());
   ASSERT_TRUE(runUntil([&] { return !page.signingIn(); }));
   EXPECT_TRUE(page.errorLabel().get_visible());
   EXPECT_EQ(server_.requests().size(), 3u);
