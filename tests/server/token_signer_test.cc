@@ -45,23 +45,25 @@ TEST(TokenSigner, RefusesForgedExpiredAndAlteredTokens) {
       header + "." + base64url(R"({"username":"root","iat":1,"exp":9999999999})") + "." + signature;
   auto unsigned_ = base64url(R"({"alg":"none","typ":"JWT"})") + "." +
                    base64url(R"({"username":"admin","exp":9999999999})") + ".";
-  // The last character of a 32-byte signature carries four bits and two
-  // spare ones; the same bits spelt with other spare bits are not our text.
-  const std::string base64Alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  auto last = base64Alphabet.find(good.back());
-  auto respelt = good;
-  respelt.back() = base64Alphabet[last ^ 1];
-
   const std::string refused[] = {
-      respelt,     other.sign("admin", kNow, kNow + 60),  // another key
-      tampered,    unsigned_,
-      good + ".x", good.substr(0, good.size() - 2),
-      "",          "not-a-token",
+      other.sign("admin", kNow, kNow + 60),  // another key
+      tampered,
+      unsigned_,
+      good + ".x",
+      good.substr(0, good.size() - 2),
+      "",
+      "not-a-token",
   };
   for (const auto& token : refused) {
     EXPECT_FALSE(signer.verify(token, kNow).has_value()) << token;
   }
+  // The last character of a 32-byte signature carries four bits and two
+  // spare ones; the same bits spelt with other spare bits are not our text.
+  const std::string base64Alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  auto respelt = good;
+  respelt.back() = base64Alphabet[base64Alphabet.find(good.back()) ^ 1];
+  EXPECT_FALSE(signer.verify(respelt, kNow).has_value()) << respelt;
   EXPECT_FALSE(signer.verify(good, kNow + 60).has_value()) << "expired at exp";
   EXPECT_TRUE(signer.verify(good, kNow + 59).has_value());
 }
